@@ -1,0 +1,1 @@
+// The simulated unit library grows with the link layer.

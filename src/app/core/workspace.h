@@ -1,0 +1,37 @@
+#pragma once
+// The workspace: the folder that plays the part of the program folder, with
+// the fixed folders and files the tool keeps there.
+#include <QString>
+
+namespace tempesta::app {
+
+inline constexpr char kDefaultSiteName[] = "default_tempesta_config";
+inline constexpr char kWorkspaceEnv[] = "TEMPESTA_WORKSPACE";
+// A file of this name beside the program makes the install portable: the
+// workspace is then the program's own folder.
+inline constexpr char kPortableMarker[] = "tempesta-portable";
+
+struct Workspace {
+    QString root;          // ends with "/"
+    QString programFile;
+
+    // Environment variable, then a portable install, then the per-user data
+    // folder ($XDG_DATA_HOME/tempesta or ~/.local/share/tempesta).
+    static QString resolveRoot(const QString& programDir);
+    static Workspace at(const QString& root, const QString& programFile = {});
+
+    QString configDir() const { return root + "Configs/"; }
+    QString archiveDir() const { return configDir() + "archive/"; }
+    QString logDir() const { return root + "Logs/"; }
+    QString debugDir() const { return root + "Debug/"; }
+    QString homeConfig() const { return root + kDefaultSiteName + ".cfg"; }
+    QString upgradeMarker() const { return root + "auVerUp.vup"; }
+    QString siteDatabase() const { return root + "AUsites.dat"; }
+    QString siteDatabasePrimary() const { return configDir() + "AUsys.cfg"; }
+
+    // Creates the folders; a folder that cannot be made is left to later
+    // file operations to fail on.
+    void createFolders() const;
+};
+
+}  // namespace tempesta::app
