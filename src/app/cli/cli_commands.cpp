@@ -1,0 +1,262 @@
+#include "app/cli/cli_commands.h"
+
+#include "app/core/tool.h"
+#include "config/config_file.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+namespace tempesta::cli {
+
+namespace {
+
+const char kTopHelp[] =
+    "Usage: tempesta-cli [--workspace DIR] COMMAND ...\n"
+    "\n"
+    "Commands:\n"
+    "  sites    list, add, select, rename and delete sites\n"
+    "  config   import, export, dump and resave configuration files\n"
+    "\n"
+    "Options:\n"
+    "  --workspace DIR   use DIR as the workspace (default: $TEMPESTA_WORKSPACE,\n"
+    "                    a portable install's folder, or ~/.local/share/tempesta)\n"
+    "  --help            show this help (also after every command)\n"
+    "\n"
+    "Exit status: 0 success, 1 failure (one line on stderr), 2 bad usage.\n";
+
+const char kSitesHelp[] =
+    "Usage: tempesta-cli [--workspace DIR] sites SUBCOMMAND\n"
+    "\n"
+    "  list               print the sites and the current one as JSON\n"
+    "  add NAME           add a site as a copy of the current configuration\n"
+    "  select NAME        make NAME the current site\n"
+    "  rename NAME        rename the current site (its logs move with it)\n"
+    "  delete NAME...     delete sites with their configuration and logs\n";
+
+const char kConfigHelp[] =
+    "Usage: tempesta-cli [--workspace DIR] config SUBCOMMAND\n"
+    "\n"
+    "  import FILE        replace the current site's configuration with FILE\n"
+    "                     (current or older format; AUsites.dat imports every site)\n"
+    "  export FILE        write the current site's configuration to FILE\n"
+    "                     (the name is cut at its first '.', '.cfg' appended)\n"
+    "  dump FILE          load FILE as the tool does and print it as JSON\n"
+    "  resave IN OUT      load IN and write it to OUT in the current format\n";
+
+void out(const QByteArray& s) { std::fwrite(s.constData(), 1, size_t(s.size()), stdout); }
+void out(const char* s) { std::fputs(s, stdout); }
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "tempesta-cli: %s\n", message.toLocal8Bit().constData());
+    return kFailed;
+}
+
+int usage(const QString& message, const char* help)
+{
+    std::fprintf(stderr, "tempesta-cli: %s\n%s", message.toLocal8Bit().constData(), help);
+    return kUsage;
+}
+
+void printJson(const QJsonObject& o) { out(QJsonDocument(o).toJson(QJsonDocument::Indented)); }
+
+QString text(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+
+int dump(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return fail(QStringLiteral("%1: no such file").arg(path));
+    config::ConfigImage image;
+    const config::FileFormat format = config::loadConfigFile(image, path);
+    QFile f(path);
+    const QByteArray raw = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    const config::ContainerBytes container(raw);
+    const bool current = format == config::FileFormat::Current;
+
+    QJsonArray sections;
+    for (const auto& sp : config::kSections) {
+        QJsonObject s;
+        s["name"] = text(sp.name);
+        s["version"] = int(sp.versionWritten);
+        s["length"] = int(sp.length);
+        const auto block = current ? container.findBlock(sp.tag1, sp.tag2) : std::nullopt;
+        const bool present = block && block->length >= sp.minReadLength;
+        s["present"] = present;
+        if (present)
+            s["fileVersion"] = int(block->version);
+        s["changed"] = image.changed(sp.id);
+        const auto r = image.record(sp.id);
+        s["bytes"] = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(r.data()), qsizetype(r.size())).toHex());
+        if (const auto& b = config::body(sp.id); b.fields)
+            s["fields"] = b.fields(r);
+        sections.append(s);
+    }
+    QJsonObject root;
+    root["format"] = format == config::FileFormat::Current  ? "current"
+                     : format == config::FileFormat::Legacy ? "legacy"
+                                                            : "none";
+    root["sections"] = sections;
+    printJson(root);
+    return kOk;
+}
+
+int resave(const QString& in, const QString& outPath)
+{
+    config::ConfigImage image;
+    if (config::loadConfigFile(image, in) == config::FileFormat::None)
+        return fail(QStringLiteral("%1: not a configuration file").arg(in));
+    if (!config::SaveConfigFile(image, outPath))
+        return fail(QStringLiteral("%1: cannot write").arg(outPath));
+    return kOk;
+}
+
+bool wantsHelp(const QStringList& a) { return a.contains(QStringLiteral("--help")) || a.contains(QStringLiteral("-h")); }
+
+struct Session {
+    explicit Session(const QString& root) : tool(app::Workspace::at(root))
+    {
+        QObject::connect(&tool, &app::Tool::saveFailed, [this](const QString& m) { saveError = m; });
+        tool.formCreate();
+        tool.formShow();
+    }
+    app::Tool tool;
+    QString saveError;
+};
+
+int sites(const QString& root, const QStringList& a)
+{
+    if (a.isEmpty() || wantsHelp(a)) {
+        out(kSitesHelp);
+        return a.isEmpty() ? kUsage : kOk;
+    }
+    const QString cmd = a[0];
+    const QStringList rest = a.mid(1);
+    if (cmd == "list") {
+        if (!rest.isEmpty())
+            return usage("sites list takes no arguments", kSitesHelp);
+        Session s(root);
+        QJsonObject o;
+        o["current"] = s.tool.siteName();
+        o["sites"] = QJsonArray::fromStringList(s.tool.ListSites());
+        printJson(o);
+        return kOk;
+    }
+    if (cmd == "add" || cmd == "select" || cmd == "rename") {
+        if (rest.size() != 1)
+            return usage(QStringLiteral("sites %1 takes one NAME").arg(cmd), kSitesHelp);
+        Session s(root);
+        if (cmd == "select") {
+            if (!s.tool.ListSites().contains(rest[0]))
+                return fail(QStringLiteral("no site named \"%1\"").arg(rest[0]));
+            s.tool.SwitchSite(rest[0]);
+        } else {
+            const auto r = cmd == "add" ? s.tool.addSite(rest[0]) : s.tool.modifySite(rest[0]);
+            if (r == app::Tool::AddResult::Invalid || r == app::Tool::AddResult::AdvancedUpgrade)
+                return fail(QStringLiteral("\"%1\" is not a valid new site name (2 to 30 characters after "
+                                           "cleaning, not in use)").arg(rest[0]));
+        }
+        if (!s.saveError.isEmpty())
+            return fail(s.saveError.simplified());
+        out(QStringLiteral("%1\n").arg(s.tool.siteName()).toUtf8());
+        return kOk;
+    }
+    if (cmd == "delete") {
+        if (rest.isEmpty())
+            return usage("sites delete takes one or more NAMEs", kSitesHelp);
+        Session s(root);
+        const QStringList known = s.tool.ListSites();
+        for (const QString& n : rest)
+            if (!known.contains(n))
+                return fail(QStringLiteral("no site named \"%1\"").arg(n));
+        s.tool.deleteSites(rest);
+        return kOk;
+    }
+    return usage(QStringLiteral("unknown sites command \"%1\"").arg(cmd), kSitesHelp);
+}
+
+int configCmd(const QString& root, const QStringList& a)
+{
+    if (a.isEmpty() || wantsHelp(a)) {
+        out(kConfigHelp);
+        return a.isEmpty() ? kUsage : kOk;
+    }
+    const QString cmd = a[0];
+    const QStringList rest = a.mid(1);
+    if (cmd == "dump") {
+        if (rest.size() != 1)
+            return usage("config dump takes one FILE", kConfigHelp);
+        return dump(rest[0]);
+    }
+    if (cmd == "resave") {
+        if (rest.size() != 2)
+            return usage("config resave takes IN and OUT", kConfigHelp);
+        return resave(rest[0], rest[1]);
+    }
+    if (cmd == "import" || cmd == "export") {
+        if (rest.size() != 1)
+            return usage(QStringLiteral("config %1 takes one FILE").arg(cmd), kConfigHelp);
+        if (QFileInfo(rest[0]).fileName().size() <= 2)
+            return fail(QStringLiteral("%1: file name too short").arg(rest[0]));
+        Session s(root);
+        if (cmd == "import") {
+            if (!QFileInfo(rest[0]).isFile())
+                return fail(QStringLiteral("%1: Error Opening Tempesta Configuration File.").arg(rest[0]));
+            const auto r = s.tool.importConfig(QFileInfo(rest[0]).absoluteFilePath());
+            if (r == app::Tool::ImportResult::NotReadable)
+                return fail(QStringLiteral("%1: not a configuration file").arg(rest[0]));
+            if (r == app::Tool::ImportResult::Failed)
+                return fail(QStringLiteral("%1: import failed").arg(rest[0]));
+            return kOk;
+        }
+        QString written;
+        if (!s.tool.exportConfig(QFileInfo(rest[0]).absoluteFilePath(), &written))
+            return fail(s.saveError.isEmpty() ? QStringLiteral("%1: cannot write").arg(written) : s.saveError.simplified());
+        out(QStringLiteral("%1\n").arg(written).toUtf8());
+        return kOk;
+    }
+    return usage(QStringLiteral("unknown config command \"%1\"").arg(cmd), kConfigHelp);
+}
+
+}  // namespace
+
+int run(const QStringList& argsIn)
+{
+    QStringList args = argsIn;
+    QString root;
+    while (!args.isEmpty() && args[0].startsWith("--")) {
+        if (args[0] == "--help" || args[0] == "-h") {
+            out(kTopHelp);
+            return kOk;
+        }
+        if (args[0] == "--workspace") {
+            if (args.size() < 2)
+                return usage("--workspace needs a folder", kTopHelp);
+            root = args[1];
+            args = args.mid(2);
+            continue;
+        }
+        if (args[0].startsWith("--workspace=")) {
+            root = args[0].mid(12);
+            args.removeFirst();
+            continue;
+        }
+        return usage(QStringLiteral("unknown option %1").arg(args[0]), kTopHelp);
+    }
+    if (args.isEmpty())
+        return usage("no command given", kTopHelp);
+    if (root.isEmpty())
+        root = app::Workspace::resolveRoot(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
+    const QString cmd = args[0];
+    if (cmd == "sites")
+        return sites(root, args.mid(1));
+    if (cmd == "config")
+        return configCmd(root, args.mid(1));
+    return usage(QStringLiteral("unknown command \"%1\"").arg(cmd), kTopHelp);
+}
+
+}  // namespace tempesta::cli
