@@ -119,7 +119,9 @@ uint32_t ipv4FromText(std::string_view s)
 
 std::string versionText(uint32_t version)
 {
-    return std::to_string(version >> 16) + '.' + dec(version & 0xFFFF, 2);
+    // Two digits at least; a minor number of 100 or more is shown whole.
+    const uint32_t minor = version & 0xFFFF;
+    return std::to_string(version >> 16) + '.' + (minor < 10 ? "0" : "") + std::to_string(minor);
 }
 
 std::string readShortString(std::span<const uint8_t> field)

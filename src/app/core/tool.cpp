@@ -155,8 +155,11 @@ void Tool::formCreate()
     SetSitePaths(name);
     QDir::setCurrent(ws_.root);
     loadAtStartup(configPath_);
+    // A site file that lost its name (new, damaged or from elsewhere) takes
+    // the name of the site it belongs to.
     if (config::main_info::siteName(image_.record(Section::MainInfo)).empty()) {
-        config::main_info::setSiteName(image_.record(Section::MainInfo), kDefaultSiteName);
+        config::main_info::setSiteName(image_.record(Section::MainInfo),
+                                       latin1(truncatedTo(name, kSiteNameStoredMax)).toStdString());
         writeWholeConfig(configPath_);
     }
 
