@@ -488,8 +488,9 @@ bool importLegacy(ConfigImage& image, const LegacyConfigFile& file)
 
     std::fill(image.record(Section::BoardInfo).begin(), image.record(Section::BoardInfo).end(), uint8_t(0));
     image.setDefaults(Section::MainInfo);
-    // The system conversion stores one DeviceConfig byte, so the device record
-    // starts from its defaults before it and the device step keeps that byte.
+    // The device step starts DeviceConfig from its defaults and hands the
+    // custom-messages byte of "Gale NET" on to SystemConfig, so it runs after
+    // the system step.
     image.setDefaults(Section::DeviceConfig);
     run(c.system, {Section::SystemConfig});
     run(c.audio, {Section::AudioConfig});
