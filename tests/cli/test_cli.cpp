@@ -142,3 +142,39 @@ TEST(Cli, ResaveAndSiteCommands)
     EXPECT_EQ(list["current"].toString(), "Renamed");
     EXPECT_EQ(list["sites"].toArray(), (QJsonArray{"Renamed", "default_tempesta_config"}));
 }
+
+TEST(Cli, EasLookupsAndHeaders)
+{
+    const QJsonObject lake = json(cli({"eas", "location", "98000"}));
+    EXPECT_EQ(lake["row"].toInt(), 3368);
+    EXPECT_EQ(lake["name"].toString(), "St Lawrence River above St Regis");
+    const QJsonObject baldwin = json(cli({"eas", "location", "baldwin, al"}));
+    EXPECT_EQ(baldwin["number"].toString(), "01003");
+    EXPECT_EQ(cli({"eas", "location", "3000"}).code, 1);
+
+    const CliRun ok = cli({"eas", "header", "--event", "RWT", "--location", "18097", "18000", "--duration", "0015"});
+    ASSERT_EQ(ok.code, 0) << ok.err.toStdString();
+    EXPECT_EQ(json(ok)["header"].toString(), "RWT-018097-018000+0015-");
+
+    struct Case {
+        QStringList args;
+        int code;
+        const char* errStart;
+    };
+    QStringList many{"eas", "header", "--event", "TOR", "--duration", "0100", "--location"};
+    for (int c = 1; c <= 63 && many.size() < 7 + 32; c += 2)
+        many << QString::number(18000 + c);
+    for (const Case& c : std::vector<Case>{
+             {{"eas", "header", "--event", "RWT", "--location", "18097", "--duration", "0115"}, 1, "Invalid EAS Duration."},
+             {{"eas", "header", "--event", "RWT", "--location", "18097", "--duration", "0000"}, 1, "Invalid EAS Duration."},
+             {{"eas", "header", "--event", "RWT", "--duration", "0630"}, 1, "Invalid EAS Message - No County Selected"},
+             {{"eas", "header", "--event", "EAN", "--location", "18097", "--duration", "0030"}, 1, "EAN is not"},
+             {many, 1, "A Maximum of 31 Counties are Allowed."},
+             {{"eas", "header", "--event", "RWT"}, 2, ""}}) {
+        const CliRun r = cli(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith(QByteArray("tempesta-cli: ") + c.errStart)) << r.err.toStdString();
+    }
+    EXPECT_EQ(cli({"eas", "header", "--event", "RWT", "--location", "18097", "--duration", "0630"}).code, 0);
+    EXPECT_EQ(cli({"eas", "header", "--event", "RWT", "--location", "18097", "--duration", "0045"}).code, 0);
+}

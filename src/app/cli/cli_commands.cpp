@@ -1,5 +1,7 @@
 #include "app/cli/cli_commands.h"
 
+#include "app/cli/cli_eas.h"
+
 #include "app/core/tool.h"
 #include "config/config_file.h"
 
@@ -21,6 +23,7 @@ const char kTopHelp[] =
     "Commands:\n"
     "  sites    list, add, select, rename and delete sites\n"
     "  config   import, export, dump and resave configuration files\n"
+    "  eas      look up locations, compose and check EAS headers\n"
     "\n"
     "Options:\n"
     "  --workspace DIR   use DIR as the workspace (default: $TEMPESTA_WORKSPACE,\n"
@@ -256,6 +259,8 @@ int run(const QStringList& argsIn)
         return sites(root, args.mid(1));
     if (cmd == "config")
         return configCmd(root, args.mid(1));
+    if (cmd == "eas")
+        return easCommand(args.mid(1));
     return usage(QStringLiteral("unknown command \"%1\"").arg(cmd), kTopHelp);
 }
 
