@@ -1,1 +1,0 @@
-// The simulated unit library grows with the link layer.

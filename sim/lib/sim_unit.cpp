@@ -1,0 +1,621 @@
+#include "sim_unit.h"
+
+#include "common/bytes.h"
+#include "common/factory.h"
+#include "link/coms.h"
+#include "link/simple_crypto.h"
+#include "sim_channel.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <string>
+
+namespace tempesta::sim {
+
+namespace {
+
+using namespace tempesta::link;
+
+// Statuses the unit answers with.
+constexpr int32_t kPayloadError = -2;
+constexpr int32_t kPasswordError = -6;
+constexpr int32_t kUserPermissionError = -7;
+constexpr int32_t kInterfaceCommandError = -8;
+constexpr int32_t kNoSessionsLeft = -10;
+constexpr int32_t kInterfaceUserError = -11;
+constexpr int32_t kProcessingError = -1;
+constexpr int32_t kDone = 1;
+
+constexpr uint32_t kFirstSession = 1000;
+constexpr uint8_t kBaudCode38400 = 7;
+constexpr uint16_t kTimeZones = 17;
+// A legacy name the unit does not know.
+constexpr uint32_t kUnknownLegacyCommand = 0xFFFFFFFF;
+
+uint32_t SecondsSince2000(const QDateTime& utc)
+{
+    const QDateTime epoch(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
+    const qint64 s = epoch.secsTo(utc);
+    return s > 0 ? uint32_t(s) : 0;
+}
+
+uint32_t FactoryNumber(const std::string& key, uint32_t fallback)
+{
+    const std::string text = factory::value(key);
+    if (text.empty())
+        return fallback;
+    try {
+        return uint32_t(std::stoul(text, nullptr, 0));
+    } catch (...) {
+        return fallback;
+    }
+}
+
+// The one-byte value the unit takes as "enable the EAN test message".
+uint8_t EanEnableValue() { return uint8_t(FactoryNumber("ean.test.enable", 1)); }
+
+std::array<uint8_t, 3> MakerOui()
+{
+    std::array<uint8_t, 3> oui{};
+    const std::string text = factory::value("board.oui", "00:00:00");
+    size_t at = 0;
+    for (uint8_t& b : oui) {
+        if (at + 2 > text.size())
+            break;
+        try {
+            b = uint8_t(std::stoul(text.substr(at, 2), nullptr, 16));
+        } catch (...) {
+            b = 0;
+        }
+        at += 3;
+    }
+    return oui;
+}
+
+// Commands that change the unit and therefore run only inside a session.
+bool NeedsSession(uint32_t command)
+{
+    if (command == cmd::kLogon.value || command == cmd::kLogoff.value || command == cmd::kSetBaud.value)
+        return false;
+    switch ((command >> 16) & 0xFF) {
+    case 1: case 2: case 3: case 4: case 6: case 9: case 11: case 13:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Merge(Faults& into, const Faults& rule)
+{
+    into.noReply = into.noReply || rule.noReply;
+    into.garbageBefore.insert(into.garbageBefore.end(), rule.garbageBefore.begin(), rule.garbageBefore.end());
+    into.garbageAfter.insert(into.garbageAfter.end(), rule.garbageAfter.begin(), rule.garbageAfter.end());
+    into.wrongSequenceFirst = into.wrongSequenceFirst || rule.wrongSequenceFirst;
+    if (rule.splitBytes) {
+        into.splitBytes = true;
+        into.splitDelayMs = std::max(into.splitDelayMs, rule.splitDelayMs);
+    }
+    if (!into.forcedStatus)
+        into.forcedStatus = rule.forcedStatus;
+    if (!into.dropAfterBytes)
+        into.dropAfterBytes = rule.dropAfterBytes;
+    into.legacyOnly = into.legacyOnly || rule.legacyOnly;
+}
+
+QByteArray ToBytes(const std::vector<uint8_t>& v) { return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size())); }
+
+struct Outcome {
+    int32_t status = kProcessingError;
+    std::vector<uint8_t> payload;
+    std::function<void()> afterSent;
+};
+
+struct Request {
+    bool legacy = false;
+    bool wellFormed = true;
+    bool scrambled = false;
+    uint32_t command = 0;
+    uint32_t sequence = 0;
+    uint32_t parameter = 0;
+    std::vector<uint8_t> payload;
+};
+
+}  // namespace
+
+struct SimUnit::Impl final : detail::UnitCore {
+    explicit Impl(SimUnit* owner, Options o) : q(owner), opt(std::move(o))
+    {
+        clockRunning.start();
+        clockBase = opt.clockSeconds ? opt.clockSeconds : SecondsSince2000(QDateTime::currentDateTimeUtc());
+    }
+
+    ~Impl() override
+    {
+        // Lines first: their signals must not reach a unit that is going away.
+        for (const QPointer<detail::Channel>& c : channels)
+            delete c.data();
+        delete serial.data();
+        delete modem.data();
+        delete tcpServer;
+        delete audioServer;
+    }
+
+    // --- UnitCore -------------------------------------------------------------
+
+    void handleFrame(detail::Channel& channel, const detail::Frame& frame) override;
+
+    int linkRate() const override
+    {
+        int rate = 0;
+        auto consider = [&](const Faults& f) {
+            if (!f.onlyCommand && !f.onlyExchange)
+                rate = std::max(rate, f.bytesPerSecond);
+        };
+        consider(faults);
+        for (const Faults& f : rules)
+            consider(f);
+        return rate;
+    }
+
+    int unitSerialBaud() const override { return opt.serialBaud; }
+    QString dialResult() const override { return dial; }
+    int modemGuardMs() const override { return opt.modemGuardMs; }
+    int modemDialDelayMs() const override { return opt.modemDialDelayMs; }
+    void dialled(const QString& number) override { lastNumber = number; }
+    void ignoredAtWrongRate(qint64 bytes) override { wrongRateBytes += bytes; }
+
+    void channelClosed(detail::Channel* channel) override
+    {
+        channels.erase(std::remove(channels.begin(), channels.end(), QPointer<detail::Channel>(channel)),
+                       channels.end());
+        channel->deleteLater();
+    }
+
+    // --- The unit -------------------------------------------------------------
+
+    Faults effectiveFaults(uint32_t command, int exchange) const
+    {
+        Faults out;
+        auto apply = [&](const Faults& f) {
+            if ((!f.onlyCommand || *f.onlyCommand == command) && (!f.onlyExchange || *f.onlyExchange == exchange))
+                Merge(out, f);
+        };
+        apply(faults);
+        for (const Faults& f : rules)
+            apply(f);
+        return out;
+    }
+
+    bool answersPackets() const { return opt.generation == Generation::Current || opt.olderAnswersPackets; }
+
+    uint32_t applicationVersion() const
+    {
+        if (opt.identity.applicationVersion)
+            return opt.identity.applicationVersion;
+        return opt.generation == Generation::Current ? 0x00080005 : 0x0006005A;
+    }
+
+    uint32_t now() const { return clockBase + uint32_t(clockRunning.elapsed() / 1000); }
+
+    bool linkAllowed(Link link) const
+    {
+        switch (link) {
+        case Link::Tcp: return opt.tcpAllowed;
+        case Link::Serial: return opt.serialAllowed;
+        case Link::Modem: return opt.modemAllowed;
+        }
+        return false;
+    }
+
+    std::array<uint8_t, 6> mac() const
+    {
+        if (opt.identity.mac)
+            return *opt.identity.mac;
+        const auto oui = MakerOui();
+        return {oui[0], oui[1], oui[2], 0x12, 0x34, 0x56};
+    }
+
+    std::vector<uint8_t> identity() const
+    {
+        const Identity& id = opt.identity;
+        std::vector<uint8_t> b(60, 0);
+        std::span<uint8_t> v(b);
+        bytes::setBe32(v, 0, id.bootLoaderVersion);
+        bytes::setBe32(v, 4, id.dspVersion);
+        bytes::setBe32(v, 8, applicationVersion());
+        bytes::setBe32(v, 12, id.locationTableVersion);
+        bytes::setBe32(v, 16, id.uniqueId);
+        bytes::setBe32(v, 20, id.optionsWord);
+        b[24] = id.type;
+        b[25] = opt.manualMode ? 1 : 0;
+        b[26] = id.expansionBoard;
+        b[27] = opt.timeZone;
+        bytes::setBe32(v, 28, now());
+        bytes::setBe32(v, 32, id.networkBoardVersion);
+        std::copy(id.networkBoardIp.begin(), id.networkBoardIp.end(), b.begin() + 36);
+        const uint32_t port = id.networkBoardTcpPort ? id.networkBoardTcpPort
+                              : tcpServer && tcpServer->isListening() ? tcpServer->serverPort()
+                                                                      : 59911;
+        bytes::setBe32(v, 48, port);
+        const auto m = mac();
+        std::copy(m.begin(), m.end(), b.begin() + 52);
+        bytes::setBe16(v, 58, id.modelCode);
+        return b;
+    }
+
+    std::vector<uint8_t> shortIdentity() const
+    {
+        const Identity& id = opt.identity;
+        auto word = [](uint32_t version) { return uint16_t(((version >> 16) & 0xFF) << 8 | (version & 0xFF)); };
+        std::vector<uint8_t> b(12, 0);
+        std::span<uint8_t> v(b);
+        bytes::setBe16(v, 0, word(applicationVersion()));
+        bytes::setBe16(v, 4, word(id.dspVersion));
+        uint16_t flags = 0;
+        if (id.type != 0 && id.type != 5)
+            flags |= 0x0001;
+        if (hasNetworkBoard())
+            flags |= 0x8000;
+        bytes::setBe16(v, 6, flags);
+        bytes::setBe32(v, 8, id.uniqueId);
+        return b;
+    }
+
+    bool hasNetworkBoard() const { return opt.identity.expansionBoard == 2 || opt.identity.expansionBoard == 3; }
+
+    int32_t logon(const Request& r, Link link)
+    {
+        if (!linkAllowed(link))
+            return kInterfaceUserError;
+        // The block is always scrambled on the way; a plain one reads as noise.
+        if (!r.scrambled || r.payload.size() < kPasswordBlockSize)
+            return r.scrambled ? kPayloadError : kPasswordError;
+        const uint8_t row = r.payload[0];
+        if (row >= factory::kPasswordPlacement.size())
+            return kPasswordError;
+        std::string given;
+        for (size_t i = 0; i < kPasswordMaxPlaced; ++i) {
+            const uint8_t c = r.payload[factory::kPasswordPlacement[row][i] % kPasswordBlockSize];
+            if (c == 0)
+                break;
+            given.push_back(char(c));
+        }
+        const bool known = std::any_of(opt.passwords.begin(), opt.passwords.end(), [&](const std::string& p) {
+            return p.size() >= kPasswordMinLength && p.substr(0, kPasswordMaxPlaced) == given;
+        });
+        if (!known)
+            return kPasswordError;
+        if (int(sessionsOpen.size()) >= opt.maxSessions)
+            return kNoSessionsLeft;
+        const uint32_t session = nextSession++;
+        sessionsOpen.push_back(session);
+        return int32_t(session);
+    }
+
+    Outcome execute(const Request& r, Link link)
+    {
+        Outcome o;
+        const uint32_t c = r.command;
+        if (std::find(opt.refusedCommands.begin(), opt.refusedCommands.end(), std::make_pair(link, c)) !=
+            opt.refusedCommands.end()) {
+            o.status = kInterfaceCommandError;
+            return o;
+        }
+        if (!r.legacy && opt.requireSession && NeedsSession(c) &&
+            std::find(sessionsOpen.begin(), sessionsOpen.end(), r.parameter) == sessionsOpen.end()) {
+            o.status = kUserPermissionError;
+            return o;
+        }
+        const std::span<const uint8_t> p(r.payload);
+        o.status = kDone;
+        if ((c >> 16) == 0) {
+            o.status = c == cmd::kProbe.value ? 0 : kDone;
+        } else if (c == cmd::kLogon.value) {
+            o.status = logon(r, link);
+        } else if (c == cmd::kLogoff.value) {
+            const uint32_t session = p.size() >= 4 ? bytes::be32(p, 0) : r.parameter;
+            const auto it = std::find(sessionsOpen.begin(), sessionsOpen.end(), session);
+            if (it == sessionsOpen.end()) {
+                o.status = kPayloadError;
+            } else {
+                sessionsOpen.erase(it);
+                o.status = 0;
+            }
+        } else if (c == cmd::kSetBaud.value) {
+            // The answer still goes out at the old rate; the switch follows it.
+            if (p.empty() || p[0] != kBaudCode38400)
+                o.status = kPayloadError;
+            else
+                o.afterSent = [this] { opt.serialBaud = 38400; };
+        } else if (c == cmd::kSetClock.value) {
+            if (p.size() < 8 || bytes::be16(p, 4) >= kTimeZones) {
+                o.status = kPayloadError;
+            } else {
+                setClock(bytes::be32(p, 0));
+                opt.timeZone = uint8_t(bytes::be16(p, 4));
+            }
+        } else if (c == cmd::kSetMode.value) {
+            if (p.size() < 4 || p[0] || p[1] || p[2] || p[3] > 1)
+                o.status = kPayloadError;
+            else
+                opt.manualMode = p[3] == 1;
+        } else if (c == cmd::kEnableEanTestMessage.value) {
+            if (p.empty() || p[0] != EanEnableValue())
+                o.status = kPayloadError;
+            else
+                eanArmed = true;
+        } else if (c == cmd::kQueryIdentity.value) {
+            if (opt.generation == Generation::Current) {
+                o.payload = identity();
+            } else {
+                // Older firmware answers this query with its DSP version alone.
+                o.payload.resize(4);
+                bytes::setBe32(std::span<uint8_t>(o.payload), 0, opt.identity.dspVersion);
+            }
+        } else if (c == cmd::kQueryVersionSystem.value) {
+            o.payload = shortIdentity();
+        } else if (c == cmd::kNetQueryVersion.value || c == cmd::kNetQueryIdentity.value) {
+            if (!hasNetworkBoard()) {
+                o.status = kProcessingError;
+            } else if (c == cmd::kNetQueryVersion.value) {
+                o.payload.resize(4);
+                bytes::setBe32(std::span<uint8_t>(o.payload), 0, opt.identity.networkBoardVersion);
+            } else {
+                const auto m = mac();
+                o.payload.assign(m.begin(), m.end());
+            }
+        } else if (auto it = sectionBytes.find(c); it != sectionBytes.end()) {
+            o.payload = it->second;
+        } else {
+            const uint8_t group = uint8_t(c >> 16);
+            // A query must have something to report; any other known command
+            // is carried out with nothing to report.
+            if (group == 5 || group == 14 || !FindCommand(CommandId(c)))
+                o.status = kProcessingError;
+        }
+        return o;
+    }
+
+    void setClock(uint32_t seconds)
+    {
+        clockBase = seconds;
+        clockRunning.restart();
+    }
+
+    std::vector<detail::OutPiece> answerPieces(const Faults& fx, const Request& r, const Outcome& o) const;
+
+    SimUnit* q;
+    Options opt;
+    Faults faults;
+    std::vector<Faults> rules;
+    std::map<uint32_t, std::vector<uint8_t>> sectionBytes;
+    std::vector<ReceivedRequest> log;
+    std::vector<uint32_t> sessionsOpen;
+    uint32_t nextSession = kFirstSession;
+    uint32_t clockBase = 0;
+    QElapsedTimer clockRunning;
+    bool eanArmed = false;
+    int exchanges = 0;
+    qint64 wrongRateBytes = 0;
+    qint64 audioBytes = 0;
+    QString dial = QStringLiteral("CONNECT 57600");
+    QString lastNumber;
+    QTcpServer* tcpServer = nullptr;
+    QTcpServer* audioServer = nullptr;
+    std::vector<QPointer<detail::Channel>> channels;
+    QPointer<detail::SerialChannel> serial;
+    QPointer<detail::ModemChannel> modem;
+};
+
+std::vector<detail::OutPiece> SimUnit::Impl::answerPieces(const Faults& fx, const Request& r,
+                                                          const Outcome& o) const
+{
+    QByteArray all = ToBytes(fx.garbageBefore);
+    if (r.legacy) {
+        all += ToBytes(detail::legacyAnswer(o.status, o.payload));
+    } else {
+        if (fx.wrongSequenceFirst) {
+            const uint32_t low = r.sequence & packet::kSequenceMask;
+            const uint32_t other = (low % packet::kSequenceMask + 1) | (r.sequence & ~packet::kSequenceMask);
+            all += ToBytes(BuildReplyPacket(other, o.status, o.payload));
+        }
+        all += ToBytes(BuildReplyPacket(r.sequence, o.status, o.payload));
+    }
+    const qsizetype answerEnd = all.size();
+    all += ToBytes(fx.garbageAfter);
+
+    qsizetype limit = all.size();
+    const bool drop = fx.dropAfterBytes.has_value();
+    if (drop)
+        limit = qsizetype(std::clamp<qint64>(*fx.dropAfterBytes, 0, all.size()));
+
+    std::vector<detail::OutPiece> pieces;
+    auto add = [&](qsizetype from, qsizetype to, int delayMs) {
+        if (to <= from)
+            return;
+        detail::OutPiece piece;
+        piece.data = all.mid(from, to - from);
+        piece.delayMs = delayMs;
+        if (to == answerEnd)
+            piece.after = o.afterSent;
+        pieces.push_back(std::move(piece));
+    };
+    if (fx.splitBytes) {
+        for (qsizetype i = 0; i < limit; ++i)
+            add(i, i + 1, i == 0 ? -1 : std::max(0, fx.splitDelayMs));
+    } else {
+        add(0, std::min(answerEnd, limit), -1);
+        add(answerEnd, limit, -1);
+    }
+    if (drop) {
+        detail::OutPiece piece;
+        piece.drop = true;
+        pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
+void SimUnit::Impl::handleFrame(detail::Channel& channel, const detail::Frame& frame)
+{
+    if (!channel.carriesUnit())
+        return;
+    // A request that reached the serial line at a rate the unit is no longer
+    // running at was noise to it.
+    if (channel.link() == Link::Serial && channel.lastInputRate() != opt.serialBaud)
+        return;
+
+    Request r;
+    r.legacy = frame.legacy;
+    if (frame.legacy) {
+        const detail::LegacyRequest lr = detail::parseLegacyText(frame.text);
+        r.command = lr.known ? lr.command : kUnknownLegacyCommand;
+        r.wellFormed = lr.known && lr.wellFormed;
+        r.payload = lr.payload;
+    } else {
+        const RequestPacket packet(frame.packet);
+        r.command = packet.Id().value;
+        r.sequence = packet.SequenceValue();
+        r.parameter = packet.Parameter();
+        r.scrambled = packet.IsScrambled();
+        r.payload = packet.Payload();
+    }
+
+    const int exchange = ++exchanges;
+    const Faults fx = effectiveFaults(r.command, exchange);
+    ReceivedRequest entry{exchange, channel.link(), r.legacy, r.command, r.parameter, r.payload, std::nullopt};
+
+    const bool ignored = fx.noReply || (!r.legacy && (fx.legacyOnly || !answersPackets()));
+    if (!ignored) {
+        Outcome o;
+        if (fx.forcedStatus)
+            o.status = *fx.forcedStatus;
+        else if (!r.wellFormed)
+            o.status = kPayloadError;
+        else
+            o = execute(r, channel.link());
+        entry.status = o.status;
+        channel.enqueue(answerPieces(fx, r, o));
+    }
+    log.push_back(std::move(entry));
+    emit q->requestHandled(quint32(r.command), exchange);
+}
+
+// ---------------------------------------------------------------------------
+// SimUnit
+
+SimUnit::SimUnit(Options options, QObject* parent) : QObject(parent), d(std::make_unique<Impl>(this, std::move(options)))
+{
+}
+
+SimUnit::~SimUnit() = default;
+
+bool SimUnit::listenTcp(const QHostAddress& address, quint16 port)
+{
+    if (d->tcpServer)
+        return d->tcpServer->isListening();
+    auto* server = new QTcpServer(this);
+    if (!server->listen(address, port)) {
+        delete server;
+        return false;
+    }
+    d->tcpServer = server;
+    connect(server, &QTcpServer::newConnection, this, [this, server] {
+        while (QTcpSocket* socket = server->nextPendingConnection())
+            d->channels.push_back(new detail::TcpChannel(*d, socket, this));
+    });
+
+    // The audio port sits beside the command port when it is free.
+    auto* audio = new QTcpServer(this);
+    const quint16 beside = server->serverPort() < 65535 ? quint16(server->serverPort() + 1) : 0;
+    if ((beside && audio->listen(address, beside)) || audio->listen(address, 0)) {
+        d->audioServer = audio;
+        connect(audio, &QTcpServer::newConnection, this, [this, audio] {
+            while (QTcpSocket* socket = audio->nextPendingConnection()) {
+                socket->setParent(audio);
+                connect(socket, &QTcpSocket::readyRead, audio,
+                        [this, socket] { d->audioBytes += socket->readAll().size(); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    } else {
+        delete audio;
+    }
+    return true;
+}
+
+quint16 SimUnit::tcpPort() const { return d->tcpServer ? d->tcpServer->serverPort() : 0; }
+quint16 SimUnit::audioPort() const { return d->audioServer ? d->audioServer->serverPort() : 0; }
+qint64 SimUnit::audioBytesReceived() const { return d->audioBytes; }
+
+QString SimUnit::openSerialPty()
+{
+    if (d->serial)
+        return d->serial->slavePath();
+    auto* channel = new detail::SerialChannel(*d, this);
+    const QString path = channel->open(d->opt.serialBaud);
+    if (path.isEmpty()) {
+        delete channel;
+        return {};
+    }
+    d->serial = channel;
+    return path;
+}
+
+QString SimUnit::openModemPty()
+{
+    if (d->modem)
+        return d->modem->slavePath();
+    auto* channel = new detail::ModemChannel(*d, this);
+    const QString path = channel->open(57600);
+    if (path.isEmpty()) {
+        delete channel;
+        return {};
+    }
+    d->modem = channel;
+    return path;
+}
+
+QString SimUnit::serialPtyPath() const { return d->serial ? d->serial->slavePath() : QString(); }
+QString SimUnit::modemPtyPath() const { return d->modem ? d->modem->slavePath() : QString(); }
+
+Faults& SimUnit::faults() { return d->faults; }
+std::vector<Faults>& SimUnit::faultRules() { return d->rules; }
+Options& SimUnit::options() { return d->opt; }
+
+bool SimUnit::manualMode() const { return d->opt.manualMode; }
+bool SimUnit::eanTestArmed() const { return d->eanArmed; }
+uint32_t SimUnit::clockSeconds() const { return d->now(); }
+void SimUnit::setClockSeconds(uint32_t seconds) { d->setClock(seconds); }
+int SimUnit::openSessions() const { return int(d->sessionsOpen.size()); }
+int SimUnit::requestsReceived() const { return d->exchanges; }
+int SimUnit::serialBaud() const { return d->opt.serialBaud; }
+qint64 SimUnit::bytesIgnoredAtWrongRate() const { return d->wrongRateBytes; }
+const std::vector<ReceivedRequest>& SimUnit::requestLog() const { return d->log; }
+void SimUnit::clearRequestLog() { d->log.clear(); }
+std::map<uint32_t, std::vector<uint8_t>>& SimUnit::sections() { return d->sectionBytes; }
+
+void SimUnit::setDialResult(const QString& result) { d->dial = result; }
+bool SimUnit::modemCallActive() const { return d->modem && d->modem->callActive(); }
+QString SimUnit::lastDialledNumber() const { return d->lastNumber; }
+
+void SimUnit::sendLocalTerminalText(const QByteArray& text, bool withMarker)
+{
+    QByteArray bytes;
+    if (withMarker) {
+        bytes.append(char(legacy::kSoh));
+        bytes.append("EAS LTERM ON");
+        bytes.append(char(legacy::kEot));
+    }
+    bytes.append(text);
+    for (detail::Channel* channel : {static_cast<detail::Channel*>(d->serial.data()),
+                                     static_cast<detail::Channel*>(d->modem.data())})
+        if (channel && channel->carriesUnit())
+            channel->sendPlain(channel->asDelivered(bytes));
+}
+
+}  // namespace tempesta::sim

@@ -1,0 +1,172 @@
+#pragma once
+// The simulated unit: speaks the unit's command protocol (packet form and
+// legacy text form) over TCP, over a serial pseudo-terminal and behind a
+// simulated Hayes modem, with knobs that make it misbehave on purpose.
+// Built from the wire protocol alone; it shares only the byte-level codecs
+// (link/coms.h) and the factory tables with the tool.
+//
+// Runs in the caller's thread, driven by the Qt event loop (sockets and
+// QSocketNotifiers), so a test can host it beside the code under test as
+// long as that code waits by pumping events.
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tempesta::sim {
+
+enum class Generation {
+    Current,   // packet form, 60-byte identity, a network board
+    Older,     // legacy text form only, short identity
+};
+
+// The unit's side of a connection.
+enum class Link { Tcp, Serial, Modem };
+
+// Faults that apply to every exchange unless narrowed by `onlyCommand` or
+// `onlyExchange` (1-based count of requests received since start).
+//
+// A request that meets `noReply`, or a `forcedStatus`, is not carried out:
+// the unit's state stays as it was. `dropAfterBytes` counts the bytes of the
+// one answer (garbage included): TCP closes the connection, the modem loses
+// the carrier ("NO CARRIER"), the serial line goes quiet for the rest of that
+// answer. `bytesPerSecond` paces the whole link in both directions; it is
+// taken from the rules without `onlyCommand`/`onlyExchange` (the largest wins).
+struct Faults {
+    std::optional<uint32_t> onlyCommand;     // limit the knobs to this command id
+    std::optional<int> onlyExchange;         // ... or to this request number
+    bool noReply = false;
+    std::vector<uint8_t> garbageBefore;      // sent before the reply
+    std::vector<uint8_t> garbageAfter;       // sent after the reply (between replies)
+    bool wrongSequenceFirst = false;         // a reply with another sequence, then the right one
+    bool splitBytes = false;                 // reply sent one byte at a time
+    int splitDelayMs = 0;                    //   with this delay between bytes
+    std::optional<int32_t> forcedStatus;     // reply status replaced (-3, -6, -10, 0 ...)
+    std::optional<qint64> dropAfterBytes;    // close the connection after this many bytes sent
+    bool legacyOnly = false;                 // ignore packet-form requests
+    int bytesPerSecond = 0;                  // link-rate limit, 0 = unlimited
+};
+
+// What the identity queries report. Version words are major * 65536 + minor.
+struct Identity {
+    uint32_t bootLoaderVersion = 0x00030002;
+    uint32_t dspVersion = 0x00010005;
+    uint32_t applicationVersion = 0;          // 0: 0x00080005 (Current) or 0x0006005A (Older)
+    uint32_t locationTableVersion = 0x00080001;
+    uint32_t uniqueId = 0x1A2B3C4D;
+    uint32_t optionsWord = 0;
+    uint8_t type = 4;                         // Tempesta encoder/decoder
+    uint8_t expansionBoard = 2;               // network board present
+    uint32_t networkBoardVersion = 0x00030005;
+    std::array<uint8_t, 4> networkBoardIp{127, 0, 0, 1};   // first dotted octet first
+    uint32_t networkBoardTcpPort = 0;         // 0: the TCP command port (59911 when not listening)
+    std::optional<std::array<uint8_t, 6>> mac; // unset: the maker's OUI, then 12 34 56
+    uint16_t modelCode = 0x4243;
+};
+
+struct Options {
+    Generation generation = Generation::Current;
+    std::vector<std::string> passwords{"1234"};   // accepted logon passwords
+    int maxSessions = 4;
+    // Per-link permission: logons refused on these links give -11.
+    bool tcpAllowed = true;
+    bool serialAllowed = true;
+    bool modemAllowed = true;
+    // Commands refused on one link give -8 there.
+    std::vector<std::pair<Link, uint32_t>> refusedCommands;
+    // Commands that change the unit (groups 1-4 except log on, log off and
+    // the baud rate; 6, 9, 11, 13) need an open session as their parameter,
+    // else -7. Legacy frames carry no session and are exempt.
+    bool requireSession = true;
+    uint32_t clockSeconds = 0;               // unit clock, seconds since 2000-01-01 UTC; 0 = from PC
+    uint8_t timeZone = 1;
+    bool manualMode = false;
+    int serialBaud = 9600;                   // the rate the unit's COM1 runs at first
+    // An older unit whose firmware also answers the packet form.
+    bool olderAnswersPackets = false;
+    Identity identity;
+    int modemGuardMs = 200;                  // silence around "+++"
+    int modemDialDelayMs = 100;              // from ATD to its result
+};
+
+// One request the unit took in (a frame it could read), in arrival order.
+struct ReceivedRequest {
+    int exchange = 0;
+    Link link = Link::Tcp;
+    bool legacy = false;
+    uint32_t command = 0;
+    uint32_t parameter = 0;
+    std::vector<uint8_t> payload;            // unscrambled, padding kept (packet form)
+    std::optional<int32_t> status;           // what the answer carried; unset: no answer
+};
+
+class SimUnit : public QObject {
+    Q_OBJECT
+public:
+    explicit SimUnit(Options options = {}, QObject* parent = nullptr);
+    ~SimUnit() override;
+
+    // TCP command port (0 = any free port) and the audio port beside it.
+    bool listenTcp(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
+    quint16 tcpPort() const;
+    quint16 audioPort() const;
+    // Bytes received on the audio port so far (all connections).
+    qint64 audioBytesReceived() const;
+
+    // A pseudo-terminal pair made by the unit; the returned path is the
+    // device the tool opens as its serial port. Empty on failure.
+    QString openSerialPty();
+    // The same, with a Hayes modem in front of the unit.
+    QString openModemPty();
+    QString serialPtyPath() const;
+    QString modemPtyPath() const;
+
+    // The primary fault rule, and further rules (all matching rules apply).
+    Faults& faults();
+    std::vector<Faults>& faultRules();
+    // Live state: the mode, time zone and COM1 rate follow the commands.
+    Options& options();
+
+    // Unit state as the tool can change it.
+    bool manualMode() const;
+    bool eanTestArmed() const;
+    uint32_t clockSeconds() const;
+    void setClockSeconds(uint32_t seconds);
+    int openSessions() const;
+    int requestsReceived() const;
+    int serialBaud() const;
+    // Bytes that reached the serial line at a rate other than the unit's.
+    qint64 bytesIgnoredAtWrongRate() const;
+    const std::vector<ReceivedRequest>& requestLog() const;
+    void clearRequestLog();
+    // Configuration sections as the unit would answer them, by query command.
+    std::map<uint32_t, std::vector<uint8_t>>& sections();
+
+    // Modem knobs: what ATDT answers ("CONNECT 57600", "BUSY", "NO CARRIER",
+    // "NO DIALTONE") from now on.
+    void setDialResult(const QString& result);
+    bool modemCallActive() const;
+    QString lastDialledNumber() const;
+    // Text from the unit's local terminal, sent unsolicited on the serial
+    // line and on a connected modem call (the tool captures it). With the
+    // marker, SOH "EAS LTERM ON" EOT goes first; the text is sent as given,
+    // so end it with a terminator (EOT) when the capture should close.
+    void sendLocalTerminalText(const QByteArray& text, bool withMarker = true);
+
+signals:
+    void requestHandled(quint32 command, int exchangeNumber);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace tempesta::sim
