@@ -1,20 +1,29 @@
 #include "config/section_bodies.h"
 
 #include "config/audio_config.h"
+#include "config/body_registration.h"
 #include "config/device_config.h"
 #include "config/eas_config.h"
 #include "config/main_config.h"
+#include "config/redaction.h"
 #include "config/system_config.h"
 
 namespace tempesta::config {
 
-// Each body module fills in its row; a section without a row defaults to zero
-// bytes and its sanitize leaves it as it is.
-const std::array<SectionBody, kSectionCount>& sectionBodies()
+namespace {
+
+struct Registry {
+    BodyTable bodies{};
+    LegacyConverters converters{};
+};
+
+// Every body module fills in its rows; a section without a row defaults to
+// zero bytes and its sanitize leaves it as it is.
+const Registry& registry()
 {
-    static const std::array<SectionBody, kSectionCount> bodies = [] {
-        std::array<SectionBody, kSectionCount> b{};
-        auto at = [&b](Section s) -> SectionBody& { return b[size_t(s)]; };
+    static const Registry r = [] {
+        Registry reg;
+        auto at = [&reg](Section s) -> SectionBody& { return reg.bodies[size_t(s)]; };
 
         at(Section::MainInfo).defaults = main_info::defaults;
         at(Section::MainInfo).sanitize = main_info::sanitize;
@@ -46,24 +55,28 @@ const std::array<SectionBody, kSectionCount>& sectionBodies()
         at(Section::EventTable).sanitize = event_table::sanitize;
         at(Section::EventTable).fields = event_table::fields;
 
-        return b;
+        // Each step sets its records' starting values itself.
+        reg.converters.system = system_info::convertLegacy;
+        reg.converters.audio = audio_info::convertLegacy;
+        reg.converters.device = device_info::convertLegacy;
+        reg.converters.events = event_table::convertLegacy;
+
+        registerCountyUserNetworkBodies(reg.bodies, reg.converters);
+        registerRecipientBodies(reg.bodies, reg.converters);
+
+        at(Section::MainInfo).redact = redaction::mainInfo;
+        at(Section::UserAccounts).redact = redaction::userAccounts;
+        at(Section::Dvs168Config).redact = redaction::dvs168;
+        at(Section::OverlayConfig).redact = redaction::overlay;
+        return reg;
     }();
-    return bodies;
+    return r;
 }
 
-// Each step sets its records' starting values itself; a step not built yet
-// leaves its records at the defaults the import gave them.
-const LegacyConverters& legacyConverters()
-{
-    static const LegacyConverters converters = [] {
-        LegacyConverters c{};
-        c.system = system_info::convertLegacy;
-        c.audio = audio_info::convertLegacy;
-        c.device = device_info::convertLegacy;
-        c.events = event_table::convertLegacy;
-        return c;
-    }();
-    return converters;
-}
+}  // namespace
+
+const std::array<SectionBody, kSectionCount>& sectionBodies() { return registry().bodies; }
+
+const LegacyConverters& legacyConverters() { return registry().converters; }
 
 }  // namespace tempesta::config

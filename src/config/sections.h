@@ -76,6 +76,9 @@ struct SectionBody {
     // Decoded field values for `tempesta-cli config dump`: names as the
     // record's fields, texts as strings, IPv4 as dotted text.
     QJsonObject (*fields)(std::span<const uint8_t> record) = nullptr;
+    // Blanks the secrets (passwords, PINs, access texts) of a copy of the
+    // record that is about to be shown or printed.
+    void (*redact)(std::span<uint8_t> record) = nullptr;
 };
 const SectionBody& body(Section s);
 

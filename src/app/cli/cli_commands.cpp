@@ -1,11 +1,17 @@
 #include "app/cli/cli_commands.h"
 
 #include "app/cli/cli_eas.h"
+#include "app/cli/cli_unit.h"
 
 #include "app/core/tool.h"
 #include "config/config_file.h"
+#include "config/main_config.h"
+#include "common/text.h"
+#include "link/com_port_map.h"
+#include "link/device_link.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -24,6 +30,8 @@ const char kTopHelp[] =
     "  sites    list, add, select, rename and delete sites\n"
     "  config   import, export, dump and resave configuration files\n"
     "  eas      look up locations, compose and check EAS headers\n"
+    "  unit     talk to a site's unit: identity, time, set-time, mode\n"
+    "  ports    which serial device each COM number opens\n"
     "\n"
     "Options:\n"
     "  --workspace DIR   use DIR as the workspace (default: $TEMPESTA_WORKSPACE,\n"
@@ -39,7 +47,17 @@ const char kSitesHelp[] =
     "  add NAME           add a site as a copy of the current configuration\n"
     "  select NAME        make NAME the current site\n"
     "  rename NAME        rename the current site (its logs move with it)\n"
-    "  delete NAME...     delete sites with their configuration and logs\n";
+    "  delete NAME...     delete sites with their configuration and logs\n"
+    "  connection NAME (--tcp ADDRESS:PORT | --serial COMn | --modem COMn --phone NUMBER)\n"
+    "                     [--remember-password-file FILE | --forget-password]\n"
+    "                     set how the tool reaches the site's unit\n";
+
+const char kPortsHelp[] =
+    "Usage: tempesta-cli [--workspace DIR] ports SUBCOMMAND\n"
+    "\n"
+    "  list               print which device each COM number opens\n"
+    "  set N PATH         make COM N (1-32) open PATH (a serial device or a pty)\n"
+    "  reset N            COM N opens its default /dev/ttyS(N-1) again\n";
 
 const char kConfigHelp[] =
     "Usage: tempesta-cli [--workspace DIR] config SUBCOMMAND\n"
@@ -94,7 +112,14 @@ int dump(const QString& path)
             s["fileVersion"] = int(block->version);
         s["changed"] = image.changed(sp.id);
         const auto r = image.record(sp.id);
-        s["bytes"] = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(r.data()), qsizetype(r.size())).toHex());
+        // Passwords, PINs and access texts never leave the tool in clear.
+        std::vector<uint8_t> shown(r.begin(), r.end());
+        if (const auto& b = config::body(sp.id); b.redact) {
+            b.redact(shown);
+            s["redacted"] = true;
+        }
+        s["bytes"] = QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char*>(shown.data()), qsizetype(shown.size())).toHex());
         if (const auto& b = config::body(sp.id); b.fields)
             s["fields"] = b.fields(r);
         sections.append(s);
@@ -124,8 +149,12 @@ struct Session {
     explicit Session(const QString& root) : tool(app::Workspace::at(root))
     {
         QObject::connect(&tool, &app::Tool::saveFailed, [this](const QString& m) { saveError = m; });
+        // Start-up moves into the workspace; file names given on the command
+        // line stay relative to where the command was typed.
+        const QString here = QDir::currentPath();
         tool.formCreate();
         tool.formShow();
+        QDir::setCurrent(here);
     }
     app::Tool tool;
     QString saveError;
@@ -179,7 +208,99 @@ int sites(const QString& root, const QStringList& a)
         s.tool.deleteSites(rest);
         return kOk;
     }
+    if (cmd == "connection") {
+        if (rest.size() < 2)
+            return usage("sites connection takes NAME and a link", kSitesHelp);
+        Session s(root);
+        if (!s.tool.ListSites().contains(rest[0]))
+            return fail(QStringLiteral("no site named \"%1\"").arg(rest[0]));
+        if (s.tool.siteName() != rest[0])
+            s.tool.SwitchSite(rest[0]);
+        auto mainInfo = s.tool.image().record(config::Section::MainInfo);
+        const std::vector<uint8_t> before(mainInfo.begin(), mainInfo.end());
+        for (int i = 1; i < rest.size(); ++i) {
+            const QString opt = rest[i];
+            const QString val = i + 1 < rest.size() ? rest[i + 1] : QString();
+            if (opt == "--forget-password") {
+                config::main_info::setRememberPassword(mainInfo, false);
+                config::main_info::setPassword(mainInfo, {});
+                continue;
+            }
+            if (val.isEmpty())
+                return usage(QStringLiteral("%1 needs a value").arg(opt), kSitesHelp);
+            ++i;
+            if (opt == "--tcp") {
+                const int colon = val.lastIndexOf(':');
+                const uint32_t ip = text::ipv4FromText(val.left(colon).toStdString());
+                bool ok = false;
+                const uint port = val.mid(colon + 1).toUInt(&ok);
+                if (colon < 0 || ip == 0 || !ok || port == 0 || port > 65535)
+                    return fail(QStringLiteral("%1: expected ADDRESS:PORT").arg(val));
+                config::main_info::setDeviceText(mainInfo, link::kEthernetDeviceText);
+                config::main_info::setIpAddress(mainInfo, ip);
+                config::main_info::setTcpPort(mainInfo, uint16_t(port));
+            } else if (opt == "--serial" || opt == "--modem") {
+                bool ok = false;
+                const int n = QString(val).remove(QStringLiteral("COM"), Qt::CaseInsensitive).toInt(&ok);
+                if (!ok || n < 1 || n > 32)
+                    return fail(QStringLiteral("%1: expected COM1 to COM32").arg(val));
+                if (opt == "--serial") {
+                    config::main_info::setDeviceText(mainInfo, link::DirectDeviceText(n).toStdString());
+                    config::main_info::setComPort(mainInfo, uint16_t(n));
+                } else {
+                    config::main_info::setDeviceText(mainInfo, link::ModemDeviceText(n).toStdString());
+                    config::main_info::setModemComPort(mainInfo, uint16_t(n));
+                }
+            } else if (opt == "--phone") {
+                config::main_info::setTelephone(mainInfo, val.left(31).toStdString());
+            } else if (opt == "--remember-password-file") {
+                QFile f(val);
+                if (!f.open(QIODevice::ReadOnly))
+                    return fail(QStringLiteral("%1: cannot read").arg(val));
+                const QByteArray password = f.readLine().trimmed();
+                config::main_info::setRememberPassword(mainInfo, true);
+                config::main_info::setPassword(mainInfo, password.left(31).toStdString());
+            } else {
+                return usage(QStringLiteral("unknown option %1").arg(opt), kSitesHelp);
+            }
+        }
+        if (!std::equal(before.begin(), before.end(), mainInfo.begin()))
+            s.tool.markEdited(config::Section::MainInfo);
+        if (!s.tool.saveChanges().ok)
+            return fail(s.saveError.isEmpty() ? QStringLiteral("cannot save") : s.saveError.simplified());
+        return kOk;
+    }
     return usage(QStringLiteral("unknown sites command \"%1\"").arg(cmd), kSitesHelp);
+}
+
+int ports(const QString& root, const QStringList& a)
+{
+    if (a.isEmpty() || wantsHelp(a)) {
+        out(kPortsHelp);
+        return a.isEmpty() ? kUsage : kOk;
+    }
+    const QString file = link::ComPortMap::fileIn(app::Workspace::at(root).root);
+    link::ComPortMap map;
+    if (!map.load(file))
+        return fail(QStringLiteral("%1: cannot read").arg(file));
+    if (a[0] == "list" && a.size() == 1) {
+        QJsonObject o;
+        for (int n = link::ComPortMap::kFirstPort; n <= link::ComPortMap::kLastPort; ++n)
+            o[QStringLiteral("COM%1").arg(n)] = map.path(n);
+        printJson(o);
+        return kOk;
+    }
+    if ((a[0] == "set" && a.size() == 3) || (a[0] == "reset" && a.size() == 2)) {
+        bool ok = false;
+        const int n = QString(a[1]).remove(QStringLiteral("COM"), Qt::CaseInsensitive).toInt(&ok);
+        if (!ok || !map.setPath(n, a[0] == "set" ? a[2] : QString()))
+            return fail(QStringLiteral("%1: expected a COM number 1-32").arg(a[1]));
+        QDir().mkpath(app::Workspace::at(root).root);
+        if (!map.save(file))
+            return fail(QStringLiteral("%1: cannot write").arg(file));
+        return kOk;
+    }
+    return usage(QStringLiteral("bad ports command"), kPortsHelp);
 }
 
 int configCmd(const QString& root, const QStringList& a)
@@ -261,6 +382,10 @@ int run(const QStringList& argsIn)
         return configCmd(root, args.mid(1));
     if (cmd == "eas")
         return easCommand(args.mid(1));
+    if (cmd == "unit")
+        return unitCommand(root, args.mid(1));
+    if (cmd == "ports")
+        return ports(root, args.mid(1));
     return usage(QStringLiteral("unknown command \"%1\"").arg(cmd), kTopHelp);
 }
 

@@ -1,0 +1,97 @@
+#include "link/session.h"
+
+#include "common/logging.h"
+
+#include <optional>
+
+namespace tempesta::link {
+
+namespace {
+
+// Steps that end every session, whichever way the operation left.
+class SessionRelease {
+public:
+    explicit SessionRelease(DeviceLink& link) : link_(link), pagesWere_(link.host().pagesEnabled()) {}
+    ~SessionRelease()
+    {
+        try {
+            run();
+        } catch (...) {
+            qCWarning(lcLink) << "session release failed";
+        }
+    }
+    SessionRelease(const SessionRelease&) = delete;
+    SessionRelease& operator=(const SessionRelease&) = delete;
+
+    void setSession(int32_t number) { session_ = number; }
+
+    void run()
+    {
+        if (done_)
+            return;
+        done_ = true;
+        if (link_.connected() && session_ > 0)
+            link_.Logoff(session_);
+        if (link_.kind() == LinkKind::Tcp)
+            link_.click_disconnect();
+        link_.host().hideWait();
+        link_.host().setPagesEnabled(pagesWere_);
+    }
+
+private:
+    DeviceLink& link_;
+    bool pagesWere_;
+    int32_t session_ = 0;
+    bool done_ = false;
+};
+
+}  // namespace
+
+CommandFrame Session::Build(CommandId id, std::span<const uint8_t> payload) const
+{
+    return BuildPacket(id, payload, uint32_t(number_), 0);
+}
+
+std::vector<uint8_t> Session::Send(CommandId id, std::span<const uint8_t> payload, int extraAttempts,
+                                   int timeLimitMs, int32_t leastStatus) const
+{
+    return link_.Exchange(Build(id, payload), extraAttempts, timeLimitMs, leastStatus);
+}
+
+SessionResult RunSession(DeviceLink& link, const QString& password, const SessionOperation& operation,
+                         const std::function<bool(Session&)>& body)
+{
+    std::optional<DeviceLink::CaptureSuspension> capture;
+    if (operation.suspendCapture)
+        capture.emplace(link.SuspendCapture());
+
+    link.ConnectClick();
+    if (!link.connected())
+        return SessionResult::NotConnected;
+
+    app::OperatorHost& host = link.host();
+    int32_t failedStatus = 0;
+    bool ok = false;
+    {
+        SessionRelease release(link);
+        host.setPagesEnabled(false);
+        host.showWait(operation.waitText, false);
+        const int32_t number = link.Logon(password);
+        if (number < limits::kFirstSession)
+            return SessionResult::LogonFailed;
+        release.setSession(number);
+        Session session(link, number);
+        ok = body(session);
+        failedStatus = link.lastStatus();
+        release.run();
+    }
+    if (ok)
+        return SessionResult::Succeeded;
+    QString text = link.StatusMessage(failedStatus);
+    if (text.isEmpty())
+        text = operation.fallbackMessage;
+    host.message(operation.failureTitle, text, app::OperatorHost::Buttons::Ok, app::OperatorHost::Icon::Error);
+    return SessionResult::Failed;
+}
+
+}  // namespace tempesta::link
