@@ -1,10 +1,49 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the tool.
+# Sets up, builds and starts the tool with a simulated unit as its peer.
+#
+# The demo keeps its own workspace (default ~/.local/share/tempesta-demo, or
+# $TEMPESTA_WORKSPACE when set), so it never touches an operator's sites. It
+# starts tempesta-sim on 127.0.0.1 and opens the tool on the site "Demo Unit",
+# which points at it; the demo unit's password is 1234 (remembered there).
+# Pass --no-sim to start the tool alone on the normal workspace.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 scripts/build.sh
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: set DISPLAY (or run under xvfb-run) to see the window." >&2
 fi
-exec build/src/tempesta
+
+if [ "${1:-}" = "--no-sim" ]; then
+  exec build/src/tempesta
+fi
+
+export TEMPESTA_WORKSPACE="${TEMPESTA_WORKSPACE:-${XDG_DATA_HOME:-$HOME/.local/share}/tempesta-demo}"
+mkdir -p "$TEMPESTA_WORKSPACE"
+run_dir=$(mktemp -d)
+trap 'kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; rm -rf "$run_dir"' EXIT
+
+echo 1234 > "$run_dir/password"
+build/sim/tempesta-sim --port 0 --password-file "$run_dir/password" --pty --link-dir "$run_dir" > "$run_dir/sim.out" &
+sim_pid=$!
+for _ in $(seq 100); do
+  grep -q '^pty ' "$run_dir/sim.out" 2>/dev/null && break
+  sleep 0.1
+done
+tcp=$(sed -n 's/^tcp //p' "$run_dir/sim.out")
+pty=$(sed -n 's/^pty //p' "$run_dir/sim.out")
+if [ -z "$tcp" ]; then
+  echo "The simulated unit did not start:" >&2
+  cat "$run_dir/sim.out" >&2
+  exit 1
+fi
+echo "Simulated unit: TCP $tcp, serial $pty (COM9 in the demo workspace)"
+
+cli=build/src/tempesta-cli
+"$cli" sites list | grep -q '"Demo Unit"' || "$cli" sites add "Demo Unit" >/dev/null
+"$cli" ports set 9 "$pty"
+"$cli" sites connection "Demo Unit" --tcp "$tcp" --remember-password-file "$run_dir/password"
+"$cli" sites select "Demo Unit" >/dev/null
+
+build/src/tempesta

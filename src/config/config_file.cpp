@@ -399,7 +399,15 @@ SaveChangesResult writeInPlace(ConfigImage& image, const QString& path, const st
     for (Section s : sections) {
         const SectionSpec& sp = spec(s);
         const auto rec = fileFormOf(image, s);
-        switch (file.writeBlockInPlace(sp.tag1, sp.tag2, sp.versionWritten, rec)) {
+        const auto stored = file.findBlock(sp.tag1, sp.tag2);
+        auto outcome = file.writeBlockInPlace(sp.tag1, sp.tag2, sp.versionWritten, rec);
+        // A block of an older version that was converted on reading (a
+        // version 1 Scte18Config is shorter than today's record) cannot take
+        // the new record in place: the whole file is written anew instead,
+        // so the conversion reaches the file.
+        if (outcome == ContainerBytes::WriteResult::StoredShorter && stored && stored->version != sp.versionWritten)
+            outcome = ContainerBytes::WriteResult::StoredLonger;
+        switch (outcome) {
         case ContainerBytes::WriteResult::Written:
         case ContainerBytes::WriteResult::Appended:
             written.push_back(s);

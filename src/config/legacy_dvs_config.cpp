@@ -283,6 +283,9 @@ void convertOldest(ConfigImage& image, const LegacyConfigFile& file, uint32_t, L
     auto board = image.record(Section::NetworkBoardConfig);
     std::copy_n(main.begin() + kMainSntp, kMainSntpBytes, board.begin() + network_board::kSntp);
     network_board::sanitize(board);
+    // The SNTP block of the old file carries a time zone of its own; the
+    // board follows the unit's zone, as everywhere else.
+    network_board::syncTimeZone(image);
 
     std::vector<uint8_t> devices(kDevicesBytes), messages(kMessagesBytes);
     if (!file.readEntry("DVS DEVS", devices) || !file.readEntry("MESSGDVS", messages))

@@ -1,12 +1,20 @@
 #include "ui/main_window.h"
 
+#include "common/text.h"
 #include "common/wait.h"
+#include "config/main_config.h"
+#include "link/device_link.h"
+#include "link/identity.h"
+#include "ui/port_select_dialog.h"
 #include "ui/wait_dialog.h"
 #include "ui/widget_host.h"
+#include "ui/window_host.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolTip>
@@ -54,10 +63,50 @@ TTempestaWnd::TTempestaWnd(app::Workspace workspace, app::OperatorHost* host, QW
     host_ = host;
     wait_ = new TwndTempestamsg(this);
     buildPages();
+
+    ports_.load(link::ComPortMap::fileIn(tool_.workspace().root));
+    WindowHost::Widgets w;
+    w.wait = wait_;
+    w.pages = pgcMain_;
+    w.status0 = status_[0];
+    w.modeLabel = labelManualMode_;
+    w.typeLabel = labelEndecType_;
+    w.connectControls = {btnSelectCommDev_, btnConnect_};
+    w.terminal = mmoRXtx_;
+    w.logView = memoEasLog_;
+    w.startingUp = [this] { return tool_.startingUp(); };
+    w.reminderVisible = [this] { return panelConfigChanged_->isVisible(); };
+    w.logViewShowsRxLog = [this] {
+        return cbShowComLog_->isChecked() && pgcMain_->currentIndex() == logsPageIndex_;
+    };
+    auto box = [this](app::OperatorHost::TerminalFlag f) -> QCheckBox* {
+        switch (f) {
+        case app::OperatorHost::TerminalFlag::DisplayTerminal: return cbENterm_;
+        case app::OperatorHost::TerminalFlag::DisplayTransmit: return cbTXdsp_;
+        case app::OperatorHost::TerminalFlag::DisplayReceive: return cbRXdsp_;
+        case app::OperatorHost::TerminalFlag::ShowComRxLog: return cbShowComLog_;
+        }
+        return nullptr;
+    };
+    w.flag = [box](app::OperatorHost::TerminalFlag f) { return box(f)->isChecked(); };
+    w.setFlag = [this, box](app::OperatorHost::TerminalFlag f, bool on) {
+        terminalEcho_ = true;
+        box(f)->setChecked(on);
+        terminalEcho_ = false;
+    };
+    windowHost_ = std::make_unique<WindowHost>(*host_, std::move(w));
+    link_ = std::make_unique<link::DeviceLink>(*windowHost_, ports_);
+    link::AttachIdentity(*link_, tool_.image());
+    connect(wait_->cancelButton(), &QPushButton::clicked, this, [this] { link_->WaitDialogCancel(); });
+    tool_.disconnectLink = [this] { link_->click_disconnect(); };
+    tool_.refreshViews = [this] { refreshViews(); };
+    tool_.takeConnectionSettings = [this] { takeConnectionFields(); };
     FormCreate();
 }
 
 TTempestaWnd::~TTempestaWnd() = default;
+
+app::OperatorHost& TTempestaWnd::windowHost() { return *windowHost_; }
 
 void TTempestaWnd::buildPages()
 {
@@ -90,27 +139,9 @@ void TTempestaWnd::buildPages()
     }
     logsPageIndex_ = pgcMain_->addTab(buildLogsPage(), QStringLiteral("  Logs    "));
 
-    auto* utilities = new QWidget(pgcMain_);
-    utilities->setObjectName("tab_utilities");
-    auto* ul = new QGridLayout(utilities);
-    btnFlashFirmware_ = button("btn_flash_firmware", "Advanced\r\nFirmware Upgrade", utilities);
-    btnFlashFirmware_->hide();
-    btnFlashFirmware_->setEnabled(false);
-    btnFlashFirmware_->setToolTip(QStringLiteral("Single-file programming is not available in this version."));
-    ul->addWidget(btnFlashFirmware_, 0, 0, Qt::AlignLeft | Qt::AlignTop);
-    pgcMain_->addTab(utilities, QStringLiteral(" Utilities "));
-
-    auto* debug = new QWidget(pgcMain_);
-    debug->setObjectName("tab_debug");
-    auto* dl = new QVBoxLayout(debug);
-    cbDebug_ = new QCheckBox(QStringLiteral("Show Debug"), debug);
-    dl->addWidget(cbDebug_);
-    auto* inner = new QTabWidget(debug);
-    inner->addTab(new QWidget(inner), QStringLiteral("   Flash   "));
-    inner->addTab(new QWidget(inner), QStringLiteral("  Terminal  "));
-    dl->addWidget(inner);
-    debugPageIndex_ = pgcMain_->addTab(debug, QStringLiteral("Debug"));
-    connect(cbDebug_, &QCheckBox::toggled, this, &TTempestaWnd::cbDebugClick);
+    pgcMain_->addTab(buildUtilitiesPage(), QStringLiteral(" Utilities "));
+    debugPageIndex_ = pgcMain_->addTab(buildDebugPage(), QStringLiteral("Debug"));
+    buildAboutPanel(central);
 
     setCentralWidget(central);
 
@@ -144,7 +175,17 @@ QWidget* TTempestaWnd::buildMainPage()
     f.setBold(true);
     f.setPointSize(f.pointSize() + 2);
     labelCurrSite_->setFont(f);
-    sl->addWidget(labelCurrSite_, 0, 0, 1, 4);
+    sl->addWidget(labelCurrSite_, 0, 0, 1, 2);
+    labelManualMode_ = new QLabel(siteBox);
+    labelManualMode_->setObjectName("label_manual_mode");
+    labelManualMode_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    labelManualMode_->hide();
+    labelEndecType_ = new QLabel(siteBox);
+    labelEndecType_->setObjectName("label_endec_type");
+    labelEndecType_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    labelEndecType_->hide();
+    sl->addWidget(labelManualMode_, 0, 2);
+    sl->addWidget(labelEndecType_, 0, 3);
     auto* select = button("btn_select_site", "Select", siteBox);
     auto* del = button("btn_delete_site", "Delete", siteBox);
     auto* add = button("btn_add_site", "Add", siteBox);
@@ -159,6 +200,56 @@ QWidget* TTempestaWnd::buildMainPage()
     connect(modify, &QPushButton::clicked, this, [this] { click_add_site(true); });
     grid->addWidget(siteBox, 0, 0, 1, 2);
 
+    auto* conn = new QGroupBox(QStringLiteral("Connection"), page);
+    auto* cl = new QGridLayout(conn);
+    editCommDevice_ = new QLineEdit(conn);
+    editCommDevice_->setObjectName("edit_comm_device");
+    editCommDevice_->setReadOnly(true);
+    btnSelectCommDev_ = button("btn_select_comm_dev", "SELECT", conn);
+    editTelNum_ = new QLineEdit(conn);
+    editTelNum_->setObjectName("edit_comm_tel_num");
+    editTelNum_->setMaxLength(31);
+    editIp_ = new QLineEdit(conn);
+    editIp_->setObjectName("edit_comm_ip");
+    editIp_->setMaxLength(16);
+    spinTcpPort_ = new QSpinBox(conn);
+    spinTcpPort_->setObjectName("spin_comm_tcp_port");
+    spinTcpPort_->setRange(0, 65535);
+    editPassword_ = new QLineEdit(conn);
+    editPassword_->setObjectName("edit_comm_password");
+    editPassword_->setMaxLength(31);
+    editPassword_->setEchoMode(QLineEdit::Password);
+    cbRemember_ = new QCheckBox(QStringLiteral("Remember Password"), conn);
+    cbRemember_->setObjectName("cb_remember_password");
+    btnConnect_ = button("btn_connect", "Connect", conn);
+    btnDisconnect_ = button("btn_disconnect", "Disconnect", conn);
+    cl->addWidget(new QLabel(QStringLiteral("Device"), conn), 0, 0);
+    cl->addWidget(editCommDevice_, 0, 1, 1, 2);
+    cl->addWidget(btnSelectCommDev_, 0, 3);
+    cl->addWidget(new QLabel(QStringLiteral("IP Address"), conn), 1, 0);
+    cl->addWidget(editIp_, 1, 1);
+    cl->addWidget(new QLabel(QStringLiteral("TCP Port"), conn), 1, 2);
+    cl->addWidget(spinTcpPort_, 1, 3);
+    cl->addWidget(new QLabel(QStringLiteral("Telephone"), conn), 2, 0);
+    cl->addWidget(editTelNum_, 2, 1);
+    cl->addWidget(new QLabel(QStringLiteral("Password"), conn), 3, 0);
+    cl->addWidget(editPassword_, 3, 1);
+    cl->addWidget(cbRemember_, 3, 2, 1, 2);
+    cl->addWidget(btnConnect_, 4, 2);
+    cl->addWidget(btnDisconnect_, 4, 3);
+    grid->addWidget(conn, 1, 0, 1, 2);
+    connect(btnSelectCommDev_, &QPushButton::clicked, this, &TTempestaWnd::click_select_comm_dev);
+    connect(btnConnect_, &QPushButton::clicked, this, &TTempestaWnd::ConnectClick);
+    connect(btnDisconnect_, &QPushButton::clicked, this, &TTempestaWnd::click_disconnect);
+    for (QLineEdit* e : {editTelNum_, editIp_, editPassword_})
+        connect(e, &QLineEdit::textChanged, this, &TTempestaWnd::connectionFieldChanged);
+    connect(editTelNum_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (t != t.toLower())
+            editTelNum_->setText(t.toLower());
+    });
+    connect(spinTcpPort_, &QSpinBox::valueChanged, this, &TTempestaWnd::connectionFieldChanged);
+    connect(cbRemember_, &QCheckBox::toggled, this, &TTempestaWnd::connectionFieldChanged);
+
     auto* files = new QGroupBox(QStringLiteral("Configuration Files"), page);
     auto* fl = new QHBoxLayout(files);
     auto* exp = button("btn_export_config", "EXPORT\r\nConfiguration", files);
@@ -167,8 +258,11 @@ QWidget* TTempestaWnd::buildMainPage()
     fl->addWidget(imp);
     connect(exp, &QPushButton::clicked, this, [this] { click_import_config(true); });
     connect(imp, &QPushButton::clicked, this, [this] { click_import_config(false); });
-    grid->addWidget(files, 1, 0, 1, 2);
-    grid->setRowStretch(2, 1);
+    auto* setTime = button("btn_program_time", "Set\r\nTime", files);
+    fl->addWidget(setTime);
+    connect(setTime, &QPushButton::clicked, this, &TTempestaWnd::click_program_time);
+    grid->addWidget(files, 2, 0, 1, 2);
+    grid->setRowStretch(3, 1);
     return page;
 }
 
@@ -201,6 +295,298 @@ QWidget* TTempestaWnd::buildLogsPage()
     row->addStretch(1);
     l->addLayout(row);
     return page;
+}
+
+QWidget* TTempestaWnd::buildUtilitiesPage()
+{
+    auto* page = new QWidget(pgcMain_);
+    page->setObjectName("tab_utilities");
+    auto* ul = new QGridLayout(page);
+    auto* autoMode = button("btn_auto_mode", "Set Mode to\r\nAUTOMATIC", page);
+    auto* manualMode = button("btn_manual_mode", "Set Mode to\r\nMANUAL", page);
+    auto* getTime = button("btn_get_time", "Check\r\nTime", page);
+    auto* ean = button("btn_enable_ean_test_msg", "Enable EAN\r\nTest Message", page);
+    auto* about = button("btnAbout", "ABOUT", page);
+    btnFlashFirmware_ = button("btn_flash_firmware", "Advanced\r\nFirmware Upgrade", page);
+    btnFlashFirmware_->hide();
+    btnFlashFirmware_->setEnabled(false);
+    btnFlashFirmware_->setToolTip(QStringLiteral("Single-file programming is not available in this version."));
+    ul->addWidget(autoMode, 0, 0);
+    ul->addWidget(manualMode, 0, 1);
+    ul->addWidget(getTime, 0, 2);
+    ul->addWidget(ean, 1, 0);
+    ul->addWidget(about, 1, 1);
+    ul->addWidget(btnFlashFirmware_, 1, 2);
+    ul->setRowStretch(2, 1);
+    connect(autoMode, &QPushButton::clicked, this, [this] { click_endec_mode(false); });
+    connect(manualMode, &QPushButton::clicked, this, [this] { click_endec_mode(true); });
+    connect(getTime, &QPushButton::clicked, this, &TTempestaWnd::click_get_time);
+    connect(ean, &QPushButton::clicked, this, &TTempestaWnd::click_enable_ean_test_msg);
+    connect(about, &QPushButton::clicked, this, [this] { btnAboutClick(true); });
+    return page;
+}
+
+QWidget* TTempestaWnd::buildDebugPage()
+{
+    auto* debug = new QWidget(pgcMain_);
+    debug->setObjectName("tab_debug");
+    auto* dl = new QVBoxLayout(debug);
+    cbDebug_ = new QCheckBox(QStringLiteral("Show Debug"), debug);
+    dl->addWidget(cbDebug_);
+    auto* inner = new QTabWidget(debug);
+    inner->addTab(new QWidget(inner), QStringLiteral("   Flash   "));
+
+    auto* term = new QWidget(inner);
+    auto* tl = new QGridLayout(term);
+    mmoRXtx_ = new QPlainTextEdit(term);
+    mmoRXtx_->setObjectName("mmoRXtx");
+    mmoRXtx_->setReadOnly(true);
+    mmoRXtx_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    tl->addWidget(mmoRXtx_, 0, 0, 1, 6);
+    cbENterm_ = new QCheckBox(QStringLiteral("Display Terminal"), term);
+    cbTXdsp_ = new QCheckBox(QStringLiteral("Display Transmit"), term);
+    cbRXdsp_ = new QCheckBox(QStringLiteral("Display Receive"), term);
+    tl->addWidget(cbENterm_, 1, 0);
+    tl->addWidget(cbTXdsp_, 1, 1);
+    tl->addWidget(cbRXdsp_, 1, 2);
+    cbxCOM1_ = new QComboBox(term);
+    cbxCOM1_->setObjectName("cbxCOM1");
+    cbxCOM1_->addItems({"Auto", "9600", "19200", "38400"});
+    tl->addWidget(new QLabel(QStringLiteral("COM1 Baud"), term), 1, 3);
+    tl->addWidget(cbxCOM1_, 1, 4);
+    spnStartCode_ = new QSpinBox(term);
+    spnStartCode_->setRange(0, 255);
+    spnStartCode_->setValue(1);
+    spnEndCode_ = new QSpinBox(term);
+    spnEndCode_->setRange(0, 255);
+    spnEndCode_->setValue(4);
+    edTerm_ = new QLineEdit(term);
+    edTerm_->setPlaceholderText(QStringLiteral("Terminal Transmit Data String"));
+    tl->addWidget(new QLabel(QStringLiteral("Start Code"), term), 2, 0);
+    tl->addWidget(spnStartCode_, 2, 1);
+    tl->addWidget(edTerm_, 2, 2, 1, 2);
+    tl->addWidget(new QLabel(QStringLiteral("End Code"), term), 2, 4);
+    tl->addWidget(spnEndCode_, 2, 5);
+    auto* transmit = button("btnTerm", "TRANSMIT", term);
+    auto* clear = button("btnClearTerm", "Clear Screen", term);
+    auto* save = button("btnSaveTerm", "Save Log", term);
+    tl->addWidget(transmit, 3, 0);
+    tl->addWidget(clear, 3, 1);
+    tl->addWidget(save, 3, 2);
+    inner->addTab(term, QStringLiteral("  Terminal  "));
+    dl->addWidget(inner);
+    connect(cbDebug_, &QCheckBox::toggled, this, &TTempestaWnd::cbDebugClick);
+
+    connect(cbENterm_, &QCheckBox::toggled, this, [this](bool on) {
+        if (terminalEcho_)
+            return;
+        link_->SetDisplayTerminal(on);
+        wait_->enableTerminal()->setChecked(on);
+    });
+    connect(cbTXdsp_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!terminalEcho_)
+            link_->SetDisplayTransmit(on);
+    });
+    connect(cbRXdsp_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!terminalEcho_)
+            link_->SetDisplayReceive(on);
+    });
+    connect(cbxCOM1_, &QComboBox::currentIndexChanged, this, [this](int i) { link_->setBaudChoice(i); });
+    connect(transmit, &QPushButton::clicked, this, [this] {
+        link_->TerminalTransmit(spnStartCode_->value(), edTerm_->text().toLatin1(), spnEndCode_->value());
+    });
+    connect(clear, &QPushButton::clicked, this, [this] {
+        mmoRXtx_->clear();
+        link_->ClearTerminalHeading();
+        engineeringList_.clear();
+    });
+    connect(save, &QPushButton::clicked, this, [this] {
+        const QString name = host().saveFileName(QStringLiteral("Save RS-232 Terminal Log"),
+                                                 QStringLiteral("Text File (*.txt)"), tool_.workspace().logDir());
+        if (name.isEmpty())
+            return;
+        QFile f(name);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            host().message(QStringLiteral("Save RS-232 Terminal Log"), QStringLiteral("Cannot write %1").arg(name),
+                           app::OperatorHost::Buttons::Ok, app::OperatorHost::Icon::Error);
+            return;
+        }
+        const QStringList lines = mmoRXtx_->toPlainText().split('\n');
+        for (const QString& l : lines)
+            f.write(l.toLatin1() + "\r\n");
+    });
+    return debug;
+}
+
+void TTempestaWnd::buildAboutPanel(QWidget* central)
+{
+    pnlAbout_ = new QWidget(central);
+    pnlAbout_->setObjectName("pnlAbout");
+    pnlAbout_->setAutoFillBackground(true);
+    auto* l = new QVBoxLayout(pnlAbout_);
+    aboutCaption_ = new QLabel(pnlAbout_);
+    aboutCaption_->setAlignment(Qt::AlignCenter);
+    QFont f = aboutCaption_->font();
+    f.setBold(true);
+    aboutCaption_->setFont(f);
+    memoAbout_ = new QPlainTextEdit(pnlAbout_);
+    memoAbout_->setObjectName("memo_about");
+    memoAbout_->setReadOnly(true);
+    auto* ok = button("btnAboutOK", "OK", pnlAbout_);
+    l->addWidget(aboutCaption_);
+    l->addWidget(memoAbout_);
+    l->addWidget(ok, 0, Qt::AlignCenter);
+    connect(ok, &QPushButton::clicked, this, [this] { btnAboutClick(false); });
+    pnlAbout_->hide();
+}
+
+void TTempestaWnd::btnAboutClick(bool show)
+{
+    if (!show) {
+        pnlAbout_->hide();
+        return;
+    }
+    aboutCaption_->setText(windowTitle());
+    memoAbout_->setPlainText(link::ShowIdentity(*link_, tool_.image(), false).join('\n'));
+    pnlAbout_->setGeometry(centralWidget()->rect());
+    pnlAbout_->raise();
+    pnlAbout_->show();
+}
+
+void TTempestaWnd::refreshViews()
+{
+    fillConnectionFields();
+    link_->ApplyDeviceText(QString::fromStdString(config::main_info::deviceText(tool_.image().record(config::Section::MainInfo))));
+    link_->setReceiveLogPath(tool_.receiveLogPath());
+    link::ShowIdentity(*link_, tool_.image(), true);
+}
+
+void TTempestaWnd::fillConnectionFields()
+{
+    const auto r = tool_.image().record(config::Section::MainInfo);
+    fillingFields_ = true;
+    editCommDevice_->setText(QString::fromStdString(config::main_info::deviceText(r)));
+    editIp_->setText(QString::fromStdString(text::ipv4ToText(config::main_info::ipAddress(r))));
+    spinTcpPort_->setValue(config::main_info::tcpPort(r));
+    editTelNum_->setText(QString::fromStdString(config::main_info::telephone(r)));
+    const bool remember = config::main_info::rememberPassword(r);
+    cbRemember_->setChecked(remember);
+    editPassword_->setText(remember ? QString::fromStdString(config::main_info::password(r)) : QString());
+    fillingFields_ = false;
+    connectionFieldChanged();
+}
+
+void TTempestaWnd::takeConnectionFields()
+{
+    auto r = tool_.image().record(config::Section::MainInfo);
+    const std::vector<uint8_t> before(r.begin(), r.end());
+    const bool remember = cbRemember_->isChecked();
+    config::main_info::setRememberPassword(r, remember);
+    config::main_info::setPassword(r, remember ? editPassword_->text().left(31).toLatin1().toStdString() : std::string());
+    config::main_info::setTcpPort(r, uint16_t(spinTcpPort_->value()));
+    config::main_info::setTelephone(r, editTelNum_->text().left(31).toLatin1().toStdString());
+    config::main_info::setIpAddress(r, text::ipv4FromText(editIp_->text().toStdString()));
+    // The tool's own settings: saved with the site, never sent to the unit,
+    // so no reminder to upload.
+    if (!std::equal(before.begin(), before.end(), r.begin()))
+        tool_.image().markChanged(config::Section::MainInfo);
+}
+
+void TTempestaWnd::connectionFieldChanged()
+{
+    link::ConnectionSettings cs = link_->settings();
+    cs.ipText = editIp_->text();
+    cs.tcpPort = quint16(spinTcpPort_->value());
+    cs.telephone = editTelNum_->text();
+    cs.modemComPort = config::main_info::modemComPort(tool_.image().record(config::Section::MainInfo));
+    link_->setSettings(cs);
+    if (!fillingFields_ && !tool_.startingUp() && !tool_.siteSwitching())
+        takeConnectionFields();
+}
+
+void TTempestaWnd::click_select_comm_dev()
+{
+    auto r = tool_.image().record(config::Section::MainInfo);
+    const QString previous = QString::fromStdString(config::main_info::deviceText(r));
+    pgcMain_->setEnabled(false);
+    wait_->linkTypeAcceptState = 0;
+    wait_->showPanel(TwndTempestamsg::Panel::LinkType);
+    wait_->show();
+    waitUntil([this] { return wait_->linkTypeAcceptState != 0; });
+    wait_->hide();
+    wait_->showPanel(TwndTempestamsg::Panel::None);
+    pgcMain_->setEnabled(true);
+
+    QString device = previous;
+    if (wait_->ethernetChosen()) {
+        device = QString::fromLatin1(link::kEthernetDeviceText);
+    } else {
+        const bool wasModem = link_->kind() == link::LinkKind::Modem;
+        const int com = wasModem ? config::main_info::modemComPort(r) : config::main_info::comPort(r);
+        PortSelectDialog dialog(ports_, wasModem, com, this);
+        if (dialog.exec() == QDialog::Accepted) {
+            const int n = dialog.comNumber();
+            if (dialog.devicePath() != ports_.path(n)) {
+                ports_.setPath(n, dialog.devicePath());
+                if (!ports_.save(link::ComPortMap::fileIn(tool_.workspace().root)))
+                    host().message(QStringLiteral("Select Communications Port"),
+                                   QStringLiteral("The port assignment could not be saved."),
+                                   app::OperatorHost::Buttons::Ok, app::OperatorHost::Icon::Warning);
+            }
+            if (dialog.modem()) {
+                device = link::ModemDeviceText(n);
+                if (config::main_info::modemComPort(r) != n) {
+                    config::main_info::setModemComPort(r, uint16_t(n));
+                    tool_.image().markChanged(config::Section::MainInfo);
+                }
+            } else {
+                device = link::DirectDeviceText(n);
+                if (config::main_info::comPort(r) != n) {
+                    config::main_info::setComPort(r, uint16_t(n));
+                    tool_.image().markChanged(config::Section::MainInfo);
+                }
+            }
+        }
+    }
+    if (device != previous) {
+        config::main_info::setDeviceText(r, device.left(127).toLatin1().toStdString());
+        tool_.image().markChanged(config::Section::MainInfo);
+    }
+    editCommDevice_->setText(device);
+    link_->ApplyDeviceText(device);
+    connectionFieldChanged();
+}
+
+void TTempestaWnd::ConnectClick()
+{
+    connectionFieldChanged();
+    link_->ConnectClick();
+}
+
+void TTempestaWnd::click_disconnect() { link_->click_disconnect(); }
+
+void TTempestaWnd::click_program_time()
+{
+    connectionFieldChanged();
+    link::SetTime(*link_, tool_.image(), editPassword_->text());
+}
+
+void TTempestaWnd::click_get_time()
+{
+    connectionFieldChanged();
+    link::CheckTime(*link_, tool_.image());
+}
+
+void TTempestaWnd::click_endec_mode(bool manual)
+{
+    connectionFieldChanged();
+    link::SetMode(*link_, tool_.image(), editPassword_->text(), manual);
+}
+
+void TTempestaWnd::click_enable_ean_test_msg()
+{
+    connectionFieldChanged();
+    link::EnableEanTestMessage(*link_, editPassword_->text());
 }
 
 void TTempestaWnd::FormCreate()
@@ -250,6 +636,8 @@ void TTempestaWnd::showSite(const QString& name)
     const QString shown = name.isEmpty() ? QString::fromLatin1(app::kDefaultSiteName) : name;
     labelCurrSite_->setText(shown);
     status_[1]->setText(QStringLiteral("System: ") + shown);
+    if (link_)
+        link_->setReceiveLogPath(tool_.receiveLogPath());
 }
 
 bool TTempestaWnd::PromptUploadChanges()
@@ -286,6 +674,7 @@ bool TTempestaWnd::eventFilter(QObject* watched, QEvent* e)
 void TTempestaWnd::FormDestroy()
 {
     engineeringList_.clear();
+    link_->Shutdown();
     tool_.formDestroy();
 }
 

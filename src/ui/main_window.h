@@ -3,19 +3,28 @@
 // to the core (app::Tool) and holds no rules of its own.
 #include "app/core/operator_host.h"
 #include "app/core/tool.h"
+#include "link/com_port_map.h"
 
 #include <QMainWindow>
 #include <memory>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
+
+namespace tempesta::link {
+class DeviceLink;
+}
 
 namespace tempesta::ui {
 
 class TwndTempestamsg;
+class WindowHost;
 
 inline constexpr char kWindowCaption[] = "Brenworth Tempesta Configuration Program Version 8.05";
 
@@ -40,6 +49,30 @@ public:
     // Asks about unsent changes; true when the operator chose to program.
     bool PromptUploadChanges();
 
+    link::DeviceLink& deviceLink() { return *link_; }
+    link::ComPortMap& ports() { return ports_; }
+    app::OperatorHost& windowHost();
+    // Connection controls of the Main page.
+    QLineEdit* editCommIp() const { return editIp_; }
+    QSpinBox* spinCommTcpPort() const { return spinTcpPort_; }
+    QLineEdit* editCommPassword() const { return editPassword_; }
+    QCheckBox* cbRememberPassword() const { return cbRemember_; }
+    QLineEdit* editCommDevice() const { return editCommDevice_; }
+    QPushButton* btnConnect() const { return btnConnect_; }
+    QLabel* labelManualMode() const { return labelManualMode_; }
+    QWidget* pnlAbout() const { return pnlAbout_; }
+    QPlainTextEdit* memoAbout() const { return memoAbout_; }
+
+    // Main page and Utilities buttons.
+    void click_select_comm_dev();
+    void ConnectClick();
+    void click_disconnect();
+    void click_program_time();
+    void click_get_time();
+    void click_endec_mode(bool manual);
+    void click_enable_ean_test_msg();
+    void btnAboutClick(bool show);
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -52,6 +85,14 @@ private:
     void buildPages();
     QWidget* buildMainPage();
     QWidget* buildLogsPage();
+    QWidget* buildUtilitiesPage();
+    QWidget* buildDebugPage();
+    void buildAboutPanel(QWidget* central);
+    // Connection fields <-> MainInfo and the link's settings.
+    void fillConnectionFields();
+    void takeConnectionFields();
+    void connectionFieldChanged();
+    void refreshViews();
     void pgcMainChange(int index);
     void cbDebugClick(bool on);
     void showSite(const QString& name);
@@ -78,6 +119,34 @@ private:
     int logsPageIndex_ = -1;
     int debugPageIndex_ = -1;
     QString lastFolder_;
+
+    link::ComPortMap ports_;
+    std::unique_ptr<WindowHost> windowHost_;
+    std::unique_ptr<link::DeviceLink> link_;
+    bool fillingFields_ = false;
+    QLineEdit* editCommDevice_ = nullptr;
+    QPushButton* btnSelectCommDev_ = nullptr;
+    QLineEdit* editTelNum_ = nullptr;
+    QLineEdit* editIp_ = nullptr;
+    QSpinBox* spinTcpPort_ = nullptr;
+    QLineEdit* editPassword_ = nullptr;
+    QCheckBox* cbRemember_ = nullptr;
+    QPushButton* btnConnect_ = nullptr;
+    QPushButton* btnDisconnect_ = nullptr;
+    QLabel* labelManualMode_ = nullptr;
+    QLabel* labelEndecType_ = nullptr;
+    QWidget* pnlAbout_ = nullptr;
+    QLabel* aboutCaption_ = nullptr;
+    QPlainTextEdit* memoAbout_ = nullptr;
+    QPlainTextEdit* mmoRXtx_ = nullptr;
+    QLineEdit* edTerm_ = nullptr;
+    QSpinBox* spnStartCode_ = nullptr;
+    QSpinBox* spnEndCode_ = nullptr;
+    QCheckBox* cbENterm_ = nullptr;
+    QCheckBox* cbTXdsp_ = nullptr;
+    QCheckBox* cbRXdsp_ = nullptr;
+    QComboBox* cbxCOM1_ = nullptr;
+    bool terminalEcho_ = false;
 };
 
 }  // namespace tempesta::ui

@@ -33,6 +33,7 @@ public:
 
     void setMessage(const QString& text);
     void showCancel(bool visible);
+    QPushButton* cancelButton() const { return cancel_; }
 
     enum class Panel { None, Sites, LinkType, Upload };
     void showPanel(Panel p);

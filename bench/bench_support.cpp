@@ -1,0 +1,135 @@
+#include "bench_support.h"
+
+#include <cstdio>
+#include <string>
+
+namespace tempesta::bench {
+
+void CollectingReporter::ReportRuns(const std::vector<Run>& runs)
+{
+    for (const Run& run : runs) {
+        if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations <= 0)
+            continue;
+        Result r;
+        r.iterations = int64_t(run.iterations);
+        // The accumulated times are in seconds whatever unit the table shows.
+        r.realSeconds = run.real_accumulated_time / double(run.iterations);
+        r.cpuSeconds = run.cpu_accumulated_time / double(run.iterations);
+        for (const auto& [name, counter] : run.counters)
+            r.counters[name] = counter.value;
+        results_[run.run_name.function_name][run.run_name.args] = std::move(r);
+    }
+    benchmark::ConsoleReporter::ReportRuns(runs);
+}
+
+std::vector<uint8_t> PatternPayload(size_t size)
+{
+    std::vector<uint8_t> out(size);
+    for (size_t i = 0; i < size; ++i)
+        out[i] = uint8_t(i * 7 + 3);
+    return out;
+}
+
+namespace {
+
+const Result* find(const Results& results, const std::string& function, const std::string& args)
+{
+    const auto f = results.find(function);
+    if (f == results.end())
+        return nullptr;
+    const auto a = f->second.find(args);
+    return a == f->second.end() ? nullptr : &a->second;
+}
+
+double counter(const Result& r, const char* name)
+{
+    const auto it = r.counters.find(name);
+    return it == r.counters.end() ? 0.0 : it->second;
+}
+
+std::string payloadKey(int64_t payload) { return "payload:" + std::to_string(payload); }
+
+void printParse(const Results& results)
+{
+    if (results.find("ParseReply") == results.end())
+        return;
+    std::printf("\nParseReply throughput: %s\n",
+                "1000 back-to-back replies fed in chunks, drained after each (chunk 0: all at once)");
+    std::printf("  %-8s %8s %12s %14s %10s\n", "payload", "chunk", "MiB/s", "packets/s", "cpu %");
+    for (const int64_t payload : kParsePayloads)
+        for (const int64_t chunk : kParseChunks) {
+            const std::string key = "payload:" + std::to_string(payload) + "/chunk:" + std::to_string(chunk);
+            const Result* r = find(results, "ParseReply", key);
+            if (!r)
+                continue;
+            std::printf("  %-8lld %8lld %12.1f %14.0f %10.0f\n", static_cast<long long>(payload),
+                        static_cast<long long>(chunk), counter(*r, "bytes_per_second") / (1024.0 * 1024.0),
+                        counter(*r, "items_per_second"), 100.0 * r->cpuSeconds / r->realSeconds);
+        }
+}
+
+void printTcp(const Results& results)
+{
+    if (results.find("TcpExchange") == results.end())
+        return;
+    std::printf("\nOne exchange over loopback TCP: DeviceLink::Exchange against the in-process simulated unit\n"
+                "versus a raw ping-pong of the same sizes (request 32 bytes, reply 32 + payload bytes)\n");
+    std::printf("  %-8s %14s %14s %14s %12s %12s %10s\n", "payload", "exchange us", "raw posix us", "raw qt us",
+                "ex/posix", "ex/qt", "ex cpu %");
+    for (const int64_t payload : kExchangePayloads) {
+        const std::string key = payloadKey(payload);
+        const Result* ex = find(results, "TcpExchange", key);
+        if (!ex)
+            continue;
+        const Result* posix = find(results, "RawSocketPingPong", key);
+        const Result* qt = find(results, "RawQtPingPong", key);
+        const double exUs = ex->realSeconds * 1e6;
+        std::printf("  %-8lld %14.1f", static_cast<long long>(payload), exUs);
+        auto column = [](int width, const Result* r, double value, int decimals) {
+            if (r)
+                std::printf(" %*.*f", width, decimals, value);
+            else
+                std::printf(" %*s", width, "-");
+        };
+        column(14, posix, posix ? posix->realSeconds * 1e6 : 0.0, 1);
+        column(14, qt, qt ? qt->realSeconds * 1e6 : 0.0, 1);
+        column(12, posix, posix ? ex->realSeconds / posix->realSeconds : 0.0, 2);
+        column(12, qt, qt ? ex->realSeconds / qt->realSeconds : 0.0, 2);
+        std::printf(" %10.0f\n", 100.0 * ex->cpuSeconds / ex->realSeconds);
+    }
+}
+
+void printSerial(const Results& results)
+{
+    if (results.find("SerialExchange38400") == results.end())
+        return;
+    std::printf("\nOne exchange at 38400 baud (pty, unit paced at 3840 bytes/s each way) versus its wire time\n");
+    std::printf("  %-8s %12s %12s %12s %12s %10s\n", "payload", "bytes", "measured ms", "wire ms", "ratio",
+                "cpu %");
+    for (const int64_t payload : kExchangePayloads) {
+        const Result* r = find(results, "SerialExchange38400", payloadKey(payload));
+        if (!r)
+            continue;
+        const double wireMs = counter(*r, "wire_ms");
+        const double measuredMs = r->realSeconds * 1e3;
+        std::printf("  %-8lld %12.0f %12.1f %12.1f %12.2f %10.0f\n", static_cast<long long>(payload),
+                    counter(*r, "wire_bytes"), measuredMs, wireMs, wireMs > 0 ? measuredMs / wireMs : 0.0,
+                    100.0 * r->cpuSeconds / r->realSeconds);
+    }
+}
+
+}  // namespace
+
+void PrintSummary(const Results& results)
+{
+    std::printf("\n==================== summary ====================");
+    printParse(results);
+    printTcp(results);
+    printSerial(results);
+    std::printf("\n(cpu %%: the benchmark thread's CPU time against wall time. The simulated unit runs on\n"
+                " that thread too. On a shared machine a thread that never sleeps shows the share it\n"
+                " got, which is what ParseReply, pure computation, shows for this run.)\n");
+    std::fflush(stdout);
+}
+
+}  // namespace tempesta::bench
