@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -124,6 +125,10 @@ void TTempestaWnd::buildPages()
 
     pgcMain_ = new QTabWidget(central);
     pgcMain_->setObjectName("pgcMain");
+    // Thirteen pages share a 727-pixel window: compact tabs keep every page
+    // in sight without scrolling the tab bar.
+    pgcMain_->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 2px; font-size: 8pt; }"));
+    pgcMain_->tabBar()->setExpanding(false);
     layout->addWidget(pgcMain_);
 
     pgcMain_->addTab(buildMainPage(), QStringLiteral(" Main   "));
