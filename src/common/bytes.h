@@ -15,6 +15,15 @@ inline void check(std::span<const uint8_t> b, size_t off, size_t n)
         throw std::out_of_range("field outside record");
 }
 
+// A bounds-checked slice: an index or a count that came in wrong throws
+// instead of reaching past the bytes.
+template <typename T>
+std::span<T> field(std::span<T> s, size_t offset, size_t n)
+{
+    check(s, offset, n);
+    return s.subspan(offset, n);
+}
+
 inline uint16_t le16(std::span<const uint8_t> b, size_t off)
 {
     check(b, off, 2);

@@ -353,18 +353,9 @@ int put(std::span<uint8_t> r, std::span<const uint8_t> newEntry, int place)
 
 void compact(std::span<uint8_t> r)
 {
-    size_t to = 0;
-    for (size_t from = 0; from < kEntryCount; ++from) {
-        if (!inUse(entry(r, from)))
-            continue;
-        if (from != to) {
-            const auto src = entry(r, from);
-            std::copy(src.begin(), src.end(), entry(r, to).begin());
-        }
-        ++to;
-    }
-    for (; to < kEntryCount; ++to)
-        defaultEntry(entry(r, to));
+    record_fields::compactSlots(
+        kEntryCount, [&](size_t i) { return entry(r, i); }, [](std::span<const uint8_t> e) { return inUse(e); },
+        [](std::span<uint8_t> e) { defaultEntry(e); });
     recount(r);
 }
 

@@ -265,18 +265,9 @@ int put(std::span<uint8_t> r, std::span<const uint8_t> device, int place)
 
 void compact(std::span<uint8_t> r)
 {
-    size_t to = 0;
-    for (size_t from = 0; from < kDeviceBlocks; ++from) {
-        if (!inUse(block(r, from)))
-            continue;
-        if (from != to) {
-            const auto src = block(r, from);
-            std::copy(src.begin(), src.end(), block(r, to).begin());
-        }
-        ++to;
-    }
-    for (; to < kDeviceBlocks; ++to)
-        defaultDevice(block(r, to));
+    record_fields::compactSlots(
+        kDeviceBlocks, [&](size_t i) { return block(r, i); }, [](std::span<const uint8_t> e) { return inUse(e); },
+        [](std::span<uint8_t> e) { defaultDevice(e); });
     recount(r);
 }
 

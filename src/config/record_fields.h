@@ -2,6 +2,7 @@
 // Field helpers shared by the section bodies: unit data as bytes, the short
 // string form, byte-order swaps between the record (little-endian) and the
 // unit (big-endian), and the two text forms.
+#include <algorithm>
 #include <QByteArray>
 
 #include <cstddef>
@@ -45,5 +46,24 @@ void plainToShort(std::span<const uint8_t> unit, std::span<uint8_t> record, size
 
 // True when every character is within 32-126.
 bool printable(std::string_view s);
+
+// Moves the slots in use to the front, in their order, and resets the rest:
+// the unit reads a list up to its count, so a gap would hide later entries.
+template <typename SlotAt, typename InUse, typename Reset>
+void compactSlots(size_t count, SlotAt slotAt, InUse inUse, Reset reset)
+{
+    size_t to = 0;
+    for (size_t from = 0; from < count; ++from) {
+        if (!inUse(slotAt(from)))
+            continue;
+        if (from != to) {
+            const auto src = slotAt(from);
+            std::copy(src.begin(), src.end(), slotAt(to).begin());
+        }
+        ++to;
+    }
+    for (; to < count; ++to)
+        reset(slotAt(to));
+}
 
 }  // namespace tempesta::config::record_fields

@@ -18,14 +18,7 @@ using namespace record_fields;
 
 namespace {
 
-// Every slice of a record or a reply is bounds-checked: an index or a count
-// that came in wrong throws instead of reaching past the bytes.
-template <typename T>
-std::span<T> field(std::span<T> s, size_t offset, size_t n)
-{
-    bytes::check(s, offset, n);
-    return s.subspan(offset, n);
-}
+using bytes::field;
 
 constexpr uint16_t kAdminUserNumber = kMinUserNumber;
 constexpr uint16_t kFirstAssignedNumber = kMinUserNumber + 1;   // 501

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <csignal>
+#include <sys/prctl.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,6 +18,8 @@ namespace {
 struct Running {
     explicit Running(const QStringList& args)
     {
+        // A crashed test must not leave a simulated unit running.
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         process.start(QStringLiteral(TEMPESTA_SIM_PATH), args);
         process.waitForStarted(kLimitMs);
     }
