@@ -383,7 +383,8 @@ namespace {
 // Applies in-place writes of `sections` to the file at `path`. A stored block
 // longer than the record cannot be overwritten without breaking the chain, so
 // that case rewrites the whole file from the image.
-SaveChangesResult writeInPlace(ConfigImage& image, const QString& path, const std::vector<Section>& sections)
+SaveChangesResult writeInPlace(ConfigImage& image, const QString& path, const std::vector<Section>& sections,
+                               bool fileHoldsThisImage = true)
 {
     SaveChangesResult result;
     const auto data = readLockedFile(path);
@@ -424,6 +425,13 @@ SaveChangesResult writeInPlace(ConfigImage& image, const QString& path, const st
             break;
         }
     }
+    // Rewriting the whole file from the image is only right for the file
+    // the image belongs to; another file (the home file) keeps its blocks.
+    if (rewriteWhole && !fileHoldsThisImage) {
+        result.ok = false;
+        result.failed = sections;
+        return result;
+    }
     if (rewriteWhole) {
         // The whole image goes out, including sections whose stored blocks
         // were too short for an in-place write.
@@ -450,7 +458,7 @@ bool writeSectionInPlace(ConfigImage& image, const QString& path, Section s)
 {
     const bool wasChanged = image.changed(s);
     const bool wasUnsaved = image.unsavedChanges();
-    const auto r = writeInPlace(image, path, {s});
+    const auto r = writeInPlace(image, path, {s}, false);
     // This write is an extra copy (the home file); the caller's flags stay.
     if (wasChanged)
         image.markChanged(s);

@@ -118,7 +118,8 @@ struct SaveChangesResult {
 // When MainInfo changed it is also written into `homePath` (if not empty).
 SaveChangesResult SaveChangedSections(ConfigImage& image, const QString& path,
                                       const QString& homePath = {});
-// Writes one section in place into a current-format file (atomically).
+// Writes one section in place, atomically, into another current-format file
+// (the home file); never rewrites that file whole from this image.
 bool writeSectionInPlace(ConfigImage& image, const QString& path, Section s);
 
 bool ImportLegacyConfigFile(ConfigImage& image, const QString& path);

@@ -393,3 +393,22 @@ TEST_F(Container, OlderNamedSectionFormatIsRecognised)
     EXPECT_FALSE(file->readEntry("CHARGENR", six));
     EXPECT_FALSE(file->readEntry("chargenr", five));
 }
+
+TEST_F(Container, TheHomeFileNeverTakesAnotherSitesWholeImage)
+{
+    // The home file's MainInfo block is longer than the record: an in-place
+    // write cannot go there, and the site's image must not replace the home
+    // configuration instead.
+    Bytes home = testsupport::currentHeader();
+    testsupport::block(home, kMain1, kMain2, 1, mainInfoNamed("Home", 300));
+    testsupport::block(home, kBoard1, kBoard2, 1, QByteArray(60, '\x01'));
+    ASSERT_TRUE(testsupport::writeFile(path("home.cfg"), home.d));
+
+    ConfigImage site;
+    main_info::setSiteName(site.record(Section::MainInfo), "Site");
+    ASSERT_TRUE(SaveConfigFile(site, path("site.cfg")));
+    site.markChanged(Section::MainInfo);
+    const auto r = SaveChangedSections(site, path("site.cfg"), path("home.cfg"));
+    EXPECT_TRUE(r.ok);   // the site's own file took the change
+    EXPECT_EQ(testsupport::readFile(path("home.cfg")), home.d);
+}
