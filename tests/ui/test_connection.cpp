@@ -4,11 +4,15 @@
 #include "link/device_link.h"
 #include "sim_unit.h"
 #include "ui/main_window.h"
+#include "ui/wait_dialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -73,4 +77,51 @@ TEST(MainWindowLink, ConnectReadsIdentityAndUtilitiesReachTheUnit)
 
     w.click_disconnect();
     EXPECT_FALSE(w.deviceLink().connected());
+}
+
+TEST(MainWindowLink, SerialLinkThroughThePortMapAndEthernetThroughSelect)
+{
+    sim::SimUnit unit;
+    const QString pty = unit.openSerialPty();
+    ASSERT_FALSE(pty.isEmpty());
+    QTemporaryDir dir;
+    app::ScriptedHost host;
+    ui::TTempestaWnd w(app::Workspace::at(dir.path()), &host);
+    w.show();
+
+    // COM9 opens the unit's pseudo-terminal; the site keeps "Direct to COM9".
+    ASSERT_TRUE(w.ports().setPath(9, pty));
+    config::main_info::setDeviceText(w.tool().image().record(config::Section::MainInfo), "Direct to COM9");
+    w.deviceLink().ApplyDeviceText("Direct to COM9");
+    w.editCommPassword()->setText("1234");
+    w.ConnectClick();
+    ASSERT_TRUE(w.deviceLink().connected()) << (host.shown.empty() ? "" : host.shown.back().text.toStdString());
+    EXPECT_TRUE(w.statusPanel(0)->text().startsWith("COM 9 Connected at ")) << w.statusPanel(0)->text().toStdString();
+    w.click_endec_mode(true);
+    EXPECT_TRUE(unit.manualMode());
+    w.click_disconnect();
+    EXPECT_EQ(w.statusPanel(0)->text(), "COM Not Connected");
+
+    // SELECT with ETHERNET: the link type panel, then the device text is stored.
+    auto* timer = new QTimer(&w);
+    QObject::connect(timer, &QTimer::timeout, &w, [&w, timer] {
+        auto* d = w.waitDialog();
+        if (!d->isVisible())
+            return;
+        for (auto* r : d->findChildren<QRadioButton*>())
+            if (r->text() == "ETHERNET")
+                r->setChecked(true);
+        for (auto* b : d->findChildren<QPushButton*>())
+            if (b->text() == "ACCEPT" && b->isVisible())
+                b->click();
+        timer->stop();
+    });
+    timer->start(10);
+    w.tool().image().clearChanged(config::Section::MainInfo);
+    w.click_select_comm_dev();
+    EXPECT_EQ(w.editCommDevice()->text(), "Ethernet TCP Port");
+    EXPECT_EQ(config::main_info::deviceText(w.tool().image().record(config::Section::MainInfo)), "Ethernet TCP Port");
+    EXPECT_TRUE(w.tool().image().changed(config::Section::MainInfo));
+    EXPECT_EQ(w.deviceLink().kind(), link::LinkKind::Tcp);
+    EXPECT_TRUE(w.pgcMain()->isEnabled());
 }
