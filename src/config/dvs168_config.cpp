@@ -3,6 +3,7 @@
 #include "common/bytes.h"
 #include "common/text.h"
 #include "config/config_file.h"
+#include "config/nic_config.h"
 #include "config/record_fields.h"
 
 #include <QJsonArray>
@@ -86,13 +87,7 @@ QJsonArray listJson(std::span<const uint8_t> values, uint32_t count)
     return a;
 }
 
-QByteArray rangeHead(uint32_t length, uint32_t offset)
-{
-    std::array<uint8_t, kRangeHeadBytes> h{};
-    bytes::setBe32(h, 0, length);
-    bytes::setBe32(h, 4, offset);
-    return toByteArray(h);
-}
+QByteArray rangeHead(uint32_t length, uint32_t offset) { return network_board::rangeHead(length, offset); }
 
 QByteArray rangeRequest(size_t entryBytes, size_t first, size_t n)
 {
