@@ -41,7 +41,8 @@ fi
 echo "Simulated unit: TCP $tcp, serial $pty (COM9 in the demo workspace)"
 
 cli=build/src/tempesta-cli
-"$cli" sites list | grep -q '"Demo Unit"' || "$cli" sites add "Demo Unit" >/dev/null
+sites=$("$cli" sites list)
+grep -q '"Demo Unit"' <<<"$sites" || "$cli" sites add "Demo Unit" >/dev/null
 "$cli" ports set 9 "$pty"
 "$cli" sites connection "Demo Unit" --tcp "$tcp" --remember-password-file "$run_dir/password"
 "$cli" sites select "Demo Unit" >/dev/null
