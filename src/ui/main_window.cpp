@@ -255,7 +255,7 @@ QWidget* TTempestaWnd::buildMainPage()
     connect(spinTcpPort_, &QSpinBox::valueChanged, this, &TTempestaWnd::connectionFieldChanged);
     connect(cbRemember_, &QCheckBox::toggled, this, &TTempestaWnd::connectionFieldChanged);
 
-    auto* files = new QGroupBox(QStringLiteral("Configuration Files"), page);
+    auto* files = new QGroupBox(QStringLiteral("Configuration Files and Clock"), page);
     auto* fl = new QHBoxLayout(files);
     auto* exp = button("btn_export_config", "EXPORT\r\nConfiguration", files);
     auto* imp = button("btn_import_config", "IMPORT\r\nConfiguration", files);
