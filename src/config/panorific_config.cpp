@@ -247,17 +247,11 @@ int put(std::span<uint8_t> r, std::span<const uint8_t> device, int place)
     if (!inUse(d))
         return -1;
     const uint32_t address = bytes::le32(d, kAddress);
-    if (place >= 0) {
-        if (place >= int(kDeviceBlocks) || findDuplicate(r, address, place) >= 0)
-            return -1;
-    } else {
-        place = findDuplicate(r, address);
-        for (size_t i = 0; place < 0 && i < kDeviceBlocks; ++i)
-            if (!inUse(block(r, i)))
-                place = int(i);
-        if (place < 0)
-            return -1;
-    }
+    place = record_fields::chooseSlot(
+        place, kDeviceBlocks, [&](size_t i) { return block(r, i); },
+        [](std::span<const uint8_t> b) { return inUse(b); }, [&](int skip) { return findDuplicate(r, address, skip); });
+    if (place < 0)
+        return -1;
     std::copy(d.begin(), d.end(), block(r, size_t(place)).begin());
     recount(r);
     return place;
@@ -273,12 +267,8 @@ void compact(std::span<uint8_t> r)
 
 void remove(std::span<uint8_t> r, int place)
 {
-    if (place < 0) {
-        for (size_t i = 0; i < kDeviceBlocks; ++i)
-            defaultDevice(block(r, i));
-    } else if (place < int(kDeviceBlocks)) {
-        defaultDevice(block(r, size_t(place)));
-    }
+    record_fields::resetSlots(
+        place, kDeviceBlocks, [&](size_t i) { return block(r, i); }, [](std::span<uint8_t> b) { defaultDevice(b); });
     compact(r);
 }
 

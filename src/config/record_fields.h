@@ -66,4 +66,29 @@ void compactSlots(size_t count, SlotAt slotAt, InUse inUse, Reset reset)
         reset(slotAt(to));
 }
 
+// The slot a new entry of a table goes to: the requested one (refused when
+// out of range or when another slot already holds the same entry), else the
+// slot that holds the same entry, else the first free one; -1 when none.
+// `duplicateOf(skip)` finds the slot holding the same entry, ignoring `skip`.
+template <typename SlotAt, typename InUse, typename DuplicateOf>
+int chooseSlot(int requested, size_t count, SlotAt slotAt, InUse inUse, DuplicateOf duplicateOf)
+{
+    if (requested >= 0)
+        return requested < int(count) && duplicateOf(requested) < 0 ? requested : -1;
+    int place = duplicateOf(-1);
+    for (size_t i = 0; place < 0 && i < count; ++i)
+        if (!inUse(slotAt(i)))
+            place = int(i);
+    return place;
+}
+
+// Resets one slot, or every slot for a negative place.
+template <typename SlotAt, typename Reset>
+void resetSlots(int place, size_t count, SlotAt slotAt, Reset reset)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (place < 0 || int(i) == place)
+            reset(slotAt(i));
+}
+
 }  // namespace tempesta::config::record_fields

@@ -313,17 +313,12 @@ int put(std::span<uint8_t> r, std::span<const uint8_t> newEntry, int place)
         return -1;
     const uint32_t address = bytes::le32(e, kAddress);
     const uint16_t port = bytes::le16(e, kPort);
-    if (place >= 0) {
-        if (place >= int(kEntryCount) || findDuplicate(r, address, port, place) >= 0)
-            return -1;
-    } else {
-        place = findDuplicate(r, address, port);
-        for (size_t i = 0; place < 0 && i < kEntryCount; ++i)
-            if (!inUse(entry(r, i)))
-                place = int(i);
-        if (place < 0)
-            return -1;
-    }
+    place = record_fields::chooseSlot(
+        place, kEntryCount, [&](size_t i) { return entry(r, i); },
+        [](std::span<const uint8_t> x) { return inUse(x); },
+        [&](int skip) { return findDuplicate(r, address, port, skip); });
+    if (place < 0)
+        return -1;
     std::copy(e.begin(), e.end(), entry(r, size_t(place)).begin());
     recount(r);
     return place;
@@ -339,12 +334,8 @@ void compact(std::span<uint8_t> r)
 
 void remove(std::span<uint8_t> r, int place)
 {
-    if (place < 0) {
-        for (size_t i = 0; i < kEntryCount; ++i)
-            defaultEntry(entry(r, i));
-    } else if (place < int(kEntryCount)) {
-        defaultEntry(entry(r, size_t(place)));
-    }
+    record_fields::resetSlots(
+        place, kEntryCount, [&](size_t i) { return entry(r, i); }, [](std::span<uint8_t> x) { defaultEntry(x); });
     compact(r);
 }
 
