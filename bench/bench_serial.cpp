@@ -4,7 +4,7 @@
 // The floor is the wire time of the bytes that cross.
 #include "bench_support.h"
 
-#include "app/core/operator_host.h"
+#include "link/operator_host.h"
 #include "link/com_port_map.h"
 #include "link/device_link.h"
 #include "sim_unit.h"
@@ -32,7 +32,7 @@ void SerialExchange38400(benchmark::State& state)
         state.SkipWithError("no pseudo-terminal for the simulated unit");
         return;
     }
-    app::ScriptedHost host;
+    link::ScriptedHost host;
     ComPortMap ports;
     ports.setPath(kCom, path);
     DeviceLink link(host, ports);

@@ -4,7 +4,7 @@
 // on this thread driven by the event loop as the link is.
 #include "bench_support.h"
 
-#include "app/core/operator_host.h"
+#include "link/operator_host.h"
 #include "link/com_port_map.h"
 #include "link/device_link.h"
 #include "sim_unit.h"
@@ -48,7 +48,7 @@ void TcpExchange(benchmark::State& state)
         return;
     }
     unit.sections()[cmd::kQueryAudio.value] = payload;
-    app::ScriptedHost host;
+    link::ScriptedHost host;
     ComPortMap ports;
     DeviceLink link(host, ports);
     link.ApplyDeviceText(kEthernetDeviceText);

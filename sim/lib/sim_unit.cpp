@@ -3,7 +3,7 @@
 #include "common/bytes.h"
 #include "common/factory.h"
 #include "link/coms.h"
-#include "link/simple_crypto.h"
+#include "common/simple_crypto.h"
 #include "sim_channel.h"
 
 #include <QDateTime>
@@ -171,6 +171,12 @@ struct SimUnit::Impl final : detail::UnitCore {
 
     void channelClosed(detail::Channel* channel) override
     {
+        // A session lives as long as the connection it was opened on: the
+        // unit frees it when that TCP connection closes, logged off or not.
+        const auto gone = std::remove_if(sessionsOpen.begin(), sessionsOpen.end(),
+                                         [&](const OpenSession& s) { return s.channel == channel; });
+        sessionsDropped += int(sessionsOpen.end() - gone);
+        sessionsOpen.erase(gone, sessionsOpen.end());
         channels.erase(std::remove(channels.begin(), channels.end(), QPointer<detail::Channel>(channel)),
                        channels.end());
         channel->deleteLater();
@@ -268,9 +274,15 @@ struct SimUnit::Impl final : detail::UnitCore {
 
     bool hasNetworkBoard() const { return opt.identity.expansionBoard == 2 || opt.identity.expansionBoard == 3; }
 
-    int32_t logon(const Request& r, Link link)
+    bool sessionOpen(uint32_t number) const
     {
-        if (!linkAllowed(link))
+        return std::any_of(sessionsOpen.begin(), sessionsOpen.end(),
+                           [&](const OpenSession& s) { return s.number == number; });
+    }
+
+    int32_t logon(const Request& r, const detail::Channel& channel)
+    {
+        if (!linkAllowed(channel.link()))
             return kInterfaceUserError;
         // The block is always scrambled on the way; a plain one reads as noise.
         if (!r.scrambled || r.payload.size() < kPasswordBlockSize)
@@ -293,12 +305,13 @@ struct SimUnit::Impl final : detail::UnitCore {
         if (int(sessionsOpen.size()) >= opt.maxSessions)
             return kNoSessionsLeft;
         const uint32_t session = nextSession++;
-        sessionsOpen.push_back(session);
+        sessionsOpen.push_back({session, &channel});
         return int32_t(session);
     }
 
-    Outcome execute(const Request& r, Link link)
+    Outcome execute(const Request& r, const detail::Channel& channel)
     {
+        const Link link = channel.link();
         Outcome o;
         const uint32_t c = r.command;
         if (std::find(opt.refusedCommands.begin(), opt.refusedCommands.end(), std::make_pair(link, c)) !=
@@ -307,7 +320,7 @@ struct SimUnit::Impl final : detail::UnitCore {
             return o;
         }
         if (!r.legacy && opt.requireSession && NeedsSession(c) &&
-            std::find(sessionsOpen.begin(), sessionsOpen.end(), r.parameter) == sessionsOpen.end()) {
+            !sessionOpen(r.parameter)) {
             o.status = kUserPermissionError;
             return o;
         }
@@ -316,10 +329,11 @@ struct SimUnit::Impl final : detail::UnitCore {
         if ((c >> 16) == 0) {
             o.status = c == cmd::kProbe.value ? 0 : kDone;
         } else if (c == cmd::kLogon.value) {
-            o.status = logon(r, link);
+            o.status = logon(r, channel);
         } else if (c == cmd::kLogoff.value) {
             const uint32_t session = p.size() >= 4 ? bytes::be32(p, 0) : r.parameter;
-            const auto it = std::find(sessionsOpen.begin(), sessionsOpen.end(), session);
+            const auto it = std::find_if(sessionsOpen.begin(), sessionsOpen.end(),
+                                         [&](const OpenSession& s) { return s.number == session; });
             if (it == sessionsOpen.end()) {
                 o.status = kPayloadError;
             } else {
@@ -395,7 +409,12 @@ struct SimUnit::Impl final : detail::UnitCore {
     std::vector<Faults> rules;
     std::map<uint32_t, std::vector<uint8_t>> sectionBytes;
     std::vector<ReceivedRequest> log;
-    std::vector<uint32_t> sessionsOpen;
+    struct OpenSession {
+        uint32_t number;
+        const detail::Channel* channel;   // where it was opened; only compared, never followed
+    };
+    std::vector<OpenSession> sessionsOpen;
+    int sessionsDropped = 0;
     uint32_t nextSession = kFirstSession;
     uint32_t clockBase = 0;
     QElapsedTimer clockRunning;
@@ -497,7 +516,7 @@ void SimUnit::Impl::handleFrame(detail::Channel& channel, const detail::Frame& f
         else if (!r.wellFormed)
             o.status = kPayloadError;
         else
-            o = execute(r, channel.link());
+            o = execute(r, channel);
         entry.status = o.status;
         channel.enqueue(answerPieces(fx, r, o));
     }
@@ -589,9 +608,12 @@ Options& SimUnit::options() { return d->opt; }
 
 bool SimUnit::manualMode() const { return d->opt.manualMode; }
 bool SimUnit::eanTestArmed() const { return d->eanArmed; }
+void SimUnit::setEanTestArmed(bool armed) { d->eanArmed = armed; }
 uint32_t SimUnit::clockSeconds() const { return d->now(); }
 void SimUnit::setClockSeconds(uint32_t seconds) { d->setClock(seconds); }
 int SimUnit::openSessions() const { return int(d->sessionsOpen.size()); }
+int SimUnit::sessionsDroppedWithConnection() const { return d->sessionsDropped; }
+void SimUnit::endAllSessions() { d->sessionsOpen.clear(); }
 int SimUnit::requestsReceived() const { return d->exchanges; }
 int SimUnit::serialBaud() const { return d->opt.serialBaud; }
 qint64 SimUnit::bytesIgnoredAtWrongRate() const { return d->wrongRateBytes; }

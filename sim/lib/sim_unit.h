@@ -138,9 +138,15 @@ public:
     // Unit state as the tool can change it.
     bool manualMode() const;
     bool eanTestArmed() const;
+    // As a reboot leaves it: the EAN test message disarmed.
+    void setEanTestArmed(bool armed);
     uint32_t clockSeconds() const;
     void setClockSeconds(uint32_t seconds);
     int openSessions() const;
+    // Sessions freed because their TCP connection closed without a log off.
+    int sessionsDroppedWithConnection() const;
+    // Ends every session, as a reboot does (not counted as dropped).
+    void endAllSessions();
     int requestsReceived() const;
     int serialBaud() const;
     // Bytes that reached the serial line at a rate other than the unit's.

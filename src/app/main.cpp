@@ -4,7 +4,33 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <sys/stat.h>
+
+#include <exception>
+
+namespace {
+
+// The last boundary: every operation catches what its decoders throw, but
+// should one slip through, the operator sees a message and the window (with
+// its unsaved edits) stays, instead of the program ending inside a handler.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            QMessageBox::critical(nullptr, QStringLiteral("Tempesta Management Tool"),
+                                  QStringLiteral("The operation stopped on damaged data:\n%1")
+                                      .arg(QString::fromLocal8Bit(e.what())));
+            return false;
+        }
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -15,7 +41,7 @@ int main(int argc, char** argv)
     if (!instance)
         return 0;   // another instance runs in this session
 
-    QApplication app(argc, argv);
+    GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tempesta Management Tool"));
     const QString programDir = QFileInfo(QApplication::applicationFilePath()).absolutePath();
     auto ws = tempesta::app::Workspace::at(tempesta::app::Workspace::resolveRoot(programDir),

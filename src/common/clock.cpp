@@ -1,7 +1,8 @@
 #include "common/clock.h"
 
-#include <QElapsedTimer>
 #include <QThread>
+
+#include <ctime>
 
 namespace tempesta::clock {
 
@@ -22,13 +23,15 @@ uint32_t tickMs()
 {
     if (tickSource())
         return tickSource()();
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    // Offset so that the counter does not start at 0 in every process.
-    return uint32_t(timer.elapsed() + 1000);
+    // The system's counter, shared by every process: scramble keys and packet
+    // sequences drawn from a per-process counter would repeat from one run to
+    // the next, and a late reply to an earlier run could pass for this one's.
+    // The boot-time clock keeps counting through a suspend, as a tick counter
+    // does.
+    timespec ts{};
+    if (::clock_gettime(CLOCK_BOOTTIME, &ts) != 0)
+        ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
 }
 
 uint32_t stamp()

@@ -7,7 +7,7 @@
 
 namespace tempesta::clock {
 
-// Raw millisecond tick, wrapping modulo 2^32.
+// Milliseconds since the system started, wrapping modulo 2^32.
 uint32_t tickMs();
 // A stamp is a tick reading that is never 0 (0 means "no stamp" to callers).
 uint32_t stamp();

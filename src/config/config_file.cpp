@@ -4,7 +4,7 @@
 #include "common/clock.h"
 #include "common/logging.h"
 #include "config/section_bodies.h"
-#include "link/simple_crypto.h"
+#include "common/simple_crypto.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -304,9 +304,21 @@ FileFormat probeConfigFile(const QString& path)
     const auto data = readLockedFile(path);
     if (!data)
         return FileFormat::None;
-    if (ContainerBytes(*data).headerOk())
+    // A damaged file that a reader walks past its end is simply not a
+    // configuration file.
+    try {
+        return probeConfigBytes(*data);
+    } catch (const std::exception& e) {
+        qCWarning(lcConfig) << "unreadable configuration" << path << e.what();
+        return FileFormat::None;
+    }
+}
+
+FileFormat probeConfigBytes(const QByteArray& content)
+{
+    if (ContainerBytes(content).headerOk())
         return FileFormat::Current;
-    if (const auto legacy = LegacyConfigFile::parse(*data)) {
+    if (const auto legacy = LegacyConfigFile::parse(content)) {
         std::array<uint8_t, 4> head{};
         if (legacy->readEntry("MAININFO", head) &&
             ((uint32_t(bytes::le16(head, 0)) << 16) | bytes::le16(head, 2)) >= 0x00060000)
@@ -324,9 +336,22 @@ FileFormat loadConfigFile(ConfigImage& image, const QString& path)
         image.setAllDefaults();
         return FileFormat::None;
     }
-    const ContainerBytes file(*data);
+    // A damaged file never ends the program: whatever a reader throws on it
+    // leaves the defaults, as any other unreadable file does.
+    try {
+        return loadConfigBytes(image, *data);
+    } catch (const std::exception& e) {
+        qCWarning(lcConfig) << "unreadable configuration" << path << e.what();
+        image.setAllDefaults();
+        return FileFormat::None;
+    }
+}
+
+FileFormat loadConfigBytes(ConfigImage& image, const QByteArray& content)
+{
+    const ContainerBytes file(content);
     if (!file.headerOk()) {
-        const auto legacy = LegacyConfigFile::parse(*data);
+        const auto legacy = LegacyConfigFile::parse(content);
         if (legacy && importLegacy(image, *legacy))
             return FileFormat::Legacy;
         image.setAllDefaults();

@@ -100,6 +100,10 @@ bool LoadConfigFile(ConfigImage& image, const QString& path);
 FileFormat loadConfigFile(ConfigImage& image, const QString& path);
 // Which format a file opens as, without loading it.
 FileFormat probeConfigFile(const QString& path);
+// The same over a file's content held in memory. These may throw on damaged
+// content; the path functions above catch that and report None.
+FileFormat loadConfigBytes(ConfigImage& image, const QByteArray& data);
+FileFormat probeConfigBytes(const QByteArray& data);
 
 // Reads one section from a current-format container (unscramble, convert,
 // sanitize or defaults; post-read step; changed flag as a load leaves it).

@@ -101,9 +101,6 @@ bool makeServer(std::span<uint8_t> dvs, std::span<const uint8_t> msg, std::span<
         return false;
     const uint32_t address = bytes::le32(device, kDeviceAddress);
     const uint32_t port = bytes::le32(msg, kMsgPort);
-    // Two servers with one address and port cannot both be edited later.
-    if (dvs168::findDuplicate(dvs, address, port) >= 0)
-        return true;
     auto e = dvs168::entry(dvs, place);
     dvs168::defaultEntry(e);
     bytes::setLe32(e, dvs168::kAddress, address);
@@ -170,8 +167,6 @@ bool makeScte18(std::span<uint8_t> table, std::span<const uint8_t> msg, size_t r
         return false;
     const uint32_t address = bytes::le32(device, kDeviceAddress);
     const auto port = uint16_t(bytes::le32(msg, kMsgPort));
-    if (scte18::findDuplicate(table, address, port) >= 0)
-        return true;
     auto e = scte18::entry(table, place);
     scte18::defaultEntry(e);
     bytes::setLe32(e, scte18::kAddress, address);
@@ -218,10 +213,6 @@ void convertSnmp(ConfigImage& image, std::span<const uint8_t> main, std::span<co
             if (made >= snmp::kMaxServers)
                 return false;
             const uint32_t address = bytes::le32(d, kDeviceAddress);
-            // Every trap server gets the same port, so one address is one server.
-            for (size_t i = 0; i < made; ++i)
-                if (bytes::le32(r, snmp::kServers + i * snmp::kServerBytes + snmp::kAddress) == address)
-                    return true;
             auto s = r.subspan(snmp::kServers + made * snmp::kServerBytes, snmp::kServerBytes);
             std::fill(s.begin(), s.end(), uint8_t(0));
             bytes::setLe32(s, snmp::kTrapKinds, bits & kSnmpTrapBits);
@@ -248,9 +239,6 @@ void convertSwitches(ConfigImage& image, std::span<const uint8_t> main, std::spa
         if (made >= ip_switch::kDeviceSlots)
             return false;
         const uint32_t address = bytes::le32(d, kDeviceAddress);
-        for (size_t i = 0; i < made; ++i)
-            if (bytes::le32(r, ip_switch::kDevices + i * ip_switch::kDeviceBytes + ip_switch::kAddress) == address)
-                return true;
         auto e = r.subspan(ip_switch::kDevices + made * ip_switch::kDeviceBytes, ip_switch::kDeviceBytes);
         std::fill(e.begin(), e.end(), uint8_t(0));
         bytes::setLe32(e, ip_switch::kAddress, address);

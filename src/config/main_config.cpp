@@ -112,11 +112,6 @@ constexpr std::array<Range, 5> kRanges = {{
 constexpr uint32_t kNetworkBoardVersionLow = 0x00010014;
 constexpr uint32_t kNetworkBoardVersionHigh = 0x00040000;
 
-// Identity data: these numbers arrive big-endian; the rest is copied as it is.
-constexpr std::array<size_t, 9> kWire32 = {kBootLoaderVersion, kDspVersion, kApplicationVersion,
-                                           kLocationTableVersion, kUniqueId, kOptionsWord,
-                                           kClock, kNetworkBoardVersion, kNetworkBoardTcpPort};
-
 std::optional<std::array<uint8_t, 3>> makerOui()
 {
     const std::string s = factory::value(kOuiSetting);
@@ -160,18 +155,6 @@ void sanitize(std::span<uint8_t> r)
         std::fill_n(r.begin() + kMacAddress, kMacBytes, uint8_t(0));
     if (const uint16_t m = bytes::le16(r, kModelCode); m != kModelTempesta && m != kModelAurorine && m != kModelNimbix)
         bytes::setLe16(r, kModelCode, 0);
-}
-
-bool decode(std::span<uint8_t> r, const QByteArray& data)
-{
-    if (size_t(data.size()) < kLength)
-        return false;
-    std::copy_n(bytesOf(data).begin(), kLength, r.begin());
-    for (size_t off : kWire32)
-        swap32(r, off);
-    swap16(r, kModelCode);
-    sanitize(r);
-    return true;
 }
 
 bool decoderOnly(std::span<const uint8_t> r)

@@ -118,9 +118,7 @@ inline constexpr char kOuiSetting[] = "board.oui";
 
 void defaults(std::span<uint8_t> boardInfo);   // all zero
 void sanitize(std::span<uint8_t> boardInfo);
-// Identity data (at least 60 bytes): the record's fields in wire order with the
-// numbers big-endian. Shorter data fails and leaves the record as it was.
-bool decode(std::span<uint8_t> boardInfo, const QByteArray& data);
+// The record is filled from the unit's identity data by link/identity.
 QJsonObject fields(std::span<const uint8_t> boardInfo);
 
 // Decoder-only units (types 0 and 5) cannot originate alerts.

@@ -228,11 +228,11 @@ size_t devicesInUse(std::span<const uint8_t> r)
     return n;
 }
 
-int findDuplicate(std::span<const uint8_t> r, uint32_t address, int skipPlace)
+int findDuplicate(std::span<const uint8_t> r, uint32_t address, uint32_t port, int skipPlace)
 {
     for (size_t i = 0; i < kDeviceBlocks; ++i) {
         const auto d = block(r, i);
-        if (int(i) != skipPlace && inUse(d) && bytes::le32(d, kAddress) == address)
+        if (int(i) != skipPlace && inUse(d) && bytes::le32(d, kAddress) == address && bytes::le32(d, kPort) == port)
             return int(i);
     }
     return -1;
@@ -247,9 +247,10 @@ int put(std::span<uint8_t> r, std::span<const uint8_t> device, int place)
     if (!inUse(d))
         return -1;
     const uint32_t address = bytes::le32(d, kAddress);
+    const uint32_t port = bytes::le32(d, kPort);
     place = record_fields::chooseSlot(
-        place, kDeviceBlocks, [&](size_t i) { return block(r, i); },
-        [](std::span<const uint8_t> b) { return inUse(b); }, [&](int skip) { return findDuplicate(r, address, skip); });
+        place, kDeviceBlocks, [&](size_t i) { return block(r, i); }, [](std::span<const uint8_t> b) { return inUse(b); },
+        [&](int skip) { return findDuplicate(r, address, port, skip); });
     if (place < 0)
         return -1;
     std::copy(d.begin(), d.end(), block(r, size_t(place)).begin());
@@ -272,9 +273,9 @@ void remove(std::span<uint8_t> r, int place)
     compact(r);
 }
 
-bool removeDevice(std::span<uint8_t> r, uint32_t address)
+bool removeDevice(std::span<uint8_t> r, uint32_t address, uint32_t port)
 {
-    const int place = findDuplicate(r, address);
+    const int place = findDuplicate(r, address, port);
     if (place < 0)
         return false;
     remove(r, place);

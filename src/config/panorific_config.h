@@ -137,16 +137,17 @@ QJsonObject fields(std::span<const uint8_t> record);
 
 // ---- editor operations ----------------------------------------------------------
 size_t devicesInUse(std::span<const uint8_t> record);
-// The place of another device with this address (the port does not matter: a
-// device listens on one address), or -1.
-int findDuplicate(std::span<const uint8_t> record, uint32_t address, int skipPlace = -1);
+// The place of another device with this address and port, or -1. One box may
+// serve several outputs on one address, each on a port of its own.
+int findDuplicate(std::span<const uint8_t> record, uint32_t address, uint32_t port, int skipPlace = -1);
 // Stores a device (sanitized first) at `place` (0-7), or - with -1 - over the
-// device with the same address, else at the first free place. Refused (-1): a
-// bad address or port, another device with that address, a full table.
+// device with the same address and port, else at the first free place.
+// Refused (-1): a bad address or port, another device with that address and
+// port, a full table.
 int put(std::span<uint8_t> record, std::span<const uint8_t> device, int place = -1);
 // Removes the device at `place` (-1: all), then compacts and recounts.
 void remove(std::span<uint8_t> record, int place);
-bool removeDevice(std::span<uint8_t> record, uint32_t address);
+bool removeDevice(std::span<uint8_t> record, uint32_t address, uint32_t port);
 void compact(std::span<uint8_t> record);
 
 // Cells of the device list.

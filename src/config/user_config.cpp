@@ -321,8 +321,9 @@ int put(std::span<uint8_t> r, const Account& a, int index)
     Account stored = a;
     int place = index;
     if (index >= 0) {
-        const uint16_t existing = bytes::le16(entry(r, size_t(index)), kUserNumber);
-        stored.userNumber = validNumber(existing) ? existing : nextFreeUserNumber(r);
+        // An edit keeps the number recipient lists know the account by; an
+        // index onto an empty slot has none, and the account is refused.
+        stored.userNumber = bytes::le16(entry(r, size_t(index)), kUserNumber);
     } else {
         // A new account never takes the administrator's entry.
         if (a.pin.size() >= kMinPin)
@@ -334,10 +335,10 @@ int put(std::span<uint8_t> r, const Account& a, int index)
                 place = int(i);
         if (place < 0)
             return -1;
-        // The replaced account's own number is free for the new one.
-        std::vector<uint8_t> without(r.begin(), r.end());
-        clearEntry(without, size_t(place));
-        stored.userNumber = nextFreeUserNumber(without);
+        // Numbered above every account, the replaced one included: recipient
+        // lists still name the replaced account's number, and reusing it
+        // would send its alerts to someone else.
+        stored.userNumber = nextFreeUserNumber(r);
     }
     if (!valid(stored))
         return -1;

@@ -11,7 +11,7 @@
 #include "common/factory.h"
 #include "common/logging.h"
 #include "common/text.h"
-#include "link/simple_crypto.h"
+#include "common/simple_crypto.h"
 
 namespace tempesta::link {
 
@@ -538,13 +538,41 @@ std::string StatusText(int32_t status, LinkKind link)
 void TraceRedactor::Reset()
 {
     mode_ = Mode::Search;
+    resume_ = Mode::Search;
     matched_ = 0;
     header_.clear();
     remaining_ = 0;
     redact_ = false;
 }
 
+void TraceRedactor::BeginExchange(std::optional<CommandId> id, FrameForm form, uint32_t sequence)
+{
+    // Whatever was under way belonged to the last exchange; the port was
+    // emptied before this request went out.
+    Reset();
+    answering_ = id;
+    answerForm_ = form;
+    if (form == FrameForm::Packet && sequence != 0 && ReplySecret())
+        secretSequence_ = sequence;
+}
+
+void TraceRedactor::EndExchange()
+{
+    answering_.reset();
+    answerForm_.reset();
+    if (mode_ == Mode::LegacyData) {
+        mode_ = Mode::Search;
+        matched_ = 0;
+    }
+    resume_ = Mode::Search;
+}
+
 bool TraceRedactor::ReplySecret() const { return answering_ && HasFlag(*answering_, kSecretReply); }
+
+// A packet request is answered by a packet: a SOH on the line then is noise,
+// and taking it for a legacy answer would leave the packet's payload to the
+// hex-digit rule alone.
+bool TraceRedactor::LegacyAnswerSecret() const { return ReplySecret() && answerForm_ != FrameForm::Packet; }
 
 std::vector<uint8_t> TraceRedactor::Redact(std::span<const uint8_t> chunk)
 {
@@ -554,18 +582,24 @@ std::vector<uint8_t> TraceRedactor::Redact(std::span<const uint8_t> chunk)
     return out;
 }
 
-void TraceRedactor::Scan(uint8_t byte)
+bool TraceRedactor::MatchMarker(uint8_t byte)
 {
     if (byte == packet::kStartMarker[matched_]) {
         if (++matched_ == packet::kStartMarker.size()) {
+            resume_ = mode_;
             mode_ = Mode::Header;
             header_.assign(packet::kStartMarker.begin(), packet::kStartMarker.end());
             matched_ = 0;
         }
-        return;
+        return true;
     }
     matched_ = byte == packet::kStartMarker[0] ? 1 : 0;
-    if (matched_ == 0 && byte == legacy::kSoh && ReplySecret())
+    return matched_ != 0;
+}
+
+void TraceRedactor::Scan(uint8_t byte)
+{
+    if (!MatchMarker(byte) && byte == legacy::kSoh && LegacyAnswerSecret())
         mode_ = Mode::LegacyData;
 }
 
@@ -576,10 +610,16 @@ void TraceRedactor::Step(uint8_t byte, uint8_t& out)
         Scan(byte);
         return;
     case Mode::LegacyData:
-        if (byte == legacy::kAck || byte == legacy::kNak || byte == legacy::kEot)
+        if (byte == legacy::kAck || byte == legacy::kNak || byte == legacy::kEot) {
             mode_ = Mode::Search;
-        else if (HexDigitValue(byte) >= 0)
+            matched_ = 0;
+            return;
+        }
+        if (HexDigitValue(byte) >= 0)
             out = kRedactedByte;
+        // A packet after a stray SOH is read as a packet, so its payload is
+        // hidden whole rather than digit by digit.
+        MatchMarker(byte);
         return;
     case Mode::Payload:
         if (redact_)
@@ -601,7 +641,8 @@ void TraceRedactor::Step(uint8_t byte, uint8_t& out)
         // Not a header after all: look for a marker in what was held back.
         // Those bytes were passed on already; only the state is rebuilt.
         const std::vector<uint8_t> held(header_.begin() + 1, header_.end());
-        mode_ = Mode::Search;
+        mode_ = resume_;
+        resume_ = Mode::Search;
         matched_ = 0;
         header_.clear();
         for (uint8_t b : held) {
@@ -611,9 +652,12 @@ void TraceRedactor::Step(uint8_t byte, uint8_t& out)
         return;
     }
     mode_ = words ? Mode::Payload : Mode::Search;
+    resume_ = Mode::Search;
     remaining_ = size_t(words) * 4;
-    redact_ = (bytes::be32(header_, packet::kSequenceOffset) & packet::kScrambledBit) != 0 ||
-              HasFlag(CommandId(bytes::be32(header_, packet::kCommandOffset)), kSecretRequest) || ReplySecret();
+    const uint32_t sequence = bytes::be32(header_, packet::kSequenceOffset);
+    redact_ = (sequence & packet::kScrambledBit) != 0 ||
+              HasFlag(CommandId(bytes::be32(header_, packet::kCommandOffset)), kSecretRequest) || ReplySecret() ||
+              (secretSequence_ != 0 && sequence == secretSequence_);
     header_.clear();
 }
 

@@ -502,10 +502,30 @@ inline constexpr uint8_t kRedactedByte = '*';
 // replies to commands whose answer carries them, and the hex digits of a
 // legacy answer to such a command. Feed the bytes of one direction in order,
 // in chunks as they come; each chunk comes back redacted, the same length.
+//
+// On the receive side what counts as secret depends on the exchange in
+// progress, so the link brackets each exchange with BeginExchange and
+// EndExchange: text the unit sends between exchanges (its local terminal)
+// answers nothing and passes as it is.
 class TraceRedactor {
 public:
-    // The command the received bytes answer (receive direction only).
-    void SetAnswering(std::optional<CommandId> id) { answering_ = id; }
+    // The command the received bytes answer, in either form (receive
+    // direction only). Kept until changed: for one whole frame or stream.
+    void SetAnswering(std::optional<CommandId> id)
+    {
+        answering_ = id;
+        answerForm_.reset();
+    }
+    // An exchange starts: what arrives from now on answers `id` (none: text
+    // that names no command) in `form`. For the packet form, `sequence` is
+    // the request's, which a reply echoes.
+    void BeginExchange(std::optional<CommandId> id, FrameForm form, uint32_t sequence = 0);
+    // The exchange is over, whichever way it ended. A SOH no longer opens a
+    // secret legacy answer; a packet already under way is still hidden to
+    // its end, and so is a late reply echoing the sequence of the last
+    // request whose answer carries passwords.
+    void EndExchange();
+    // Forgets the stream read so far (a packet or legacy answer under way).
     void Reset();
     std::vector<uint8_t> Redact(std::span<const uint8_t> chunk);
 
@@ -513,10 +533,15 @@ private:
     enum class Mode : uint8_t { Search, Header, Payload, LegacyData };
     void Step(uint8_t byte, uint8_t& out);
     void Scan(uint8_t byte);
+    bool MatchMarker(uint8_t byte);
     bool ReplySecret() const;
+    bool LegacyAnswerSecret() const;
 
     std::optional<CommandId> answering_;
+    std::optional<FrameForm> answerForm_;  // unset: either form
+    uint32_t secretSequence_ = 0;          // 0: none
     Mode mode_ = Mode::Search;
+    Mode resume_ = Mode::Search;           // where a false packet header hands back to
     size_t matched_ = 0;
     std::vector<uint8_t> header_;
     size_t remaining_ = 0;

@@ -8,7 +8,12 @@
 // Everything runs on the thread that owns the link. An exchange sends and
 // then pumps the event loop until the reply, a time limit or a cancel; the
 // transports deliver their events during those pumps.
-#include "app/core/operator_host.h"
+//
+// The class is defined across device_link*.cpp by role: construction, device
+// texts and pumping (device_link.cpp); connecting, probe, auto-baud and port
+// events (_connect); exchanges (_exchange); logon (_logon); the terminal view,
+// received bytes and the capture (_terminal); the idle timer (_idle).
+#include "link/operator_host.h"
 #include "link/com_port_map.h"
 #include "link/coms.h"
 #include "link/transport_modem.h"
@@ -101,6 +106,10 @@ public:
 
     // Adds received bytes and returns the pieces to write out, in order.
     std::vector<QByteArray> Feed(std::span<const uint8_t> bytes);
+    // Drops the text held so far and any part of a marker; a capture under
+    // way stays on and takes what comes next.
+    void ClearBuffers();
+    // The same, and the capture ends.
     void Clear();
     bool On() const { return on_; }
     size_t Buffered() const { return size_t(buffer_.size()); }
@@ -122,10 +131,10 @@ struct ConnectionSettings {
 class DeviceLink : public QObject {
     Q_OBJECT
 public:
-    DeviceLink(app::OperatorHost& host, const ComPortMap& ports, QObject* parent = nullptr);
+    DeviceLink(link::OperatorHost& host, const ComPortMap& ports, QObject* parent = nullptr);
     ~DeviceLink() override;
 
-    app::OperatorHost& host() { return host_; }
+    link::OperatorHost& host() { return host_; }
 
     // --- Configuration -----------------------------------------------------
     // Link kind and COM number from the site's device text; nothing opens.
@@ -267,9 +276,11 @@ private:
     std::optional<ReplyPacket> tcpPacketExchange(const CommandFrame& frame, int extraAttempts, int timeLimitMs);
     std::optional<ReplyPacket> serialPacketExchange(const CommandFrame& frame, int extraAttempts, int timeLimitMs);
     std::optional<ReplyPacket> awaitReply(uint32_t start, int timeLimitMs, bool tcp);
+    // The legacy exchange; `answering` is the command whose answer it awaits.
+    std::vector<uint8_t> exchangeLegacy(std::span<const uint8_t> text, std::optional<CommandId> answering,
+                                        int extraAttempts, int timeLimitMs);
     bool sendSerial(const QByteArray& bytes);
     void transmitHeading();
-    void beginAnswering(CommandId id);
 
     // Pumps the event loop until `done`, the limit (0: one pass) or, when
     // asked, a cancel.
@@ -292,7 +303,7 @@ private:
 
     void writeCapture(const QByteArray& text);
 
-    app::OperatorHost& host_;
+    link::OperatorHost& host_;
     const ComPortMap& ports_;
     TcpTransport tcp_;
     SerialTransport serial_;
@@ -325,7 +336,7 @@ private:
     std::vector<uint8_t> serialRx_;
     std::vector<uint8_t> tcpRx_;
     ReplyParser parser_;
-    TraceRedactor rxRedactor_;
+    TraceRedactor rxRedactor_;    // the terminal's view of the serial line, for the exchange in progress
     TerminalCapture capture_;
     int captureSuspensions_ = 0;
     uint32_t lastChunkStamp_ = 0;

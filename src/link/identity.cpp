@@ -16,8 +16,8 @@
 namespace tempesta::link {
 
 namespace bi = config::board_info;
-using Buttons = app::OperatorHost::Buttons;
-using Icon = app::OperatorHost::Icon;
+using Buttons = link::OperatorHost::Buttons;
+using Icon = link::OperatorHost::Icon;
 
 namespace {
 
@@ -33,7 +33,7 @@ uint32_t versionOf(uint16_t word) { return text::makeVersion(word >> 8, word & 0
 
 uint32_t applicationVersion(std::span<const uint8_t> r) { return bytes::le32(r, bi::kApplicationVersion); }
 
-void showLabels(app::OperatorHost& host, std::span<const uint8_t> r)
+void showLabels(link::OperatorHost& host, std::span<const uint8_t> r)
 {
     host.showIdentityLabels(ManualModeLabel(r), UnitTypeLabel(r));
 }
@@ -198,7 +198,7 @@ bool ReadIdentity(DeviceLink& link, config::ConfigImage& image, bool warnings)
     if (applicationVersion(r) >= identity::kFullIdentityFrom && !std::equal(r.begin(), r.end(), before.begin()))
         image.markChanged(config::Section::BoardInfo);
 
-    app::OperatorHost& host = link.host();
+    link::OperatorHost& host = link.host();
     showLabels(host, r);
     if (warnings && !host.startingUp()) {
         const uint32_t application = applicationVersion(r);
@@ -271,7 +271,7 @@ std::optional<QString> CheckTime(DeviceLink& link, config::ConfigImage& image)
     link.ConnectClick();
     if (!link.connected())
         return std::nullopt;
-    app::OperatorHost& host = link.host();
+    link::OperatorHost& host = link.host();
     const bool pagesWere = host.pagesEnabled();
     host.setPagesEnabled(false);
     host.showWait(QString(), false);
@@ -316,7 +316,7 @@ bool EnableEanTestMessage(DeviceLink& link, const QString& password)
                        "Tempesta.\nSelect the \"OK\" Button to Enable the EAN test message, or \"Cancel\" to exit this "
                        "operation."),
         Buttons::OkCancel, Icon::Question);
-    if (answer != app::OperatorHost::Answer::Ok)
+    if (answer != link::OperatorHost::Answer::Ok)
         return false;
     SessionOperation op;  // a plain message: no title of its own
     op.fallbackMessage = QStringLiteral("An error occurred while enabling the EAN test message");

@@ -2,6 +2,7 @@
 
 #include "common/logging.h"
 
+#include <exception>
 #include <optional>
 
 namespace tempesta::link {
@@ -45,6 +46,18 @@ private:
     bool done_ = false;
 };
 
+// A reply or record that a decoder reads past its end throws; that is the
+// operation's failure, never the end of the program.
+bool runGuarded(const std::function<bool(Session&)>& body, Session& session)
+{
+    try {
+        return body(session);
+    } catch (const std::exception& e) {
+        qCWarning(lcLink) << "operation stopped:" << e.what();
+        return false;
+    }
+}
+
 }  // namespace
 
 CommandFrame Session::Build(CommandId id, std::span<const uint8_t> payload) const
@@ -69,7 +82,7 @@ SessionResult RunSession(DeviceLink& link, const QString& password, const Sessio
     if (!link.connected())
         return SessionResult::NotConnected;
 
-    app::OperatorHost& host = link.host();
+    link::OperatorHost& host = link.host();
     int32_t failedStatus = 0;
     bool ok = false;
     {
@@ -81,7 +94,7 @@ SessionResult RunSession(DeviceLink& link, const QString& password, const Sessio
             return SessionResult::LogonFailed;
         release.setSession(number);
         Session session(link, number);
-        ok = body(session);
+        ok = runGuarded(body, session);
         failedStatus = link.lastStatus();
         release.run();
     }
@@ -90,7 +103,7 @@ SessionResult RunSession(DeviceLink& link, const QString& password, const Sessio
     QString text = link.StatusMessage(failedStatus);
     if (text.isEmpty())
         text = operation.fallbackMessage;
-    host.message(operation.failureTitle, text, app::OperatorHost::Buttons::Ok, app::OperatorHost::Icon::Error);
+    host.message(operation.failureTitle, text, link::OperatorHost::Buttons::Ok, link::OperatorHost::Icon::Error);
     return SessionResult::Failed;
 }
 

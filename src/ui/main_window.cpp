@@ -51,7 +51,7 @@ QPushButton* button(const char* objectName, const char* text, QWidget* parent)
 
 }  // namespace
 
-TTempestaWnd::TTempestaWnd(app::Workspace workspace, app::OperatorHost* host, QWidget* parent)
+TTempestaWnd::TTempestaWnd(app::Workspace workspace, link::OperatorHost* host, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint),
       tool_(std::move(workspace))
@@ -80,17 +80,17 @@ TTempestaWnd::TTempestaWnd(app::Workspace workspace, app::OperatorHost* host, QW
     w.logViewShowsRxLog = [this] {
         return cbShowComLog_->isChecked() && pgcMain_->currentIndex() == logsPageIndex_;
     };
-    auto box = [this](app::OperatorHost::TerminalFlag f) -> QCheckBox* {
+    auto box = [this](link::OperatorHost::TerminalFlag f) -> QCheckBox* {
         switch (f) {
-        case app::OperatorHost::TerminalFlag::DisplayTerminal: return cbENterm_;
-        case app::OperatorHost::TerminalFlag::DisplayTransmit: return cbTXdsp_;
-        case app::OperatorHost::TerminalFlag::DisplayReceive: return cbRXdsp_;
-        case app::OperatorHost::TerminalFlag::ShowComRxLog: return cbShowComLog_;
+        case link::OperatorHost::TerminalFlag::DisplayTerminal: return cbENterm_;
+        case link::OperatorHost::TerminalFlag::DisplayTransmit: return cbTXdsp_;
+        case link::OperatorHost::TerminalFlag::DisplayReceive: return cbRXdsp_;
+        case link::OperatorHost::TerminalFlag::ShowComRxLog: return cbShowComLog_;
         }
         return nullptr;
     };
-    w.flag = [box](app::OperatorHost::TerminalFlag f) { return box(f)->isChecked(); };
-    w.setFlag = [this, box](app::OperatorHost::TerminalFlag f, bool on) {
+    w.flag = [box](link::OperatorHost::TerminalFlag f) { return box(f)->isChecked(); };
+    w.setFlag = [this, box](link::OperatorHost::TerminalFlag f, bool on) {
         terminalEcho_ = true;
         box(f)->setChecked(on);
         terminalEcho_ = false;
@@ -107,7 +107,7 @@ TTempestaWnd::TTempestaWnd(app::Workspace workspace, app::OperatorHost* host, QW
 
 TTempestaWnd::~TTempestaWnd() = default;
 
-app::OperatorHost& TTempestaWnd::windowHost() { return *windowHost_; }
+link::OperatorHost& TTempestaWnd::windowHost() { return *windowHost_; }
 
 void TTempestaWnd::buildPages()
 {
@@ -413,7 +413,7 @@ QWidget* TTempestaWnd::buildDebugPage()
         QFile f(name);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             host().message(QStringLiteral("Save RS-232 Terminal Log"), QStringLiteral("Cannot write %1").arg(name),
-                           app::OperatorHost::Buttons::Ok, app::OperatorHost::Icon::Error);
+                           link::OperatorHost::Buttons::Ok, link::OperatorHost::Icon::Error);
             return;
         }
         const QStringList lines = mmoRXtx_->toPlainText().split('\n');
@@ -536,7 +536,7 @@ void TTempestaWnd::click_select_comm_dev()
                 if (!ports_.save(link::ComPortMap::fileIn(tool_.workspace().root)))
                     host().message(QStringLiteral("Select Communications Port"),
                                    QStringLiteral("The port assignment could not be saved."),
-                                   app::OperatorHost::Buttons::Ok, app::OperatorHost::Icon::Warning);
+                                   link::OperatorHost::Buttons::Ok, link::OperatorHost::Icon::Warning);
             }
             if (dialog.modem()) {
                 device = link::ModemDeviceText(n);
@@ -600,13 +600,22 @@ void TTempestaWnd::FormCreate()
     connect(&tool_, &app::Tool::reminderChanged, panelConfigChanged_, &QWidget::setVisible);
     connect(&tool_, &app::Tool::saveFailed, this, [this](const QString& m) {
         if (!tool_.startingUp())
-            host().message(QStringLiteral("Configuration File Error"), m, app::OperatorHost::Buttons::Ok,
-                           app::OperatorHost::Icon::Error);
+            host().message(QStringLiteral("Configuration File Error"), m, link::OperatorHost::Buttons::Ok,
+                           link::OperatorHost::Icon::Error);
+    });
+    connect(&tool_, &app::Tool::notice, this, [this](const QString& title, const QString& m) {
+        host().message(title, m, link::OperatorHost::Buttons::Ok, link::OperatorHost::Icon::Warning);
     });
     tool_.formCreate();
 
     setWindowTitle(QString::fromLatin1(kWindowCaption));
     QApplication::setApplicationDisplayName(QString());
+    // Hints stay up long enough to read the longer ones.
+    for (QWidget* root : {static_cast<QWidget*>(this), static_cast<QWidget*>(wait_)}) {
+        root->setToolTipDuration(kHintPauseMs);
+        for (QWidget* w : root->findChildren<QWidget*>())
+            w->setToolTipDuration(kHintPauseMs);
+    }
     status_[0]->setText(QStringLiteral("Not Connected"));
     pgcMain_->setCurrentIndex(0);
 }
@@ -654,10 +663,10 @@ bool TTempestaWnd::PromptUploadChanges()
         QStringLiteral("Configuration changes have not been uploaded to the Encoder/Decoder.\n\nChanges made to the "
                        "configuration must be uploaded to the Encoder/Decoder before they take effect.\n\nWould you "
                        "like to program the Encoder/Decoder configuration now?"),
-        app::OperatorHost::Buttons::YesNo, app::OperatorHost::Icon::Question);
+        link::OperatorHost::Buttons::YesNo, link::OperatorHost::Icon::Question);
     // Programming the unit arrives with the configuration transfer; until
     // then a Yes cannot be carried out and the changes stay in the file.
-    return a == app::OperatorHost::Answer::Yes;
+    return a == link::OperatorHost::Answer::Yes;
 }
 
 void TTempestaWnd::closeEvent(QCloseEvent* e)
@@ -737,8 +746,8 @@ void TTempestaWnd::click_select_site(bool deleteMode)
         host().message(QStringLiteral("Delete Tempesta System"),
                        QStringLiteral("Deleting an Tempesta System will Remove All of\nthe Configuration and Log Files "
                                       "for that System.\nSelect \"OK\" to Continue, or Cancel to Abort."),
-                       app::OperatorHost::Buttons::OkCancel,
-                       app::OperatorHost::Icon::Warning) != app::OperatorHost::Answer::Ok) {
+                       link::OperatorHost::Buttons::OkCancel,
+                       link::OperatorHost::Icon::Warning) != link::OperatorHost::Answer::Ok) {
         finish();
         return;
     }
@@ -789,7 +798,7 @@ void TTempestaWnd::click_add_site(bool modifyMode)
         host().message(QStringLiteral("ADD Tempesta System Error"),
                        QStringLiteral("The Tempesta System Could Not be Added.  Verify that a\nValid Name is Entered, "
                                       "Duplicate Names Are Not Allowed."),
-                       app::OperatorHost::Buttons::Ok, app::OperatorHost::Icon::Error);
+                       link::OperatorHost::Buttons::Ok, link::OperatorHost::Icon::Error);
         wait_->siteName()->clear();
         wait_->siteAcceptState = 0;
     }
@@ -811,23 +820,23 @@ void TTempestaWnd::click_import_config(bool exportMode)
         lastFolder_ = QFileInfo(chosen).absolutePath();
 
     if (exportMode) {
-        if (chosen.size() > 2 && !tool_.exportConfig(chosen))
+        if (app::IsUsableChosenFileName(chosen) && !tool_.exportConfig(chosen))
             host().message(QStringLiteral("Configuration File Error"),
                            QStringLiteral("Error Writing Tempesta Configuration File."),
-                           app::OperatorHost::Buttons::Ok, app::OperatorHost::Icon::Error);
-    } else if (chosen.size() <= 2 || !QFileInfo(chosen).isFile()) {
+                           link::OperatorHost::Buttons::Ok, link::OperatorHost::Icon::Error);
+    } else if (!app::IsUsableChosenFileName(chosen) || !QFileInfo(chosen).isFile()) {
         if (!chosen.isEmpty())
             host().message(QStringLiteral("Configuration File Error"),
                            QStringLiteral("Error Opening Tempesta Configuration File."),
-                           app::OperatorHost::Buttons::Ok, app::OperatorHost::Icon::Error);
+                           link::OperatorHost::Buttons::Ok, link::OperatorHost::Icon::Error);
     } else if (QFileInfo(chosen).fileName() == QLatin1String("AUsites.dat")) {
         const auto a = host().message(
             QStringLiteral("Warning - Import Multiple Configurations"),
             QStringLiteral(" The selected file is a database of multiple Encoder/Decoder systems. \n\n This Operation "
                            "will import configurations for all referenced Encoder/Decoder systems.  \n\n Select OK "
                            "to Continue Importing -or- Cancel to Abort the Import Process. "),
-            app::OperatorHost::Buttons::OkCancel, app::OperatorHost::Icon::Warning);
-        if (a == app::OperatorHost::Answer::Ok) {
+            link::OperatorHost::Buttons::OkCancel, link::OperatorHost::Icon::Warning);
+        if (a == link::OperatorHost::Answer::Ok) {
             wait_->setMessage(QStringLiteral("... Wait a Moment ...\nImporting Encoder/Decoder Configurations"));
             wait_->showPanel(TwndTempestamsg::Panel::None);
             wait_->show();

@@ -1,7 +1,7 @@
 #pragma once
 // The main window: pages, status bar and the site controls. It wires controls
 // to the core (app::Tool) and holds no rules of its own.
-#include "app/core/operator_host.h"
+#include "link/operator_host.h"
 #include "app/core/tool.h"
 #include "link/com_port_map.h"
 
@@ -27,12 +27,13 @@ class TwndTempestamsg;
 class WindowHost;
 
 inline constexpr char kWindowCaption[] = "Brenworth Tempesta Configuration Program Version 8.05";
+inline constexpr int kHintPauseMs = 10000;
 
 class TTempestaWnd : public QMainWindow {
     Q_OBJECT
 public:
     // `host` may be null: the window then uses real message boxes.
-    TTempestaWnd(app::Workspace workspace, app::OperatorHost* host = nullptr, QWidget* parent = nullptr);
+    TTempestaWnd(app::Workspace workspace, link::OperatorHost* host = nullptr, QWidget* parent = nullptr);
     ~TTempestaWnd() override;
 
     app::Tool& tool() { return tool_; }
@@ -51,7 +52,7 @@ public:
 
     link::DeviceLink& deviceLink() { return *link_; }
     link::ComPortMap& ports() { return ports_; }
-    app::OperatorHost& windowHost();
+    link::OperatorHost& windowHost();
     // Connection controls of the Main page.
     QLineEdit* editCommIp() const { return editIp_; }
     QSpinBox* spinCommTcpPort() const { return spinTcpPort_; }
@@ -97,11 +98,11 @@ private:
     void cbDebugClick(bool on);
     void showSite(const QString& name);
     void refreshLogsView();
-    app::OperatorHost& host() { return *host_; }
+    link::OperatorHost& host() { return *host_; }
 
     app::Tool tool_;
-    std::unique_ptr<app::OperatorHost> ownHost_;
-    app::OperatorHost* host_;
+    std::unique_ptr<link::OperatorHost> ownHost_;
+    link::OperatorHost* host_;
     TwndTempestamsg* wait_ = nullptr;
     QTabWidget* pgcMain_ = nullptr;
     QLabel* status_[3] = {};

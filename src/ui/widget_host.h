@@ -1,12 +1,12 @@
 #pragma once
-#include "app/core/operator_host.h"
+#include "link/operator_host.h"
 
 class QWidget;
 
 namespace tempesta::ui {
 
 // The operator host of the window: real message boxes and file dialogs.
-class WidgetHost : public app::OperatorHost {
+class WidgetHost : public link::OperatorHost {
 public:
     explicit WidgetHost(QWidget* parent) : parent_(parent) {}
     Answer message(const QString& title, const QString& text, Buttons buttons, Icon icon) override;

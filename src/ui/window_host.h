@@ -3,7 +3,7 @@
 // the status bar and the traffic terminal are the window's own widgets;
 // message boxes and file dialogs go to `dialogs` (real ones, or a script in
 // tests).
-#include "app/core/operator_host.h"
+#include "link/operator_host.h"
 
 #include <QPointer>
 #include <functional>
@@ -18,7 +18,7 @@ namespace tempesta::ui {
 
 class TwndTempestamsg;
 
-class WindowHost : public app::OperatorHost {
+class WindowHost : public link::OperatorHost {
 public:
     struct Widgets {
         TwndTempestamsg* wait = nullptr;
@@ -37,7 +37,7 @@ public:
         std::function<void(TerminalFlag, bool)> setFlag;
     };
 
-    WindowHost(app::OperatorHost& dialogs, Widgets widgets) : dialogs_(dialogs), w_(std::move(widgets)) {}
+    WindowHost(link::OperatorHost& dialogs, Widgets widgets) : dialogs_(dialogs), w_(std::move(widgets)) {}
 
     Answer message(const QString& title, const QString& text, Buttons buttons, Icon icon) override;
     QString openFileName(const QString& title, const QString& filter, const QString& folder) override;
@@ -64,7 +64,7 @@ public:
     void rxLogAppend(const QString& text) override;
 
 private:
-    app::OperatorHost& dialogs_;
+    link::OperatorHost& dialogs_;
     Widgets w_;
 };
 

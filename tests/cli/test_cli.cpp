@@ -178,3 +178,21 @@ TEST(Cli, EasLookupsAndHeaders)
     EXPECT_EQ(cli({"eas", "header", "--event", "RWT", "--location", "18097", "--duration", "0630"}).code, 0);
     EXPECT_EQ(cli({"eas", "header", "--event", "RWT", "--location", "18097", "--duration", "0045"}).code, 0);
 }
+
+// The CLI takes the file names the window's dialogs would: the whole chosen
+// name counts, so a short file name in a folder is fine, as it is there.
+TEST(Cli, ImportAndExportAcceptWhatTheWindowAccepts)
+{
+    QTemporaryDir dir;
+    const QString ws = dir.filePath("ws");
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(TEMPESTA_CLI_PATH), {"--workspace", ws, "config", "export", "ab"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(config::probeConfigFile(dir.filePath("ab.cfg")), config::FileFormat::Current);
+
+    p.start(QStringLiteral(TEMPESTA_CLI_PATH), {"--workspace", ws, "config", "import", "ab.cfg"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}

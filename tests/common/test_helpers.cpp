@@ -1,7 +1,9 @@
 #include "common/clock.h"
 #include "common/factory.h"
+#include "common/simple_crypto.h"
 #include "common/text.h"
-#include "link/simple_crypto.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +110,23 @@ TEST(Clock, StampsAreNeverZeroAndElapsedWraps)
     EXPECT_EQ(clock::elapsedMs(s), 0x20u);
     clock::setTickSource({});
     EXPECT_NE(clock::stamp(), 0u);
+}
+
+// The counter is the system's, not the process's: /proc/uptime counts from the
+// same start, so the two readings agree to within the file's 10 ms steps
+// (and however long the read takes).
+TEST(Clock, TickCountsFromSystemStartNotProcessStart)
+{
+    QFile f(QStringLiteral("/proc/uptime"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const uint32_t before = clock::tickMs();
+    const double uptimeSeconds = f.readLine().split(' ').value(0).toDouble();
+    const uint32_t after = clock::tickMs();
+    ASSERT_GT(uptimeSeconds, 0.0);
+    const uint32_t uptimeMs = uint32_t(uint64_t(uptimeSeconds * 1000.0));
+    // uptimeMs lies in [before - 20, after + 20], modulo 2^32 as elapsed times are taken.
+    EXPECT_LE(uint32_t(uptimeMs + 20u - before), uint32_t(after - before) + 40u)
+        << "tick " << before << ".." << after << ", uptime " << uptimeMs;
 }
 
 TEST(SimpleCrypto, XorsTheKeystreamFromTheKeyAndWrapsAt1024)

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "config/config_file.h"
 #include "config/main_config.h"
+#include "link/identity.h"
 
 #include <gtest/gtest.h>
 
@@ -191,14 +192,15 @@ TEST(MainInfo, Fields)
 TEST(BoardInfo, DecodeIdentityData)
 {
     Image r(60);
-    ASSERT_TRUE(board_info::decode(r, identityData().qbytes()));
+    ASSERT_TRUE(tempesta::link::DecodeIdentityData(r, identityData().bytes()));
+    board_info::sanitize(r);
     EXPECT_EQ(r.bytes(), identityRecord().bytes());
 }
 
 TEST(BoardInfo, ShortIdentityFailsAndLeavesTheRecord)
 {
     Image r = identityRecord();
-    EXPECT_FALSE(board_info::decode(r, identityData().qbytes().left(59)));
+    EXPECT_FALSE(tempesta::link::DecodeIdentityData(r, std::span(identityData().bytes()).first(59)));
     EXPECT_EQ(r.bytes(), identityRecord().bytes());
 }
 
@@ -302,7 +304,8 @@ TEST(SectionBodies, FileRoundTripKeepsEveryRecord)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("a.cfg");
     ConfigImage image;
-    ASSERT_TRUE(board_info::decode(image.record(Section::BoardInfo), identityData().qbytes()));
+    ASSERT_TRUE(tempesta::link::DecodeIdentityData(image.record(Section::BoardInfo), identityData().bytes()));
+    image.sanitize(Section::BoardInfo);
     image.record(Section::SystemConfig)[14] = 80;
     image.record(Section::AudioConfig)[2] = 20;
     image.record(Section::DeviceConfig)[90] = 60;

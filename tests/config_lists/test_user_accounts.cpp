@@ -318,6 +318,31 @@ TEST(UserAccounts, PutNewAccountsAndChangedOnes)
     EXPECT_EQ(user_accounts::put(r, a, 32), -1);
 }
 
+// Recipient lists point at user numbers: an account that replaces another must
+// not inherit a number that was ever the replaced one's.
+TEST(UserAccounts, AReplacingAccountNeverTakesTheReplacedNumber)
+{
+    Image r = tableOf({"Anna", "Bert"});   // Bert holds the highest number, 502
+    user_accounts::Account a;
+    a.interfaces = 0x10;
+    a.permissions = 0x60;
+    a.priority = 3;
+    a.pin = "1102";   // Bert's PIN
+    a.password = "brandnew";
+    a.name = "Carla";
+    EXPECT_EQ(user_accounts::put(r, a), 2);
+    EXPECT_EQ(nameAt(r, 2), "Carla");
+    EXPECT_EQ(user_accounts::account(r, 2).userNumber, 503);
+
+    // An edit by index onto a slot with no account has no number to keep.
+    const auto before = r.bytes();
+    a.pin = "4321";
+    a.password = "elsewhere";
+    a.name = "Dora";
+    EXPECT_EQ(user_accounts::put(r, a, 5), -1);
+    EXPECT_EQ(r.bytes(), before);
+}
+
 TEST(UserAccounts, AFullTableRefusesNewAccounts)
 {
     Image r = defaultRecord();

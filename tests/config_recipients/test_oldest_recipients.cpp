@@ -5,6 +5,7 @@
 #include "recipient_bytes.h"
 #include "support/file_builders.h"
 
+#include "common/text.h"
 #include "config/body_registration.h"
 #include "config/config_file.h"
 #include "config/dvs168_config.h"
@@ -335,4 +336,49 @@ TEST(OldestRecipients, NewerDataTakesTheRecordsAndDefaultsSnmpAndSwitches)
     EXPECT_EQ(reciptest::le32(c.image.record(Section::SnmpConfig), 0), 0u);
     EXPECT_EQ(reciptest::le32(c.image.record(Section::SnmpConfig), 16), 0x2700u);
     EXPECT_EQ(dvs168::serversInUse(c.image.record(Section::Dvs168Config)), 0u);
+}
+
+// A second delivery to the same device (another message record, another old
+// device entry with the same address) is a recipient of its own: every table
+// gets one entry per selected device, duplicates of address and port included.
+TEST(OldestRecipients, DevicesSharingAnAddressEachGetTheirEntry)
+{
+    Image devs(16384);
+    devs.put(0 * 256, oldDevice(ip(10, 2, 0, 1), 0, 0));
+    devs.put(1 * 256, oldDevice(ip(10, 2, 0, 1), 0, 0));
+    Image msgs(8192);
+    msgs.put(0 * 1024, message(0, 4098, 0b11, "Evertz One"));     // both devices: two servers
+    msgs.put(1 * 1024, message(0, 4098, 0b01, "Evertz Two"));     // the same device and port again
+    msgs.put(2 * 1024, message(3, 5000, 0b11, "Cable One"));      // two SCTE-18 devices
+    msgs.put(3 * 1024, message(3, 5000, 0b01, "Cable Two"));      // and a third at the same address and port
+    Image board(252);
+    board.le32(80, 1).le32(88, 0x00000100).le32(92, 0b11);        // SNMP: devices 0 and 1
+    board.le32(128, 1).le32(132, 9200).le32(144, 0b11);           // IP switches: devices 0 and 1
+    testsupport::Bytes f = testsupport::legacyHeader("Tempesta MANAGEMENT SOFTWARE CONFIG", 6, kOldMinor, 4);
+    testsupport::legacyEntry(f, "MAININFO", mainInfoEntry(6, kOldMinor));
+    testsupport::legacyEntry(f, "LBAYMAIN", board.qbytes());
+    testsupport::legacyEntry(f, "DVS DEVS", devs.qbytes());
+    testsupport::legacyEntry(f, "MESSGDVS", msgs.qbytes());
+    Converted c;
+    convert(c, f.d);
+
+    const auto dvs = c.image.record(Section::Dvs168Config);
+    ASSERT_EQ(dvs168::serversInUse(dvs), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(reciptest::le32(dvsEntry(dvs, i), 4), ip(10, 2, 0, 1)) << i;
+        EXPECT_EQ(reciptest::le32(dvsEntry(dvs, i), 8), 4098u) << i;
+    }
+    const auto third = dvsEntry(dvs, 2);
+    EXPECT_EQ(tempesta::text::readShortString(std::span<const uint8_t>(third).subspan(dvs168::kDeviceName, 32)),
+              "Evertz Two");
+
+    const auto sc = c.image.record(Section::Scte18Config);
+    ASSERT_EQ(scte18::devicesInUse(sc), 3u);
+    EXPECT_EQ(scte18::name(scteEntry(sc, 2)), "Cable Two");
+    EXPECT_EQ(scteEntry(sc, 2)[30], 3);   // the group of the record it came from
+
+    EXPECT_EQ(snmp::serversInUse(c.image.record(Section::SnmpConfig)), 2u);
+    const auto w = c.image.record(Section::IpSwitchConfig);
+    EXPECT_EQ(ip_switch::devicesInUse(w), 2u);
+    EXPECT_EQ(reciptest::le32(w, 8 + 176 + 4), ip(10, 2, 0, 1));
 }

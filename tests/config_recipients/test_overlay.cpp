@@ -218,21 +218,34 @@ TEST(Overlay, BlocksEightToFourteenStayDefaultAndTheHeadCounts)
     EXPECT_EQ(reciptest::slice(r, 0, 8), Image(8).at(0, "01 00 00 00 02 00 00 00").bytes());
 }
 
-TEST(OverlayEditor, SameAddressIsADuplicateWhateverThePort)
+// A device is its address and port: a second output of one box on another
+// port is a device of its own and must not overwrite the first.
+TEST(OverlayEditor, SameAddressAndPortIsADuplicate)
 {
     Image r = recordWith({});
     EXPECT_EQ(overlay::put(r, lobbyDevice()), 0);
-    Image second = lobbyDevice();
-    second.le32(8, 60000).shortString(12, "Second");
-    EXPECT_EQ(overlay::put(r, second, 1), -1);
-    EXPECT_EQ(overlay::findDuplicate(r, ip(192, 168, 1, 50), 1), 0);
-    EXPECT_EQ(overlay::put(r, second), 0);   // replaces the device with that address
-    EXPECT_EQ(overlay::name(overlay::block(std::span<const uint8_t>(r), 0)), "Second");
-    EXPECT_EQ(overlay::devicesInUse(r), 1u);
-    for (uint8_t i = 1; i < 8; ++i)
+    const uint32_t lobbyPort = reciptest::le32(lobbyDevice().bytes(), 8);
+    Image otherPort = lobbyDevice();
+    otherPort.le32(8, 60000).shortString(12, "Second output");
+    EXPECT_EQ(overlay::put(r, otherPort), 1);
+    EXPECT_EQ(overlay::name(overlay::block(std::span<const uint8_t>(r), 0)), "Lobby");
+    EXPECT_EQ(overlay::findDuplicate(r, ip(192, 168, 1, 50), 60000), 1);
+    EXPECT_EQ(overlay::findDuplicate(r, ip(192, 168, 1, 50), lobbyPort, 0), -1);
+
+    Image samePort = lobbyDevice();
+    samePort.shortString(12, "Renamed");
+    EXPECT_EQ(overlay::put(r, samePort, 2), -1);   // the same device twice is refused
+    EXPECT_EQ(overlay::put(r, samePort), 0);       // replaces the device with that address and port
+    EXPECT_EQ(overlay::name(overlay::block(std::span<const uint8_t>(r), 0)), "Renamed");
+    EXPECT_EQ(overlay::devicesInUse(r), 2u);
+    for (uint8_t i = 2; i < 8; ++i)
         EXPECT_EQ(overlay::put(r, deviceAt(i)), int(i));
     EXPECT_EQ(overlay::put(r, deviceAt(99)), -1);   // eight devices at most
     EXPECT_EQ(overlay::put(r, deviceAt(99), 8), -1);
+
+    EXPECT_FALSE(overlay::removeDevice(r, ip(192, 168, 1, 50), 1234));
+    EXPECT_TRUE(overlay::removeDevice(r, ip(192, 168, 1, 50), 60000));
+    EXPECT_EQ(overlay::name(overlay::block(std::span<const uint8_t>(r), 0)), "Renamed");
 }
 
 TEST(OverlayEditor, RemoveCompacts)
@@ -243,7 +256,7 @@ TEST(OverlayEditor, RemoveCompacts)
     EXPECT_EQ(blockOf(r, 1), third);
     EXPECT_EQ(blockOf(r, 2), defaultDeviceBytes().bytes());
     EXPECT_EQ(reciptest::le32(r, 4), 2u);
-    EXPECT_TRUE(overlay::removeDevice(r, ip(10, 0, 0, 3)));
+    EXPECT_TRUE(overlay::removeDevice(r, ip(10, 0, 0, 3), reciptest::le32(third, 8)));
     EXPECT_EQ(reciptest::le32(r, 4), 1u);
     overlay::remove(r, -1);
     EXPECT_EQ(reciptest::le32(r, 0), 0u);

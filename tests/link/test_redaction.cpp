@@ -116,3 +116,84 @@ TEST(Redaction, PacketStartingInsideAFalseHeader)
         out.push_back(bytewise.Redact(std::span<const uint8_t>(&b, 1))[0]);
     EXPECT_EQ(out, expected);
 }
+
+namespace {
+
+// A user account whose password has no hex-digit letters: hiding only the
+// digits of it would leave it readable.
+const Bytes kAccountText = Ascii("user-500 pwd qwxyzrst");
+
+}  // namespace
+
+TEST(Redaction, StraySohBeforeAPacketReply)
+{
+    const Bytes reply = BuildReplyPacket(0x1234, 0, kAccountText);
+    const Bytes stream = Cat({Ascii("\x01x"), reply, Ascii("after")});
+
+    // The answer's form unknown: the SOH opens a legacy answer, yet the packet
+    // inside it is read as a packet and its payload hidden whole.
+    const Bytes digitsOnly = Cat({Ascii("\x01x"), {0x9A, '*', 0x7A, 0x1B}, Tail(Hidden(reply), 4), Ascii("after")});
+    EXPECT_EQ(Redact(stream, cmd::kQueryTUser), digitsOnly);
+
+    // A packet exchange expects no legacy answer: the SOH is noise.
+    TraceRedactor packetExchange;
+    packetExchange.BeginExchange(cmd::kQueryTUser, FrameForm::Packet, 0x1234);
+    EXPECT_EQ(packetExchange.Redact(stream), Cat({Ascii("\x01x"), Hidden(reply), Ascii("after")}));
+
+    // A false marker after the SOH hands back to the legacy answer.
+    const Bytes falseStart = Cat({Ascii("\x01"), {0x9A, 0x45, 0x7A, 0x1B}, Bytes(28, '7'), Ascii("12\x06" "34")});
+    const Bytes falseShown = Cat({Ascii("\x01"), {0x9A, '*', 0x7A, 0x1B}, Bytes(28, '7'), Ascii("**\x06" "34")});
+    EXPECT_EQ(Redact(falseStart, cmd::kQueryTUser), falseShown);
+}
+
+TEST(Redaction, TheEndOfAnExchangeDisarmsItsAnswer)
+{
+    const Bytes legacyAnswer = Ascii("\x01" "35303031F4\x06");
+    const Bytes localTerminal = Ascii("\x01" "EAS LTERM ON\x04" "Relay 2 closed\r\n\x04" "\x01" "ABCD\x04");
+
+    TraceRedactor redactor;
+    redactor.BeginExchange(cmd::kQueryTUser, FrameForm::Legacy);
+    EXPECT_EQ(redactor.Redact(legacyAnswer), Cat({Ascii("\x01"), Stars(10), Ascii("\x06")}));
+    redactor.EndExchange();
+    EXPECT_EQ(redactor.Redact(localTerminal), localTerminal);
+
+    // Ended half way through the answer: what follows is the unit's own text.
+    redactor.BeginExchange(cmd::kQueryTUser, FrameForm::Legacy);
+    EXPECT_EQ(redactor.Redact(Ascii("\x01" "3530")), Cat({Ascii("\x01"), Stars(4)}));
+    redactor.EndExchange();
+    EXPECT_EQ(redactor.Redact(localTerminal), localTerminal);
+
+    // A command that names nothing secret arms nothing.
+    redactor.BeginExchange(std::nullopt, FrameForm::Legacy);
+    EXPECT_EQ(redactor.Redact(legacyAnswer), legacyAnswer);
+    redactor.EndExchange();
+}
+
+TEST(Redaction, SecretReplyArrivingAfterItsExchangeStaysHidden)
+{
+    const Bytes secret = BuildReplyPacket(0x1234, 0, kAccountText);
+    const Bytes other = BuildReplyPacket(0x1300, 0, kAccountText);
+    const size_t cut = 40;  // header and a little of the payload
+
+    // The exchange ends (time limit) while its reply is coming in.
+    TraceRedactor redactor;
+    redactor.BeginExchange(cmd::kQueryTUser, FrameForm::Packet, 0x1234);
+    Bytes shown = redactor.Redact(Head(secret, cut));
+    redactor.EndExchange();
+    const Bytes rest = redactor.Redact(Tail(secret, cut));
+    shown.insert(shown.end(), rest.begin(), rest.end());
+    EXPECT_EQ(shown, Hidden(secret));
+
+    // The whole reply late, even behind a later exchange's: it echoes the
+    // secret request's sequence. Another sequence is ordinary traffic.
+    redactor.BeginExchange(cmd::kQuerySys, FrameForm::Packet, 0x1300);
+    redactor.EndExchange();
+    EXPECT_EQ(redactor.Redact(Cat({other, secret})), Cat({other, Hidden(secret)}));
+
+    // A new exchange forgets a reply half read: the port was emptied before
+    // its request went out.
+    redactor.BeginExchange(cmd::kQueryTUser, FrameForm::Packet, 0x1234);
+    EXPECT_EQ(redactor.Redact(Head(secret, cut)), Hidden(Head(secret, cut)));
+    redactor.BeginExchange(cmd::kQuerySys, FrameForm::Packet, 0x1300);
+    EXPECT_EQ(redactor.Redact(other), other);
+}

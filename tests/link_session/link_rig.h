@@ -1,7 +1,7 @@
 #pragma once
 // A device link wired to the simulated unit over real TCP, a serial
 // pseudo-terminal or a modem pseudo-terminal, with a scripted operator.
-#include "app/core/operator_host.h"
+#include "link/operator_host.h"
 #include "common/wait.h"
 #include "config/sections.h"
 #include "link/com_port_map.h"
@@ -19,7 +19,7 @@
 namespace linkrig {
 
 using namespace tempesta;
-using Flag = app::OperatorHost::TerminalFlag;
+using Flag = link::OperatorHost::TerminalFlag;
 
 inline constexpr int kSerialCom = 3;
 inline constexpr int kModemCom = 5;
@@ -35,7 +35,7 @@ inline bool waitFor(const std::function<bool()>& done, uint32_t ms = kWaitMs)
 
 class Rig : public ::testing::Test {
 protected:
-    app::ScriptedHost host;
+    link::ScriptedHost host;
     link::ComPortMap ports;
     config::ConfigImage image;
     QTemporaryDir dir;

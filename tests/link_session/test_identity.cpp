@@ -280,7 +280,7 @@ TEST_F(Identity, ModeButtons)
 TEST_F(Identity, EanTestMessageAfterConfirmation)
 {
     startTcp();
-    host.answers.push_back(app::OperatorHost::Answer::Cancel);
+    host.answers.push_back(link::OperatorHost::Answer::Cancel);
     EXPECT_FALSE(EnableEanTestMessage(*dev, "1234"));
     EXPECT_EQ(unit->requestsReceived(), 0);
     EXPECT_EQ(host.shown.back().title, "Show a Test Message for the next EAN");

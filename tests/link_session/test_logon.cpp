@@ -158,10 +158,18 @@ TEST_F(SessionFrame, FailureWithoutStatusTextShowsTheFallback)
     expectReleased();
 }
 
-TEST_F(SessionFrame, AThrowingOperationStillLogsOffAndReleases)
+// A decoder that reads past a short reply throws out of the byte helpers; the
+// operation fails with its own message and the program goes on.
+TEST_F(SessionFrame, AThrowingOperationFailsWithItsMessageAndReleases)
 {
-    EXPECT_THROW(RunSession(*dev, "1234", op(), [&](Session&) -> bool { throw std::runtime_error("boom"); }),
-                 std::runtime_error);
+    SessionResult r = SessionResult::Succeeded;
+    EXPECT_NO_THROW(r = RunSession(*dev, "1234", op(), [&](Session&) -> bool {
+        throw std::out_of_range("field outside record");
+    }));
+    EXPECT_EQ(r, SessionResult::Failed);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].title, "Test Operation Failed");
+    EXPECT_EQ(host.shown[0].text, "The test operation failed");
     EXPECT_EQ(countOf(cmd::kLogoff), 1);
     expectReleased();
 }

@@ -5,7 +5,7 @@
 #include "common/factory.h"
 #include "common/wait.h"
 #include "link/coms.h"
-#include "link/simple_crypto.h"
+#include "common/simple_crypto.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

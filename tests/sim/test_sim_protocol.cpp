@@ -4,7 +4,7 @@
 #include "sim_unit.h"
 
 #include "link/coms.h"
-#include "link/simple_crypto.h"
+#include "common/simple_crypto.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

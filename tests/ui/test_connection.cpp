@@ -24,7 +24,7 @@ TEST(MainWindowLink, ConnectReadsIdentityAndUtilitiesReachTheUnit)
     sim::SimUnit unit;
     ASSERT_TRUE(unit.listenTcp());
     QTemporaryDir dir;
-    app::ScriptedHost host;
+    link::ScriptedHost host;
     ui::TTempestaWnd w(app::Workspace::at(dir.path()), &host);
     w.show();
 
@@ -85,7 +85,7 @@ TEST(MainWindowLink, SerialLinkThroughThePortMapAndEthernetThroughSelect)
     const QString pty = unit.openSerialPty();
     ASSERT_FALSE(pty.isEmpty());
     QTemporaryDir dir;
-    app::ScriptedHost host;
+    link::ScriptedHost host;
     ui::TTempestaWnd w(app::Workspace::at(dir.path()), &host);
     w.show();
 

@@ -40,7 +40,7 @@ void answerSiteDialog(ui::TTempestaWnd& w, QStringList names)
 TEST(MainWindow, PagesStatusBarAndSiteDialog)
 {
     QTemporaryDir dir;
-    app::ScriptedHost host;
+    link::ScriptedHost host;
     ui::TTempestaWnd w(app::Workspace::at(dir.path()), &host);
     w.show();
 
@@ -90,14 +90,31 @@ TEST(MainWindow, PagesStatusBarAndSiteDialog)
     EXPECT_FALSE(w.tool().image().changed(config::Section::StationMessages));
 }
 
+// Every hint in the window and its wait dialog stays up 10 s, the ones set
+// with a tool tip today and any control that gets one later.
+TEST(MainWindow, HintsStayTenSeconds)
+{
+    QTemporaryDir dir;
+    link::ScriptedHost host;
+    ui::TTempestaWnd w(app::Workspace::at(dir.path()), &host);
+    int withTip = 0;
+    for (QWidget* root : {static_cast<QWidget*>(&w), static_cast<QWidget*>(w.waitDialog())}) {
+        for (QWidget* c : root->findChildren<QWidget*>()) {
+            EXPECT_EQ(c->toolTipDuration(), 10000) << c->metaObject()->className() << " " << c->objectName().toStdString();
+            withTip += c->toolTip().isEmpty() ? 0 : 1;
+        }
+    }
+    EXPECT_GT(withTip, 0);
+}
+
 TEST(MainWindow, ClosingWithTheReminderAsksAndNoKeepsTheStrip)
 {
     QTemporaryDir dir;
-    app::ScriptedHost host;
+    link::ScriptedHost host;
     ui::TTempestaWnd w(app::Workspace::at(dir.path()), &host);
     w.show();
     w.tool().markEdited(config::Section::AudioConfig);
-    host.answers.push_back(app::OperatorHost::Answer::No);
+    host.answers.push_back(link::OperatorHost::Answer::No);
     EXPECT_FALSE(w.PromptUploadChanges());
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].title, "Configuration Changes Must Be Uploaded to the Encoder/Decoder");

@@ -149,6 +149,10 @@ struct Session {
     explicit Session(const QString& root) : tool(app::Workspace::at(root))
     {
         QObject::connect(&tool, &app::Tool::saveFailed, [this](const QString& m) { saveError = m; });
+        QObject::connect(&tool, &app::Tool::notice, [](const QString& title, const QString& m) {
+            std::fprintf(stderr, "tempesta-cli: %s: %s\n", title.toLocal8Bit().constData(),
+                         m.simplified().toLocal8Bit().constData());
+        });
         // Start-up moves into the workspace; file names given on the command
         // line stay relative to where the command was typed.
         const QString here = QDir::currentPath();
@@ -185,9 +189,13 @@ int sites(const QString& root, const QStringList& a)
         if (cmd == "select") {
             if (!s.tool.ListSites().contains(rest[0]))
                 return fail(QStringLiteral("no site named \"%1\"").arg(rest[0]));
-            s.tool.SwitchSite(rest[0]);
+            if (!s.tool.SwitchSite(rest[0]))
+                return fail(s.saveError.simplified());
         } else {
             const auto r = cmd == "add" ? s.tool.addSite(rest[0]) : s.tool.modifySite(rest[0]);
+            if (r == app::Tool::AddResult::Failed)
+                return fail(s.saveError.isEmpty() ? QStringLiteral("\"%1\" could not be written").arg(rest[0])
+                                                  : s.saveError.simplified());
             if (r == app::Tool::AddResult::Invalid || r == app::Tool::AddResult::AdvancedUpgrade)
                 return fail(QStringLiteral("\"%1\" is not a valid new site name (2 to 30 characters after "
                                            "cleaning, not in use)").arg(rest[0]));
@@ -324,7 +332,8 @@ int configCmd(const QString& root, const QStringList& a)
     if (cmd == "import" || cmd == "export") {
         if (rest.size() != 1)
             return usage(QStringLiteral("config %1 takes one FILE").arg(cmd), kConfigHelp);
-        if (QFileInfo(rest[0]).fileName().size() <= 2)
+        // The same rule as the window's file dialogs, which give whole paths.
+        if (!app::IsUsableChosenFileName(QFileInfo(rest[0]).absoluteFilePath()))
             return fail(QStringLiteral("%1: file name too short").arg(rest[0]));
         Session s(root);
         if (cmd == "import") {

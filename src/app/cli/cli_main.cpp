@@ -6,11 +6,20 @@
 #include <QCoreApplication>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <exception>
+
 int main(int argc, char** argv)
 {
     ::umask(077);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
-    return tempesta::cli::run(args);
+    try {
+        return tempesta::cli::run(args);
+    } catch (const std::exception& e) {
+        // Damaged input that a decoder walked past: a failure, not a crash.
+        std::fprintf(stderr, "tempesta-cli: stopped on damaged data: %s\n", e.what());
+        return 1;
+    }
 }

@@ -1,6 +1,6 @@
 #include "app/cli/cli_unit.h"
 
-#include "app/core/operator_host.h"
+#include "link/operator_host.h"
 #include "app/core/workspace.h"
 #include "common/bytes.h"
 #include "common/text.h"
@@ -37,7 +37,7 @@ const char kUnitHelp[] =
 namespace {
 
 // Collects what the operations would show; the command line answers OK.
-class CliHost : public app::OperatorHost {
+class CliHost : public link::OperatorHost {
 public:
     struct Shown {
         QString title, text;

@@ -1,5 +1,7 @@
 #include "app/core/tool.h"
 
+#include "app/core/site_database.h"
+
 #include "common/bytes.h"
 #include "common/clock.h"
 #include "common/logging.h"
@@ -53,6 +55,32 @@ QString CleanSiteName(const QString& text)
     return out.size() < 2 ? QString() : out;
 }
 
+bool IsUsableSiteName(const QString& name)
+{
+    return !name.isEmpty() && name.size() <= kSiteNameMaxChars && CleanSiteName(name) == name;
+}
+
+bool IsUsableChosenFileName(const QString& chosen) { return chosen.size() > 2; }
+
+Tool::Exclusive::Exclusive(Tool& tool) : tool_(tool)
+{
+    if (tool_.lockDepth_++ == 0)
+        tool_.lock_ = std::make_unique<WorkspaceLock>(tool_.ws_, tool_.lockWaitMs_);
+}
+
+Tool::Exclusive::~Exclusive()
+{
+    if (--tool_.lockDepth_ == 0)
+        tool_.lock_.reset();
+}
+
+bool Tool::reportBusy(const QString& what)
+{
+    emit saveFailed(QStringLiteral("The workspace\n%1\nis in use by another Tempesta program.\n\n%2")
+                        .arg(ws_.root, what));
+    return false;
+}
+
 Tool::Tool(Workspace workspace, QObject* parent) : QObject(parent), ws_(std::move(workspace)) {}
 
 void Tool::setReminderVisible(bool visible)
@@ -69,8 +97,21 @@ void Tool::disconnect()
         disconnectLink();
 }
 
-void Tool::SetSitePaths(const QString& name)
+QString Tool::SetSitePaths(const QString& requested)
 {
+    QString name = requested;
+    if (!name.isEmpty() && !IsUsableSiteName(name)) {
+        QString shown;
+        for (QChar c : requested.left(64))
+            shown += c.unicode() < 32 || c.unicode() == 127 ? QChar('?') : c;
+        emit notice(QStringLiteral("Tempesta System Name Error"),
+                    QStringLiteral("The system name \"%1\" cannot name a system's files (2 to 30 characters, "
+                                   "without . / \\ : quotes or control characters).\n\nThe system \"%2\" is "
+                                   "used instead.")
+                        .arg(shown, QLatin1String(kDefaultSiteName)));
+        qCWarning(lcApp) << "refused site name" << shown;
+        name = kDefaultSiteName;
+    }
     siteName_ = name;
     if (name.isEmpty()) {
         configPath_ = ws_.root + kDefaultSiteName + ".cfg";
@@ -82,26 +123,49 @@ void Tool::SetSitePaths(const QString& name)
         receiveLogPath_ = ws_.logDir() + name + "_com.log";
     }
     emit siteShown(name);
+    return name;
 }
 
-// Loads a file that is about to be written back whole. A file that exists
-// but opens as neither format is moved aside first, never overwritten.
-void Tool::loadAtStartup(const QString& path)
+// Archive names carry the time and, when two files are moved in the same
+// second (the home file and a site of the same base name), a counter.
+bool Tool::moveAside(const QString& path)
+{
+    QDir().mkpath(ws_.archiveDir());
+    const QString base =
+        ws_.archiveDir() + QFileInfo(path).completeBaseName() + "." +
+        clock::nowUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = base + ".cfg";
+    for (int n = 1; QFileInfo::exists(target); ++n) {
+        if (n > 999)
+            return false;
+        target = base + "-" + QString::number(n) + ".cfg";
+    }
+    if (QFile::rename(path, target)) {
+        qCWarning(lcApp) << "unreadable configuration moved to" << target;
+        return true;
+    }
+    // Across file systems: the copy must be complete before the original goes.
+    if (QFile::copy(path, target) && QFile::remove(path))
+        return true;
+    return false;
+}
+
+// A file that exists but opens as neither format is moved aside first; one
+// that cannot be moved is never overwritten.
+bool Tool::loadAtStartup(const QString& path)
 {
     const bool exists = QFileInfo(path).isFile();
-    if (exists && config::probeConfigFile(path) == config::FileFormat::None) {
-        QDir().mkpath(ws_.archiveDir());
-        const QString stamp = clock::nowUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        const QString target = ws_.archiveDir() + QFileInfo(path).completeBaseName() + "." + stamp + ".cfg";
-        if (!QFile::rename(path, target) && !(QFile::copy(path, target) && QFile::remove(path))) {
-            qCWarning(lcApp) << "cannot move the unreadable file aside:" << path;
-            image_.setAllDefaults();
-            return;   // keep the unreadable file rather than overwrite it
-        }
-        qCWarning(lcApp) << "unreadable configuration moved to" << target;
+    if (exists && config::probeConfigFile(path) == config::FileFormat::None && !moveAside(path)) {
+        qCWarning(lcApp) << "cannot move the unreadable file aside:" << path;
+        image_.setAllDefaults();
+        emit notice(QStringLiteral("Configuration File Error"),
+                    QStringLiteral("The configuration file\n%1\ncannot be read and could not be moved aside.\n\n"
+                                   "It is left as it is and will not be written; default settings are shown.")
+                        .arg(path));
+        return false;
     }
     config::loadConfigFile(image_, path);
-    writeWholeConfig(path);
+    return true;
 }
 
 bool Tool::writeWholeConfig(const QString& path)
@@ -132,6 +196,15 @@ void Tool::formCreate()
     startingUp_ = true;
     ws_.createFolders();
     QDir::setCurrent(ws_.root);
+    // Start-up rewrites the home and site files from what it reads; another
+    // program busy in the workspace makes it read only.
+    Exclusive exclusive(*this);
+    const bool mayWrite = exclusive.held();
+    if (!mayWrite)
+        emit notice(QStringLiteral("Configuration File Error"),
+                    QStringLiteral("The workspace\n%1\nis in use by another Tempesta program.\n\nThe "
+                                   "configuration is shown but its files were not updated.")
+                        .arg(ws_.root));
 
     if (QFileInfo::exists(ws_.upgradeMarker())) {
         for (const char* f : {"tempesta_upgrade.dat", "tempesta_upgrade_once.dat", "tempesta_upgrade_app.dat"})
@@ -142,24 +215,25 @@ void Tool::formCreate()
     removeIfExists(ws_.configDir() + "tmp.upd");
 
     SetSitePaths({});
-    if (!QFileInfo::exists(ws_.homeConfig()) && QFileInfo::exists(ws_.siteDatabase()) &&
+    if (mayWrite && !QFileInfo::exists(ws_.homeConfig()) && QFileInfo::exists(ws_.siteDatabase()) &&
         QFileInfo::exists(ws_.siteDatabasePrimary()))
         ImportSiteDatabase(ws_.siteDatabase(), true);
 
     // The system section is normalised by its sanitize step inside the load.
-    loadAtStartup(ws_.homeConfig());
+    if (loadAtStartup(ws_.homeConfig()) && mayWrite)
+        writeWholeConfig(ws_.homeConfig());
 
     QString name = QString::fromLatin1(config::main_info::siteName(image_.record(Section::MainInfo)));
     if (name.isEmpty())
         name = kDefaultSiteName;
-    SetSitePaths(name);
+    name = SetSitePaths(name);
     QDir::setCurrent(ws_.root);
-    loadAtStartup(configPath_);
-    // A site file that lost its name (new, damaged or from elsewhere) takes
-    // the name of the site it belongs to.
-    if (config::main_info::siteName(image_.record(Section::MainInfo)).empty()) {
-        config::main_info::setSiteName(image_.record(Section::MainInfo),
-                                       latin1(truncatedTo(name, kSiteNameStoredMax)).toStdString());
+    if (loadAtStartup(configPath_) && mayWrite) {
+        // A site file that lost its name (new, damaged or from elsewhere)
+        // takes the name of the site it belongs to.
+        if (config::main_info::siteName(image_.record(Section::MainInfo)).empty())
+            config::main_info::setSiteName(image_.record(Section::MainInfo),
+                                           latin1(truncatedTo(name, kSiteNameStoredMax)).toStdString());
         writeWholeConfig(configPath_);
     }
 
@@ -183,6 +257,16 @@ config::SaveChangesResult Tool::saveChanges()
 {
     if (!image_.unsavedChanges())
         return {};
+    Exclusive exclusive(*this);
+    if (!exclusive.held()) {
+        reportBusy(QStringLiteral("The configuration changes were not saved to\n%1.").arg(configPath_));
+        config::SaveChangesResult r;
+        r.ok = false;
+        for (const auto& sp : config::kSections)
+            if (image_.changed(sp.id))
+                r.failed.push_back(sp.id);
+        return r;
+    }
     if (takeConnectionSettings && image_.changed(Section::MainInfo) && !startingUp_)
         takeConnectionSettings();
     const config::SaveChangesResult r =
@@ -212,22 +296,30 @@ QStringList Tool::ListSites() const
     for (const QFileInfo& fi : entries) {
         if (names.size() >= kMaxListedSites)
             break;
-        if (config::probeConfigFile(fi.filePath()) == config::FileFormat::Current)
-            names << fi.fileName().chopped(4);
+        // The name filter ignores case, but file names do not: "Bar.CFG" is
+        // not the file that selecting "Bar" would open.
+        if (!fi.fileName().endsWith(QLatin1String(".cfg"), Qt::CaseSensitive))
+            continue;
+        const QString name = fi.fileName().chopped(4);
+        if (IsUsableSiteName(name) && config::probeConfigFile(fi.filePath()) == config::FileFormat::Current)
+            names << name;
     }
     names.sort();
     return names;
 }
 
-void Tool::SwitchSite(const QString& name)
+bool Tool::SwitchSite(const QString& requested)
 {
-    SetSitePaths(name);
+    Exclusive exclusive(*this);
+    if (!exclusive.held())
+        return reportBusy(QStringLiteral("The system was not changed."));
+    const QString name = SetSitePaths(requested);
     disconnect();
     siteSwitching_ = true;
     const bool wasStartingUp = startingUp_;
     startingUp_ = true;
 
-    loadAtStartup(configPath_);
+    const bool mayWrite = loadAtStartup(configPath_);
     const std::string n = latin1(truncatedTo(name, kSiteNameStoredMax)).toStdString();
     if (config::main_info::siteName(image_.record(Section::MainInfo)) != n)
         image_.markChanged(Section::MainInfo);
@@ -240,8 +332,10 @@ void Tool::SwitchSite(const QString& name)
     siteSwitching_ = false;
     startingUp_ = wasStartingUp;
     writeMainInfoHome();
-    writeWholeConfig(configPath_);
+    if (mayWrite)
+        writeWholeConfig(configPath_);
     setReminderVisible(false);
+    return true;
 }
 
 Tool::AddResult Tool::addSite(const QString& typedName)
@@ -249,13 +343,25 @@ Tool::AddResult Tool::addSite(const QString& typedName)
     const QString name = CleanSiteName(typedName);
     if (name.toUpper() == QLatin1String("ADVANCED FIRMWARE UPGRADE"))
         return AddResult::AdvancedUpgrade;
-    if (name.isEmpty() || name.size() > kSiteNameMaxChars || QFileInfo::exists(ws_.configDir() + name + ".cfg"))
+    if (name.isEmpty() || name.size() > kSiteNameMaxChars)
         return AddResult::Invalid;
+    Exclusive exclusive(*this);
+    if (!exclusive.held()) {
+        reportBusy(QStringLiteral("The system was not added."));
+        return AddResult::Failed;
+    }
+    if (QFileInfo::exists(ws_.configDir() + name + ".cfg"))
+        return AddResult::Invalid;
+    const SiteState before = siteState();
     config::main_info::setSiteName(image_.record(Section::MainInfo),
                                    latin1(truncatedTo(name, kSiteNameStoredMax)).toStdString());
     SetSitePaths(name);
-    if (!writeWholeConfig(configPath_))
-        return AddResult::Invalid;
+    if (!writeWholeConfig(configPath_)) {
+        // The tool stays on the site it was on, as it was.
+        restoreSiteState(before);
+        QFile::remove(ws_.configDir() + name + ".cfg");
+        return AddResult::Failed;
+    }
     writeMainInfoHome();
     return AddResult::Added;
 }
@@ -269,17 +375,25 @@ Tool::AddResult Tool::modifySite(const QString& typedName)
         return AddResult::Invalid;
     if (name == siteName_)
         return AddResult::Unchanged;
+    Exclusive exclusive(*this);
+    if (!exclusive.held()) {
+        reportBusy(QStringLiteral("The system was not renamed."));
+        return AddResult::Failed;
+    }
     if (QFileInfo::exists(ws_.configDir() + name + ".cfg"))
         return AddResult::Invalid;
 
+    const SiteState before = siteState();
     const QString oldConfig = configPath_, oldLog = eventLogPath_, oldComLog = receiveLogPath_;
     config::main_info::setSiteName(image_.record(Section::MainInfo),
                                    latin1(truncatedTo(name, kSiteNameStoredMax)).toStdString());
     SetSitePaths(name);
     if (!writeWholeConfig(configPath_)) {
-        // Stay on the old site; nothing of it was touched.
-        SetSitePaths(QFileInfo(oldConfig).completeBaseName());
-        return AddResult::Invalid;
+        // Stay on the old site; nothing of it was touched, and the next save
+        // must not carry the new name into its file.
+        restoreSiteState(before);
+        QFile::remove(ws_.configDir() + name + ".cfg");
+        return AddResult::Failed;
     }
     writeMainInfoHome();
     // The logs move with the site. A log is removed from its old place only
@@ -297,9 +411,14 @@ Tool::AddResult Tool::modifySite(const QString& typedName)
 QStringList Tool::deleteSites(const QStringList& names)
 {
     QStringList removed;
+    Exclusive exclusive(*this);
+    if (!exclusive.held()) {
+        reportBusy(QStringLiteral("No system was deleted."));
+        return removed;
+    }
     bool currentDeleted = false;
     for (const QString& n : names) {
-        if (n.isEmpty())
+        if (!IsUsableSiteName(n))
             continue;
         QFile::remove(ws_.configDir() + n + ".cfg");
         QFile::remove(ws_.logDir() + n + ".log");
@@ -315,13 +434,23 @@ QStringList Tool::deleteSites(const QStringList& names)
 
 Tool::ImportResult Tool::importConfig(const QString& file)
 {
-    if (QFileInfo(file).fileName() == QLatin1String("AUsites.dat")) {
+    if (QFileInfo(file).fileName() == QLatin1String(kSiteDatabaseFileName)) {
         disconnect();
+        Exclusive exclusive(*this);
+        if (!exclusive.held()) {
+            reportBusy(QStringLiteral("Nothing was imported."));
+            return ImportResult::Failed;
+        }
         ImportSiteDatabase(file, false);
         return ImportResult::Imported;
     }
     if (config::probeConfigFile(file) == config::FileFormat::None)
         return ImportResult::NotReadable;
+    Exclusive exclusive(*this);
+    if (!exclusive.held()) {
+        reportBusy(QStringLiteral("Nothing was imported."));
+        return ImportResult::Failed;
+    }
     if (!copyFileReplacing(file, configPath_))
         return ImportResult::Failed;
     disconnect();
@@ -350,6 +479,9 @@ QString Tool::exportTarget(const QString& chosen)
 
 bool Tool::exportConfig(const QString& chosen, QString* writtenTo)
 {
+    Exclusive exclusive(*this);
+    if (!exclusive.held())
+        return reportBusy(QStringLiteral("Nothing was exported."));
     // The exported file carries the edits made since the last save.
     if (!saveChanges().ok)
         return false;
@@ -361,37 +493,21 @@ bool Tool::exportConfig(const QString& chosen, QString* writtenTo)
 
 int Tool::ImportSiteDatabase(const QString& databaseFile, bool archive)
 {
-    struct Record {
-        uint16_t number;
-        uint16_t tcpPort;
-        uint32_t ip;
-        QByteArray phone;
-        QByteArray name;
-    };
+    Exclusive exclusive(*this);
+    if (!exclusive.held()) {
+        reportBusy(QStringLiteral("Nothing was imported."));
+        return 0;
+    }
     QFile f(databaseFile);
     if (!f.open(QIODevice::ReadOnly))
         return 0;
-    const QByteArray data = f.readAll();
-    f.close();
-    const std::span<const uint8_t> b(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
-
-    std::vector<Record> records;
-    const bool titleOk = data.size() >= 176 && b[0] == 34 &&
-                         (data.mid(1, 34) == "Tempesta SITE INFORMATION DATABASE" ||
-                          data.mid(1, 34) == "Aurorine SITE INFORMATION DATABASE");
-    if (titleOk && bytes::le16(b, 40) >= 1 && bytes::le16(b, 40) <= 4) {
-        const qint64 k = (data.size() - 48) / 128;
-        const qint64 limit = k <= 128 ? std::max<qint64>(1, k - 1) : 127;
-        for (qint64 i = 0; i < limit; ++i) {
-            const auto r = b.subspan(size_t(48 + i * 128), 128);
-            Record rec{bytes::le16(r, 0), bytes::le16(r, 2), bytes::le32(r, 4),
-                       QByteArray::fromStdString(text::readShortString(r.subspan(72, 24))),
-                       QByteArray::fromStdString(text::readShortString(r.subspan(96, 32)))};
-            if (i > 0 && (rec.number == 0 || rec.number >= 256 || rec.name.isEmpty()))
-                break;
-            records.push_back(rec);
-        }
+    std::vector<SiteDatabaseRecord> records;
+    try {
+        records = parseSiteDatabase(f.readAll());
+    } catch (const std::exception& e) {
+        qCWarning(lcApp) << "unreadable site database" << databaseFile << e.what();
     }
+    f.close();
 
     const QString sourceDir = QFileInfo(databaseFile).absolutePath() + "/Configs/";
     if (archive) {
@@ -406,7 +522,7 @@ int Tool::ImportSiteDatabase(const QString& databaseFile, bool archive)
         const QString keepSite = siteName_;
         const QString keepConfig = configPath_;
         for (size_t i = 0; i < records.size(); ++i) {
-            const Record& rec = records[i];
+            const SiteDatabaseRecord& rec = records[i];
             const QString source =
                 sourceDir + (i == 0 ? QStringLiteral("AUsys.cfg")
                                     : QStringLiteral("AUsys%1.cfg").arg(QString::fromStdString(text::dec(rec.number, 3))));
@@ -443,6 +559,29 @@ int Tool::ImportSiteDatabase(const QString& databaseFile, bool archive)
     }
     config::loadConfigFile(image_, configPath_);
     return written;
+}
+
+Tool::SiteState Tool::siteState() const
+{
+    SiteState st;
+    st.name = siteName_;
+    const auto r = image_.record(Section::MainInfo);
+    st.mainInfo.assign(r.begin(), r.end());
+    st.mainInfoChanged = image_.changed(Section::MainInfo);
+    st.unsaved = image_.unsavedChanges();
+    return st;
+}
+
+void Tool::restoreSiteState(const SiteState& st)
+{
+    auto r = image_.record(Section::MainInfo);
+    std::copy(st.mainInfo.begin(), st.mainInfo.end(), r.begin());
+    if (st.mainInfoChanged)
+        image_.markChanged(Section::MainInfo);
+    else
+        image_.clearChanged(Section::MainInfo);
+    image_.setUnsavedChanges(st.unsaved);
+    SetSitePaths(st.name);
 }
 
 QString Tool::logText(bool receiveLog) const

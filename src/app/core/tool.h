@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace tempesta::app {
 
@@ -19,6 +21,14 @@ inline constexpr int kMaxListedSites = 4096;
 // Removes control characters, " ' . / : \ ` DEL and every byte of 128 or above;
 // a result shorter than 2 characters becomes empty.
 QString CleanSiteName(const QString& text);
+// A name may name a site's files only when cleaning leaves it as it is and it
+// has at most 30 characters: names read from files are not trusted.
+bool IsUsableSiteName(const QString& name);
+// The window's rule for a chosen import or export file name.
+bool IsUsableChosenFileName(const QString& chosen);
+
+// How long a second writer waits for the workspace before giving up.
+inline constexpr uint32_t kWorkspaceLockWaitMs = 10000;
 
 class Tool : public QObject {
     Q_OBJECT
@@ -45,9 +55,13 @@ public:
     // End of run: close links (done by the owner) and save what changed.
     config::SaveChangesResult formDestroy();
 
-    void SetSitePaths(const QString& name);
+    // Sets the current site's paths and returns the name now current: a name
+    // that cannot name files falls back to "default_tempesta_config" (with a
+    // notice), never to a path outside the workspace.
+    QString SetSitePaths(const QString& name);
     QStringList ListSites() const;
-    void SwitchSite(const QString& name);
+    // False when the workspace stayed busy; nothing changed then.
+    bool SwitchSite(const QString& name);
 
     // Writes the changed sections into the site's file (and MainInfo into the
     // home file). A failure keeps the flags and is reported to the operator.
@@ -55,7 +69,9 @@ public:
     // Marks a section edited: its flag, the image's unsaved flag, the reminder.
     void markEdited(config::Section s);
 
-    enum class AddResult { Added, Unchanged, Invalid, AdvancedUpgrade };
+    // Failed: the name was good but the site could not be written; the tool
+    // stays on the site it was on, as it was.
+    enum class AddResult { Added, Unchanged, Invalid, AdvancedUpgrade, Failed };
     AddResult addSite(const QString& typedName);
     AddResult modifySite(const QString& typedName);
 
@@ -76,6 +92,8 @@ public:
     // Text for the Logs page: the event log, or the receive log.
     QString logText(bool receiveLog) const;
 
+    void setLockWaitMs(uint32_t ms) { lockWaitMs_ = ms; }
+
     // Callers that own a device link install this; every site change
     // disconnects first.
     std::function<void()> disconnectLink;
@@ -89,13 +107,39 @@ signals:
     void reminderChanged(bool visible);
     // A save failed; the text says which sections stay unsaved.
     void saveFailed(const QString& message);
+    // Something the operator must know that is not a failed save (a name
+    // that was refused, a damaged file left alone).
+    void notice(const QString& title, const QString& message);
 
 private:
+    // Holds the workspace lock for the scope; nests within one Tool.
+    class Exclusive {
+    public:
+        explicit Exclusive(Tool& tool);
+        ~Exclusive();
+        bool held() const { return tool_.lock_ && tool_.lock_->held(); }
+    private:
+        Tool& tool_;
+    };
+    bool reportBusy(const QString& what);
+
     void disconnect();
     void storeSiteName(const QString& name);
     bool writeWholeConfig(const QString& path);
     void writeMainInfoHome();
-    void loadAtStartup(const QString& path);
+    // Loads a file that is about to be written back whole. False when the
+    // file exists, cannot be read and could not be moved aside: it must not
+    // be written then.
+    bool loadAtStartup(const QString& path);
+    bool moveAside(const QString& path);
+    struct SiteState {
+        QString name;
+        std::vector<uint8_t> mainInfo;
+        bool mainInfoChanged = false;
+        bool unsaved = false;
+    };
+    SiteState siteState() const;
+    void restoreSiteState(const SiteState& state);
 
     Workspace ws_;
     config::ConfigImage image_;
@@ -104,6 +148,9 @@ private:
     bool startingUp_ = true;
     bool siteSwitching_ = false;
     bool reminderVisible_ = false;
+    uint32_t lockWaitMs_ = kWorkspaceLockWaitMs;
+    int lockDepth_ = 0;
+    std::unique_ptr<WorkspaceLock> lock_;
 };
 
 }  // namespace tempesta::app

@@ -1,7 +1,14 @@
 #include "app/core/workspace.h"
 
+#include "common/wait.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tempesta::app {
 
@@ -37,6 +44,22 @@ void Workspace::createFolders() const
     QDir().mkpath(root);
     for (const QString& d : {configDir(), logDir(), debugDir()})
         QDir().mkpath(d);
+}
+
+WorkspaceLock::WorkspaceLock(const Workspace& workspace, uint32_t waitMs)
+{
+    QDir().mkpath(workspace.root);
+    fd_ = ::open(QFile::encodeName(workspace.lockFile()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0)
+        return;
+    auto tryLock = [this] { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; };
+    held_ = tryLock() || waitUntil(tryLock, {waitMs == 0 ? 1u : waitMs, {}}) == WaitResult::Done;
+}
+
+WorkspaceLock::~WorkspaceLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_);   // releases the lock with the descriptor
 }
 
 }  // namespace tempesta::app

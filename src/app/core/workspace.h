@@ -2,6 +2,7 @@
 // The workspace: the folder that plays the part of the program folder, with
 // the fixed folders and files the tool keeps there.
 #include <QString>
+#include <cstdint>
 
 namespace tempesta::app {
 
@@ -28,10 +29,30 @@ struct Workspace {
     QString upgradeMarker() const { return root + "auVerUp.vup"; }
     QString siteDatabase() const { return root + "AUsites.dat"; }
     QString siteDatabasePrimary() const { return configDir() + "AUsys.cfg"; }
+    QString lockFile() const { return root + ".tempesta-workspace.lock"; }
 
     // Creates the folders; a folder that cannot be made is left to later
     // file operations to fail on.
     void createFolders() const;
+};
+
+// An exclusive hold on a workspace's files across processes: the window and
+// any number of command-line runs may share one workspace, and each rewrites
+// the home and site files from what it read. Every read-modify-write happens
+// under this lock so that no writer undoes another's change unseen.
+class WorkspaceLock {
+public:
+    // Waits up to `waitMs` for another holder to let go.
+    WorkspaceLock(const Workspace& workspace, uint32_t waitMs);
+    ~WorkspaceLock();
+    WorkspaceLock(const WorkspaceLock&) = delete;
+    WorkspaceLock& operator=(const WorkspaceLock&) = delete;
+
+    bool held() const { return held_; }
+
+private:
+    int fd_ = -1;
+    bool held_ = false;
 };
 
 }  // namespace tempesta::app

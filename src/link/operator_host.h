@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace tempesta::app {
+namespace tempesta::link {
 
 class OperatorHost {
 public:
@@ -187,4 +187,4 @@ private:
     }
 };
 
-}  // namespace tempesta::app
+}  // namespace tempesta::link

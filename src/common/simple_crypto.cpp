@@ -1,4 +1,4 @@
-#include "link/simple_crypto.h"
+#include "common/simple_crypto.h"
 
 #include "common/factory.h"
 
