@@ -135,6 +135,17 @@ QByteArray oldestFile(bool withBoardMain = true, bool withDevices = true)
     return f.d;
 }
 
+// Only the recipient entries: the board's main entry, old devices, messages.
+QByteArray recipientsFile(const Image& board, const Image& devs, const Image& msgs)
+{
+    testsupport::Bytes f = testsupport::legacyHeader("Tempesta MANAGEMENT SOFTWARE CONFIG", 6, kOldMinor, 4);
+    testsupport::legacyEntry(f, "MAININFO", mainInfoEntry(6, kOldMinor));
+    testsupport::legacyEntry(f, "LBAYMAIN", board.qbytes());
+    testsupport::legacyEntry(f, "DVS DEVS", devs.qbytes());
+    testsupport::legacyEntry(f, "MESSGDVS", msgs.qbytes());
+    return f.d;
+}
+
 struct Converted {
     ConfigImage image;
     LegacySideData side;
@@ -306,13 +317,8 @@ TEST(OldestRecipients, SixteenServersFillTheTableForAllKinds)
     Image msgs(8192);
     msgs.put(0, message(8, 4098, (1ull << 20) - 1, "Many"));
     msgs.put(1024, message(5, 4670, 1, "Text"));
-    testsupport::Bytes f = testsupport::legacyHeader("Tempesta MANAGEMENT SOFTWARE CONFIG", 6, kOldMinor, 4);
-    testsupport::legacyEntry(f, "MAININFO", mainInfoEntry(6, kOldMinor));
-    testsupport::legacyEntry(f, "LBAYMAIN", Image(252).qbytes());
-    testsupport::legacyEntry(f, "DVS DEVS", devs.qbytes());
-    testsupport::legacyEntry(f, "MESSGDVS", msgs.qbytes());
     Converted c;
-    convert(c, f.d);
+    convert(c, recipientsFile(Image(252), devs, msgs));
     const auto r = c.image.record(Section::Dvs168Config);
     EXPECT_EQ(dvs168::serversInUse(r), 16u);
     EXPECT_EQ(reciptest::le32(r, 8 + 15 * 536 + 4), ip(10, 1, 0, 16));
@@ -354,13 +360,8 @@ TEST(OldestRecipients, DevicesSharingAnAddressEachGetTheirEntry)
     Image board(252);
     board.le32(80, 1).le32(88, 0x00000100).le32(92, 0b11);        // SNMP: devices 0 and 1
     board.le32(128, 1).le32(132, 9200).le32(144, 0b11);           // IP switches: devices 0 and 1
-    testsupport::Bytes f = testsupport::legacyHeader("Tempesta MANAGEMENT SOFTWARE CONFIG", 6, kOldMinor, 4);
-    testsupport::legacyEntry(f, "MAININFO", mainInfoEntry(6, kOldMinor));
-    testsupport::legacyEntry(f, "LBAYMAIN", board.qbytes());
-    testsupport::legacyEntry(f, "DVS DEVS", devs.qbytes());
-    testsupport::legacyEntry(f, "MESSGDVS", msgs.qbytes());
     Converted c;
-    convert(c, f.d);
+    convert(c, recipientsFile(board, devs, msgs));
 
     const auto dvs = c.image.record(Section::Dvs168Config);
     ASSERT_EQ(dvs168::serversInUse(dvs), 3u);

@@ -352,18 +352,26 @@ Tool::AddResult Tool::addSite(const QString& typedName)
     }
     if (QFileInfo::exists(ws_.configDir() + name + ".cfg"))
         return AddResult::Invalid;
+    if (!becomeSite(name))
+        return AddResult::Failed;
+    writeMainInfoHome();
+    return AddResult::Added;
+}
+
+// The configuration in memory becomes the named site's: its name in
+// MainInfo, its paths, its file. A file that cannot be written leaves the
+// tool exactly as it was, so the next save cannot carry the new name into
+// the old site's file or the home file.
+bool Tool::becomeSite(const QString& name)
+{
     const SiteState before = siteState();
     config::main_info::setSiteName(image_.record(Section::MainInfo),
                                    latin1(truncatedTo(name, kSiteNameStoredMax)).toStdString());
     SetSitePaths(name);
-    if (!writeWholeConfig(configPath_)) {
-        // The tool stays on the site it was on, as it was.
-        restoreSiteState(before);
-        QFile::remove(ws_.configDir() + name + ".cfg");
-        return AddResult::Failed;
-    }
-    writeMainInfoHome();
-    return AddResult::Added;
+    if (writeWholeConfig(configPath_))
+        return true;
+    restoreSiteState(before);
+    return false;
 }
 
 Tool::AddResult Tool::modifySite(const QString& typedName)
@@ -383,18 +391,9 @@ Tool::AddResult Tool::modifySite(const QString& typedName)
     if (QFileInfo::exists(ws_.configDir() + name + ".cfg"))
         return AddResult::Invalid;
 
-    const SiteState before = siteState();
     const QString oldConfig = configPath_, oldLog = eventLogPath_, oldComLog = receiveLogPath_;
-    config::main_info::setSiteName(image_.record(Section::MainInfo),
-                                   latin1(truncatedTo(name, kSiteNameStoredMax)).toStdString());
-    SetSitePaths(name);
-    if (!writeWholeConfig(configPath_)) {
-        // Stay on the old site; nothing of it was touched, and the next save
-        // must not carry the new name into its file.
-        restoreSiteState(before);
-        QFile::remove(ws_.configDir() + name + ".cfg");
-        return AddResult::Failed;
-    }
+    if (!becomeSite(name))
+        return AddResult::Failed;   // the old site's files were not touched
     writeMainInfoHome();
     // The logs move with the site. A log is removed from its old place only
     // once it exists under the new name.

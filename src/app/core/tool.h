@@ -140,6 +140,7 @@ private:
     };
     SiteState siteState() const;
     void restoreSiteState(const SiteState& state);
+    bool becomeSite(const QString& name);
 
     Workspace ws_;
     config::ConfigImage image_;
