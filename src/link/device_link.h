@@ -152,8 +152,9 @@ public:
     void setReceiveLogPath(const QString& path) { receiveLogPath_ = path; }
     QString receiveLogPath() const { return receiveLogPath_; }
 
-    // Reads the unit's identity after a connect (installed by AttachIdentity).
-    std::function<void(bool warnings)> identityReader;
+    // Reads the unit's identity after a connect (installed by AttachIdentity);
+    // false when the unit answered neither identity query.
+    std::function<bool(bool warnings)> identityReader;
 
     // --- Connecting ----------------------------------------------------------
     // Connect and probe; afterwards connected() tells whether to go on.
@@ -269,7 +270,7 @@ private:
     void connectTcp(bool showWait);
     void connectModem(bool showWait);
     void connectSerial(bool showWait);
-    void readIdentity(bool warnings);
+    bool readIdentity(bool warnings);
 
     bool validPacketExchange(const CommandFrame& frame, int extraAttempts, int timeLimitMs) const;
     std::optional<ReplyPacket> packetExchange(const CommandFrame& frame, int extraAttempts, int timeLimitMs);

@@ -38,10 +38,9 @@ int FixedBaud(BaudChoice choice)
 // ---------------------------------------------------------------------------
 // Connecting
 
-void DeviceLink::readIdentity(bool warnings)
+bool DeviceLink::readIdentity(bool warnings)
 {
-    if (identityReader)
-        identityReader(warnings);
+    return !identityReader || identityReader(warnings);
 }
 
 void DeviceLink::ConnectClick()
@@ -89,12 +88,15 @@ void DeviceLink::connectTcp(bool showWait)
     connected_ = OpenTcp(settings_.ipText, settings_.tcpPort, limits::kTcpOpenMs);
     if (connected_)
         connected_ = Probe();
-    if (connected_) {
-        readIdentity(!identityShown_);
+    // A unit whose identity cannot be read, or that drops the link while
+    // answering, is not connected: what may be sent depends on that identity,
+    // and a session opened on a dropped link dies with it.
+    if (connected_)
+        connected_ = readIdentity(!identityShown_) && tcp_.isOpen();
+    if (connected_)
         identityShown_ = true;
-    } else {
+    else
         CloseTcp(limits::kTcpCloseMs);
-    }
     if (showWait) {
         host_.hideWait();
         cancelButtonShown_ = false;
@@ -198,8 +200,17 @@ void DeviceLink::connectSerial(bool showWait)
         return;
     }
     const QString n = QString::number(comNumber_);
+    if (connected_ && !readIdentity(!identityShown_)) {
+        // The unit answered the probe but not who it is: nothing may be sent
+        // to a unit of unknown firmware.
+        connected_ = false;
+        if (!host_.startingUp())
+            host_.message(kCommsErrorTitle,
+                          QStringLiteral("Cannot Communicate with the Encoder/Decoder.\nVerify that the "
+                                         "Encoder/Decoder has Power\nand that the Serial Cable is Connected."),
+                          Buttons::Ok, Icon::Error);
+    }
     if (connected_) {
-        readIdentity(!identityShown_);
         identityShown_ = true;
         host_.setStatusText(QStringLiteral("COM %1 Connected at %2 BAUD").arg(n).arg(serial_.baudRate()));
     } else if (serial_.isOpen()) {
@@ -261,8 +272,16 @@ bool DeviceLink::Probe()
         return !Exchange(BuildPacket(cmd::kBootControl, kBootPing, 0, 0), 0, limits::kBootProbeMs, 1).empty();
     }
     packetForm_ = false;
-    if (!Exchange(BuildLegacyFrame(cmd::kProbe, {}), 0, limits::kProbeMs, 0).empty())
+    if (!Exchange(BuildLegacyFrame(cmd::kProbe, {}), 0, limits::kProbeMs, 0).empty()) {
+        // Newer units answer both forms. One lost packet answer must not put
+        // such a unit on the legacy form, where its packet replies to the log
+        // on would go unread and leave sessions open: ask once more.
+        packetForm_ = true;
+        if (!Exchange(BuildPacket(cmd::kProbe, {}, 0, 0), 0, limits::kProbeMs, 0).empty())
+            return true;
+        packetForm_ = false;
         return true;
+    }
     packetForm_ = true;
     return false;
 }

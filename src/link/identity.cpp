@@ -200,7 +200,9 @@ bool ReadIdentity(DeviceLink& link, config::ConfigImage& image, bool warnings)
 
     link::OperatorHost& host = link.host();
     showLabels(host, r);
-    if (warnings && !host.startingUp()) {
+    // Without an answer the zero versions say nothing about the firmware: the
+    // connect step reports the silence instead of advising an upgrade.
+    if (answered && warnings && !host.startingUp()) {
         const uint32_t application = applicationVersion(r);
         if (application < identity::kSupportedFrom || application > identity::kSupportedTo)
             host.message(QStringLiteral("Tempesta Version Error"),
@@ -223,7 +225,7 @@ bool ReadIdentity(DeviceLink& link, config::ConfigImage& image, bool warnings)
 
 void AttachIdentity(DeviceLink& link, config::ConfigImage& image)
 {
-    link.identityReader = [&link, &image](bool warnings) { ReadIdentity(link, image, warnings); };
+    link.identityReader = [&link, &image](bool warnings) { return ReadIdentity(link, image, warnings); };
 }
 
 QStringList ShowIdentity(DeviceLink& link, config::ConfigImage& image, bool atRest)
@@ -275,11 +277,20 @@ std::optional<QString> CheckTime(DeviceLink& link, config::ConfigImage& image)
     const bool pagesWere = host.pagesEnabled();
     host.setPagesEnabled(false);
     host.showWait(QString(), false);
-    ReadIdentity(link, image, false);
+    const bool answered = ReadIdentity(link, image, false);
+    const int32_t status = link.lastStatus();
     if (link.kind() == LinkKind::Tcp)
         link.click_disconnect();
     host.hideWait();
     host.setPagesEnabled(pagesWere);
+    // A clock that was never read is not the unit's time.
+    if (!answered) {
+        QString text = link.StatusMessage(status);
+        if (text.isEmpty())
+            text = QStringLiteral("The Encoder/Decoder did not report its time.");
+        host.message(QStringLiteral("Check Time Failed"), text, Buttons::Ok, Icon::Error);
+        return std::nullopt;
+    }
     const std::span<const uint8_t> r = image.record(config::Section::BoardInfo);
     const QString text = QStringLiteral("Current Encoder/Decoder Time: ") +
                          eventlog::DeviceTimeToText(r[bi::kTimeZone], bytes::le32(r, bi::kClock));

@@ -1,0 +1,274 @@
+// Every unit control against every fault on every exchange: whatever the
+// line does, the operation ends, tells the operator when it failed, gives
+// the window back, leaves no session on the unit and no broken file on disk,
+// and works again once the line is sound.
+#include "common/bytes.h"
+#include "common/clock.h"
+#include "common/wait.h"
+#include "config/config_file.h"
+#include "config/main_config.h"
+#include "eventlog/device_time.h"
+#include "link/identity.h"
+#include "link/session.h"
+#include "support/fault_matrix.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace tempesta;
+using namespace faultmatrix;
+namespace bi = tempesta::config::board_info;
+using config::Section;
+
+namespace {
+
+std::span<uint8_t> board(Rig& r) { return r.image().record(Section::BoardInfo); }
+
+std::string hex(uint32_t v)
+{
+    char b[16];
+    std::snprintf(b, sizeof b, "%08X", v);
+    return b;
+}
+
+// The BoardInfo record holds what the unit reports about itself.
+std::string identityMissing(Rig& r)
+{
+    const auto b = board(r);
+    const sim::Identity& id = r.unit().options().identity;
+    if (bytes::le32(b, bi::kUniqueId) != id.uniqueId)
+        return "the identity holds unique id " + hex(bytes::le32(b, bi::kUniqueId)) + ", the unit's is " +
+               hex(id.uniqueId);
+    if (bytes::le32(b, bi::kApplicationVersion) == 0)
+        return "the identity holds no application version";
+    return {};
+}
+
+// The operations as the window runs them.
+
+Operation ReadIdentityOp()
+{
+    return {"read identity",
+            [](Rig& r) {
+                r.link().ConnectClick();
+                const bool ok = r.link().connected();
+                // A TCP link is let go as the command line lets it go; a
+                // serial port stays open, as the window keeps it.
+                if (ok && r.link().kind() == link::LinkKind::Tcp)
+                    r.link().click_disconnect();
+                return ok;
+            },
+            {}, identityMissing};
+}
+
+Operation CheckTimeOp()
+{
+    return {"Check Time", [](Rig& r) { return link::CheckTime(r.link(), r.image()).has_value(); }, {},
+            [](Rig& r) -> std::string {
+                if (std::string missing = identityMissing(r); !missing.empty())
+                    return missing;
+                const int64_t shown = bytes::le32(board(r), bi::kClock);
+                const int64_t unit = r.unit().clockSeconds();
+                if (std::llabs(shown - unit) > 120)
+                    return "the time shown is " + std::to_string(shown) + ", the unit's clock " + std::to_string(unit);
+                return {};
+            }};
+}
+
+Operation SetTimeOp()
+{
+    return {"Set Time", [](Rig& r) { return link::SetTime(r.link(), r.image(), r.password); },
+            [](Rig& r) { r.unit().setClockSeconds(1); },
+            [](Rig& r) -> std::string {
+                const int64_t pc = eventlog::DeviceSecondsFromUtc(clock::nowUtc());
+                const int64_t unit = r.unit().clockSeconds();
+                if (std::llabs(pc - unit) > 120)
+                    return "the unit's clock reads " + std::to_string(unit) + ", the PC's " + std::to_string(pc);
+                return {};
+            }};
+}
+
+Operation SetModeOp(bool manual)
+{
+    return {manual ? "Set Mode to MANUAL" : "Set Mode to AUTOMATIC",
+            [manual](Rig& r) { return link::SetMode(r.link(), r.image(), r.password, manual); },
+            [manual](Rig& r) {
+                r.unit().options().manualMode = !manual;
+                board(r)[bi::kManualMode] = manual ? 0 : 1;
+            },
+            [manual](Rig& r) -> std::string {
+                if (r.unit().manualMode() != manual)
+                    return "the unit's mode did not change";
+                if (board(r)[bi::kManualMode] != (manual ? 1 : 0))
+                    return "the mode kept with the site did not change";
+                return {};
+            }};
+}
+
+Operation EanTestOp()
+{
+    return {"Enable EAN Test Message", [](Rig& r) { return link::EnableEanTestMessage(r.link(), r.password); },
+            [](Rig& r) { r.unit().setEanTestArmed(false); },
+            [](Rig& r) -> std::string { return r.unit().eanTestArmed() ? "" : "the unit's EAN test is not armed"; }};
+}
+
+struct Case {
+    const char* name;
+    Operation (*make)();
+    Line line;
+};
+
+Operation SetManualOp() { return SetModeOp(true); }
+Operation SetAutomaticOp() { return SetModeOp(false); }
+
+const Case kCases[] = {
+    {"IdentityTcp", ReadIdentityOp, Line::Tcp},
+    {"CheckTimeTcp", CheckTimeOp, Line::Tcp},
+    {"SetTimeTcp", SetTimeOp, Line::Tcp},
+    {"SetManualTcp", SetManualOp, Line::Tcp},
+    {"SetAutomaticTcp", SetAutomaticOp, Line::Tcp},
+    {"EanTestTcp", EanTestOp, Line::Tcp},
+    {"IdentitySerial", ReadIdentityOp, Line::Serial},
+    {"CheckTimeSerial", CheckTimeOp, Line::Serial},
+    {"SetTimeSerial", SetTimeOp, Line::Serial},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class FaultMatrix : public ::testing::TestWithParam<Case> {};
+
+}  // namespace
+
+TEST_P(FaultMatrix, EveryKnobOnEveryExchange)
+{
+    Rig rig(GetParam().line);
+    ASSERT_TRUE(rig.ready());
+    const Summary s = RunMatrix(rig, GetParam().make());
+    EXPECT_GT(s.cases, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, FaultMatrix, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The matrix itself must notice a broken operation; each flaw below is one
+// the tool could have, planted in a hand-made operation.
+TEST(FaultMatrixSelfCheck, CatchesPlantedFlaws)
+{
+    struct Flaw {
+        const char* name;
+        Operation op;
+        std::vector<Knob> knobs;
+        const char* expected;   // part of a failure the matrix must report
+    };
+    const Knob forced = {"status -3", [](sim::Faults& f) { f.forcedStatus = -3; }};
+    const Flaw flaws[] = {
+        {"quiet failure",
+         {"identity query alone",
+          [](Rig& r) {
+              r.link().ConnectClick();
+              const bool ok = !r.link()
+                                   .Exchange(r.link().BuildCommand(link::cmd::kQueryIdentity),
+                                             link::identity::kQueryExtraAttempts, link::identity::kQueryMs, 1)
+                                   .empty();
+              r.link().click_disconnect();
+              return ok;
+          }},
+         {forced},
+         "failed without telling the operator"},
+        {"success claimed regardless",
+         {"mode, whatever the answer",
+          [](Rig& r) {
+              link::SetMode(r.link(), r.image(), r.password, true);
+              return true;
+          },
+          [](Rig& r) { r.unit().options().manualMode = false; },
+          [](Rig& r) -> std::string { return r.unit().manualMode() ? "" : "the unit's mode did not change"; }},
+         {forced},
+         "reported success, but the unit's mode did not change"},
+        {"no log off",
+         {"log on and hang up",
+          [](Rig& r) {
+              r.link().ConnectClick();
+              const bool ok = r.link().Logon(r.password) >= link::limits::kFirstSession;
+              r.link().click_disconnect();
+              return ok;
+          }},
+         {forced},
+         "freed by the connection closing, not by a log off"},
+        {"command under a session that is gone",
+         {"log on, hang up, go on",
+          [](Rig& r) {
+              r.link().ConnectClick();
+              const int32_t session = r.link().Logon(r.password);
+              r.link().click_disconnect();
+              waitUntil([&] { return r.unit().openSessions() == 0; }, {20000, {}});
+              const uint8_t manual[] = {0, 0, 0, 1};
+              const bool ok = !r.link()
+                                   .Exchange(link::BuildPacket(link::cmd::kSetMode, manual, uint32_t(session), 0), 1,
+                                             0, 1)
+                                   .empty();
+              r.link().click_disconnect();
+              return ok;
+          }},
+         {forced},
+         "which the unit no longer held"},
+        {"pages left disabled",
+         {"mode, pages kept",
+          [](Rig& r) {
+              const bool ok = link::SetMode(r.link(), r.image(), r.password, true);
+              if (!ok)
+                  r.host().setPagesEnabled(false);
+              return ok;
+          }},
+         {forced},
+         "the pages stay disabled"},
+    };
+    for (const Flaw& f : flaws) {
+        SCOPED_TRACE(f.name);
+        Rig rig(Line::Tcp);
+        ASSERT_TRUE(rig.ready());
+        ::testing::TestPartResultArray failures;
+        {
+            ::testing::ScopedFakeTestPartResultReporter catcher(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            RunMatrix(rig, f.op, f.knobs);
+        }
+        bool found = false;
+        for (int i = 0; i < failures.size(); ++i)
+            found = found || std::string(failures.GetTestPartResult(i).message()).find(f.expected) != std::string::npos;
+        EXPECT_TRUE(found) << "the matrix did not report \"" << f.expected << "\" (" << failures.size()
+                           << " other failure(s))";
+    }
+}
+
+// A real unit frees a session when the TCP connection it came on closes;
+// the simulated one must too, or a lost log off would look like a leak the
+// tool could have avoided.
+TEST(SimSessions, ClosingTheConnectionFreesItsSessions)
+{
+    Rig rig(Line::Tcp);
+    ASSERT_TRUE(rig.ready());
+    link::DeviceLink& dev = rig.link();
+    ASSERT_TRUE(dev.OpenTcp("127.0.0.1", rig.unit().tcpPort(), 5000));
+    const int32_t kept = dev.Logon(rig.password);
+    const int32_t loggedOff = dev.Logon(rig.password);
+    ASSERT_GE(kept, link::limits::kFirstSession);
+    ASSERT_GE(loggedOff, link::limits::kFirstSession);
+    EXPECT_EQ(rig.unit().openSessions(), 2);
+    dev.Logoff(loggedOff);
+    EXPECT_EQ(rig.unit().openSessions(), 1);
+
+    dev.click_disconnect();
+    EXPECT_EQ(waitUntil([&] { return rig.unit().openSessions() == 0; }, {20000, {}}), WaitResult::Done);
+    EXPECT_EQ(rig.unit().sessionsDroppedWithConnection(), 1);
+
+    // The freed number is no session any more on a new connection.
+    ASSERT_TRUE(dev.OpenTcp("127.0.0.1", rig.unit().tcpPort(), 5000));
+    const auto reply = dev.ExchangeWithStatus(
+        link::BuildPacket(link::cmd::kSetMode, std::vector<uint8_t>{0, 0, 0, 1}, uint32_t(kept), 0), 0, 5000);
+    EXPECT_EQ(reply.status, -7);
+    EXPECT_FALSE(rig.unit().manualMode());
+}
+
