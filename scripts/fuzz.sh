@@ -12,7 +12,8 @@
 # Exit status 1 when a target finds a crash, a leak, undefined behaviour, an
 # escaping exception, a broken invariant or a timeout; the input that did it
 # is left in the scratch folder and its path printed. TEMPESTA_ASAN_BUILD_DIR
-# chooses another build folder.
+# chooses another build folder; TEMPESTA_FUZZ_WORK names a scratch folder to
+# use and keep (grown corpora, logs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -65,7 +66,12 @@ done
 configure
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tempesta-fuzz.XXXXXX")
+if [ -n "${TEMPESTA_FUZZ_WORK:-}" ]; then
+  work=$TEMPESTA_FUZZ_WORK
+  mkdir -p "$work"
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/tempesta-fuzz.XXXXXX")
+fi
 failed=()
 for t in "${targets[@]}"; do
   dir="$work/$t"
@@ -75,10 +81,15 @@ for t in "${targets[@]}"; do
     cp tests/fuzz/regressions/"$t"/* "$dir/corpus/" 2>/dev/null || true
   fi
   echo "== fuzz_$t: ${seconds}s"
+  # Without a limit libFuzzer stops at the largest seed; replies and pages
+  # run to 8 KB of payload. Configuration files keep that default (the
+  # whole-file seed).
+  options=()
+  [ "$t" != config_file ] && options+=(-max_len=16384)
   # The rss limit leaves room for ASan's quarantine (about 1 GB on long runs);
   # a single input taking 25 s counts as a hang.
   status=0
-  "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=3072 -timeout=25 \
+  "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=3072 -timeout=25 "${options[@]}" \
     -print_final_stats=1 -artifact_prefix="$dir/findings/" "$dir/corpus" >"$dir/log" 2>&1 || status=$?
   grep -E '^#[0-9]+[[:space:]]+DONE' "$dir/log" | tail -1 || true
   grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$dir/log" || true
@@ -99,5 +110,5 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "Fuzzing found problems in: ${failed[*]} (kept $work)" >&2
   exit 1
 fi
-rm -rf "$work"
+[ -z "${TEMPESTA_FUZZ_WORK:-}" ] && rm -rf "$work"
 echo "All fuzz targets ran ${seconds}s without a finding."

@@ -624,10 +624,23 @@ void TraceRedactor::Step(uint8_t byte, uint8_t& out)
     case Mode::Payload:
         if (redact_)
             out = kRedactedByte;
-        if (--remaining_ == 0)
+        --remaining_;
+        // The parser drops a packet whose payload was cut short on the line
+        // and takes the one that starts inside it: a marker here may begin a
+        // reply of its own. Should its header prove false, this payload goes
+        // on where it was.
+        if (MatchMarker(byte) && mode_ == Mode::Header) {
+            resumeRemaining_ = remaining_ + (packet::kStartMarker.size() - 1);
+            return;
+        }
+        if (remaining_ == 0)
             mode_ = Mode::Search;
         return;
     case Mode::Header:
+        // What may still be a secret payload stays hidden until the header
+        // behind the marker proves sound.
+        if (resume_ == Mode::Payload && redact_)
+            out = kRedactedByte;
         break;
     }
 
@@ -643,6 +656,8 @@ void TraceRedactor::Step(uint8_t byte, uint8_t& out)
         const std::vector<uint8_t> held(header_.begin() + 1, header_.end());
         mode_ = resume_;
         resume_ = Mode::Search;
+        if (mode_ == Mode::Payload)
+            remaining_ = resumeRemaining_;
         matched_ = 0;
         header_.clear();
         for (uint8_t b : held) {

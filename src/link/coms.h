@@ -545,6 +545,7 @@ private:
     size_t matched_ = 0;
     std::vector<uint8_t> header_;
     size_t remaining_ = 0;
+    size_t resumeRemaining_ = 0;           // a payload's count when a marker inside it proves false
     bool redact_ = false;
 };
 

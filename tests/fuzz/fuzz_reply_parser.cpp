@@ -11,9 +11,12 @@
 // TCP, serial lines and MODEMs cut a stream anywhere, so what the parser
 // delivers, and what the redactor hides, must not depend on where the cuts
 // fall: the chunked run is compared with one run over the whole stream.
+// And a trace must not show what the parsers take for a secret payload, even
+// when a packet cut short on the line comes before it.
 #include "fuzz_support.h"
 #include "link/coms.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -54,6 +57,27 @@ Packets drain(Parser& parser, Check&& check)
         out.emplace_back(p->Bytes().begin(), p->Bytes().end());
     }
     return out;
+}
+
+// Where `packet` lies in the stream, when it lies there only once (a copy the
+// parser skipped would make the position ambiguous).
+std::optional<size_t> onlyPlace(std::span<const uint8_t> stream, const std::vector<uint8_t>& packet)
+{
+    const auto first = std::search(stream.begin(), stream.end(), packet.begin(), packet.end());
+    if (first == stream.end() || std::search(first + 1, stream.end(), packet.begin(), packet.end()) != stream.end())
+        return std::nullopt;
+    return size_t(first - stream.begin());
+}
+
+// Every payload byte of a packet the parsers take from this stream, when the
+// packet carries secrets, is hidden in the trace of the same stream.
+void requireHidden(std::span<const uint8_t> stream, const std::vector<uint8_t>& trace, const std::vector<uint8_t>& packet)
+{
+    const auto at = onlyPlace(stream, packet);
+    if (!at)
+        return;
+    for (size_t i = *at + packet::kHeaderSize; i < *at + packet.size(); ++i)
+        FUZZ_REQUIRE(trace[i] == kRedactedByte);
 }
 
 template <typename F>
@@ -145,5 +169,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         redactedChunked.insert(redactedChunked.end(), out.begin(), out.end());
     });
     FUZZ_REQUIRE(redactedChunked == redactedWhole);
+
+    // What the trace promises to hide: payloads of scrambled packets and of
+    // requests carrying passwords, wherever the parsers find them.
+    for (const auto& p : wholeReplies)
+        if (ReplyPacket(p).IsScrambled())
+            requireHidden(stream, redactedWhole, p);
+    for (const auto& p : requestsWhole) {
+        const RequestPacket request(p);
+        if (request.IsScrambled() || HasFlag(request.Id(), kSecretRequest))
+            requireHidden(stream, redactedWhole, p);
+    }
     return 0;
 }
