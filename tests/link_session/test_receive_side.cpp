@@ -3,6 +3,7 @@
 // exchange left behind gets in the way of the unit's local terminal text
 // reaching the receive log, nor does connecting again.
 #include "link_rig.h"
+#include "support/file_builders.h"
 
 #include <QFile>
 
@@ -10,12 +11,6 @@ using namespace linkrig;
 using namespace tempesta::link;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 std::span<const uint8_t> bytesOf(const QByteArray& b)
 {
@@ -94,7 +89,7 @@ TEST_F(ReceiveSide, AccountReplyIsHiddenAndTheLocalTerminalIsCapturedAfterIt)
         // Up to its EOT, which closes the capture; a slow line may have split it.
         ASSERT_TRUE(waitFor([&] { return flatTerminal().contains("Relay 2 closed<#13#>\r<#10#><#4#>"); }));
         EXPECT_TRUE(flatTerminal().contains("<#1#>EAS LTERM ON<#4#>Relay 2 closed")) << host.terminal.toStdString();
-        EXPECT_EQ(readAll(dev->receiveLogPath()), QByteArray("Relay 2 closed\r\n"));
+        EXPECT_EQ(testsupport::readFile(dev->receiveLogPath()), QByteArray("Relay 2 closed\r\n"));
         EXPECT_EQ(host.rxLog, "Relay 2 closed\r\n");
     }
 }
@@ -113,7 +108,7 @@ TEST_F(ReceiveSide, LocalTerminalTextAheadOfASecretLegacyAnswerIsCaptured)
     EXPECT_EQ(answer.back(), legacy::kAck);
     const QString shown = lastReceiveBlock();
     EXPECT_TRUE(shown.contains("<#1#>" + QString(int(2 * kAccount.size()), '*') + "<#6#>")) << shown.toStdString();
-    EXPECT_EQ(readAll(dev->receiveLogPath()), QByteArray("Door open"));
+    EXPECT_EQ(testsupport::readFile(dev->receiveLogPath()), QByteArray("Door open"));
 }
 
 TEST_F(ReceiveSide, ConnectingAgainKeepsACaptureInProgress)
@@ -129,7 +124,7 @@ TEST_F(ReceiveSide, ConnectingAgainKeepsACaptureInProgress)
     unit->faults().garbageBefore = {'e', 'c', 't', 's', '\r', '\n', legacy::kEot};
     dev->ConnectClick();
     ASSERT_TRUE(dev->connected());
-    EXPECT_EQ(readAll(dev->receiveLogPath()), QByteArray("ects\r\n"));
+    EXPECT_EQ(testsupport::readFile(dev->receiveLogPath()), QByteArray("ects\r\n"));
     EXPECT_FALSE(dev->capture().On());
 }
 

@@ -2,19 +2,12 @@
 // and back, the terminal view and the capture of the unit's local terminal.
 #include "common/clock.h"
 #include "link_rig.h"
-
-#include <QFile>
+#include "support/file_builders.h"
 
 using namespace linkrig;
 using namespace tempesta::link;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class Serial : public Rig {};
 
@@ -164,16 +157,16 @@ TEST_F(Serial, LocalTerminalTextLandsInTheReceiveLog)
 
     unit->sendLocalTerminalText("Relay 2 closed\r\n\x04");
     const QString log = dev->receiveLogPath();
-    ASSERT_TRUE(waitFor([&] { return readAll(log).contains("Relay 2 closed\r\n"); }));
-    EXPECT_EQ(readAll(log), QByteArray("Relay 2 closed\r\n"));
+    ASSERT_TRUE(waitFor([&] { return testsupport::readFile(log).contains("Relay 2 closed\r\n"); }));
+    EXPECT_EQ(testsupport::readFile(log), QByteArray("Relay 2 closed\r\n"));
     EXPECT_EQ(host.rxLog, "Relay 2 closed\r\n");
     EXPECT_TRUE(host.terminal.contains("Relay 2 closed<#13#>\r\n<#10#><#4#>"));
 
     // Text without the marker is not captured.
     unit->sendLocalTerminalText("stray text\x04", false);
     unit->sendLocalTerminalText("second\x01", true);
-    ASSERT_TRUE(waitFor([&] { return readAll(log).contains("second"); }));
-    EXPECT_EQ(readAll(log), QByteArray("Relay 2 closed\r\nsecond"));
+    ASSERT_TRUE(waitFor([&] { return testsupport::readFile(log).contains("second"); }));
+    EXPECT_EQ(testsupport::readFile(log), QByteArray("Relay 2 closed\r\nsecond"));
 }
 
 TEST_F(Serial, CaptureStopsWhileSuspendedAndResumesAfter)
@@ -194,8 +187,8 @@ TEST_F(Serial, CaptureStopsWhileSuspendedAndResumesAfter)
     }
     EXPECT_FALSE(dev->captureSuspended());
     unit->sendLocalTerminalText("after the transfer\x04");
-    ASSERT_TRUE(waitFor([&] { return readAll(log).contains("after the transfer"); }));
-    EXPECT_EQ(readAll(log), QByteArray("after the transfer"));
+    ASSERT_TRUE(waitFor([&] { return testsupport::readFile(log).contains("after the transfer"); }));
+    EXPECT_EQ(testsupport::readFile(log), QByteArray("after the transfer"));
 }
 
 TEST(ReceiveDisplay, Table)

@@ -74,10 +74,14 @@ Tool::Exclusive::~Exclusive()
         tool_.lock_.reset();
 }
 
+QString Tool::busyText(const QString& what) const
+{
+    return QStringLiteral("The workspace\n%1\nis in use by another Tempesta program.\n\n%2").arg(ws_.root, what);
+}
+
 bool Tool::reportBusy(const QString& what)
 {
-    emit saveFailed(QStringLiteral("The workspace\n%1\nis in use by another Tempesta program.\n\n%2")
-                        .arg(ws_.root, what));
+    emit saveFailed(busyText(what));
     return false;
 }
 
@@ -202,9 +206,7 @@ void Tool::formCreate()
     const bool mayWrite = exclusive.held();
     if (!mayWrite)
         emit notice(QStringLiteral("Configuration File Error"),
-                    QStringLiteral("The workspace\n%1\nis in use by another Tempesta program.\n\nThe "
-                                   "configuration is shown but its files were not updated.")
-                        .arg(ws_.root));
+                    busyText(QStringLiteral("The configuration is shown but its files were not updated.")));
 
     if (QFileInfo::exists(ws_.upgradeMarker())) {
         for (const char* f : {"tempesta_upgrade.dat", "tempesta_upgrade_once.dat", "tempesta_upgrade_app.dat"})

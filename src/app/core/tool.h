@@ -121,6 +121,7 @@ private:
     private:
         Tool& tool_;
     };
+    QString busyText(const QString& what) const;
     bool reportBusy(const QString& what);
 
     void disconnect();
