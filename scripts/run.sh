@@ -25,7 +25,7 @@ run_dir=$(mktemp -d)
 trap 'kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; rm -rf "$run_dir"' EXIT
 
 echo 1234 > "$run_dir/password"
-build/sim/tempesta-sim --port 0 --password-file "$run_dir/password" --pty --link-dir "$run_dir" > "$run_dir/sim.out" &
+build/sim/tempesta-sim --port 0 --log-grow-seconds 120 --password-file "$run_dir/password" --pty --link-dir "$run_dir" > "$run_dir/sim.out" &
 sim_pid=$!
 for _ in $(seq 100); do
   grep -q '^pty ' "$run_dir/sim.out" 2>/dev/null && break

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdint>
@@ -58,6 +59,12 @@ The unit:
   --dial-result TEXT      what ATDT answers (default "CONNECT 57600";
                           also BUSY, NO CARRIER, NO DIALTONE)
   --guard-ms N            silence needed around "+++" (default 200)
+  --log-seed FILE         the event log: a JSON list of entries
+                          {"type": N, "time": SECONDS|"ISO-8601", "text": "...",
+                           "record": "older-form record"} (default: a few days
+                          of varied activity; [] for an empty log)
+  --log-grow-seconds N    add a status entry to the log every N seconds
+  --frame-log-records     packet-form log records come as SOH record ACK
 
 Faults (apply to every exchange, or to the scope chosen before them):
   --for-command 0xID      the knobs that follow apply to this command only
@@ -172,6 +179,8 @@ int main(int argc, char** argv)
     QString linkDir;
     QString dialResult;
     std::vector<std::pair<uint32_t, QString>> sectionFiles;
+    QString logSeed;
+    long long logGrowSeconds = 0;
 
     std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
@@ -302,6 +311,15 @@ int main(int argc, char** argv)
             if (!number(n, 0, 10000))
                 return Fail("--guard-ms needs 0-10000");
             options.modemGuardMs = int(n);
+        } else if (a == "--log-seed") {
+            if (!value(text))
+                return Fail("--log-seed needs a file");
+            logSeed = QString::fromStdString(text);
+        } else if (a == "--log-grow-seconds") {
+            if (!number(logGrowSeconds, 1, 86400))
+                return Fail("--log-grow-seconds needs 1-86400");
+        } else if (a == "--frame-log-records") {
+            options.frameLogRecords = true;
         } else if (a == "--for-command") {
             const auto id = value(text) ? Number(text) : std::nullopt;
             if (!id || *id < 0 || *id > 0xFFFFFFFFLL)
@@ -378,6 +396,27 @@ int main(int argc, char** argv)
             return Fail("cannot read " + path.toStdString(), 1);
         const QByteArray bytes = file.readAll();
         unit.sections()[id] = std::vector<uint8_t>(bytes.begin(), bytes.end());
+    }
+
+    if (logSeed.isEmpty()) {
+        unit.eventLog().entries() = DemoEventLog(unit.clockSeconds());
+    } else {
+        QFile file(logSeed);
+        if (!file.open(QIODevice::ReadOnly))
+            return Fail("cannot read " + logSeed.toStdString(), 1);
+        QString why;
+        const auto seed = ParseLogSeed(file.readAll(), &why);
+        if (!seed)
+            return Fail(logSeed.toStdString() + ": " + why.toStdString(), 1);
+        unit.eventLog().entries() = *seed;
+    }
+    QTimer grow;
+    if (logGrowSeconds > 0) {
+        QObject::connect(&grow, &QTimer::timeout, &app, [&unit] {
+            const uint32_t now = unit.clockSeconds();
+            unit.eventLog().entries().push_back(PeriodicStatusEntry(now));
+        });
+        grow.start(int(logGrowSeconds * 1000));
     }
 
     const int signalFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);

@@ -383,6 +383,27 @@ struct SimUnit::Impl final : detail::UnitCore {
                 const auto m = mac();
                 o.payload.assign(m.begin(), m.end());
             }
+        } else if (c == cmd::kQueryLogSize.value) {
+            o.payload = opt.generation == Generation::Current ? eventLog.SizeReply(p) : eventLog.RecordCountReply();
+        } else if (c == cmd::kQueryLogRecords.value) {
+            const auto record = p.size() >= 2 ? eventLog.RecordReply(bytes::be16(p, 0)) : std::nullopt;
+            if (!record) {
+                o.status = kProcessingError;
+            } else if (opt.frameLogRecords && !r.legacy) {
+                o.payload.push_back(legacy::kSoh);
+                o.payload.insert(o.payload.end(), record->begin(), record->end());
+                o.payload.push_back(legacy::kAck);
+            } else {
+                o.payload = *record;
+            }
+        } else if (c == cmd::kQueryEvt.value && opt.generation == Generation::Current) {
+            const auto entry = p.size() >= 2 ? eventLog.EntryReply(bytes::be16(p, 0)) : std::nullopt;
+            if (entry)
+                o.payload = *entry;
+            else
+                o.status = kProcessingError;
+        } else if (c == cmd::kEraseLog.value) {
+            eventLog.erase();
         } else if (auto it = sectionBytes.find(c); it != sectionBytes.end()) {
             o.payload = it->second;
         } else {
@@ -408,6 +429,7 @@ struct SimUnit::Impl final : detail::UnitCore {
     Faults faults;
     std::vector<Faults> rules;
     std::map<uint32_t, std::vector<uint8_t>> sectionBytes;
+    EventLogModel eventLog;
     std::vector<ReceivedRequest> log;
     struct OpenSession {
         uint32_t number;
@@ -620,6 +642,7 @@ qint64 SimUnit::bytesIgnoredAtWrongRate() const { return d->wrongRateBytes; }
 const std::vector<ReceivedRequest>& SimUnit::requestLog() const { return d->log; }
 void SimUnit::clearRequestLog() { d->log.clear(); }
 std::map<uint32_t, std::vector<uint8_t>>& SimUnit::sections() { return d->sectionBytes; }
+EventLogModel& SimUnit::eventLog() { return d->eventLog; }
 
 void SimUnit::setDialResult(const QString& result) { d->dial = result; }
 bool SimUnit::modemCallActive() const { return d->modem && d->modem->callActive(); }

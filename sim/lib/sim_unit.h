@@ -8,6 +8,8 @@
 // Runs in the caller's thread, driven by the Qt event loop (sockets and
 // QSocketNotifiers), so a test can host it beside the code under test as
 // long as that code waits by pumping events.
+#include "sim_event_log.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
@@ -95,6 +97,8 @@ struct Options {
     Identity identity;
     int modemGuardMs = 200;                  // silence around "+++"
     int modemDialDelayMs = 100;              // from ATD to its result
+    // Packet-form log records framed as SOH text ACK, as some firmware sends them.
+    bool frameLogRecords = false;
 };
 
 // One request the unit took in (a frame it could read), in arrival order.
@@ -153,6 +157,9 @@ public:
     qint64 bytesIgnoredAtWrongRate() const;
     const std::vector<ReceivedRequest>& requestLog() const;
     void clearRequestLog();
+    // The event log: entries and records the log queries answer, erased by
+    // the erase command.
+    EventLogModel& eventLog();
     // Configuration sections as the unit would answer them, by query command.
     std::map<uint32_t, std::vector<uint8_t>>& sections();
 

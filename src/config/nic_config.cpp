@@ -6,7 +6,7 @@
 #include "config/main_config.h"
 #include "config/record_fields.h"
 #include "config/system_config.h"
-#include "eventlog/time_zones.h"
+#include "common/time_zones.h"
 
 #include <algorithm>
 #include <array>
@@ -209,7 +209,7 @@ void sanitizeSntp(std::span<uint8_t> r)
         set(r, kSntpEnabled, 0);
     set(r, kFixed404, 0);
     within(r, kSntpInterval, kMinSntpInterval, kMaxSntpInterval, kDefaultSntpInterval);
-    within(r, kTimeZone, 0, eventlog::kTimeZoneCount - 1, kDefaultTimeZone);
+    within(r, kTimeZone, 0, unit_time::kTimeZoneCount - 1, kDefaultTimeZone);
 }
 
 void sanitizeDigitalAudio(std::span<uint8_t> r)

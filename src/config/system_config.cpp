@@ -4,7 +4,7 @@
 #include "common/text.h"
 #include "config/config_file.h"
 #include "config/record_fields.h"
-#include "eventlog/time_zones.h"
+#include "common/time_zones.h"
 
 #include <algorithm>
 #include <array>
@@ -225,7 +225,7 @@ void defaults(std::span<uint8_t> r)
 void sanitize(std::span<uint8_t> r)
 {
     sanitizeMannedHours(r);
-    if (bytes::le16(r, kTimeZone) >= eventlog::kTimeZoneCount)
+    if (bytes::le16(r, kTimeZone) >= unit_time::kTimeZoneCount)
         bytes::setLe16(r, kTimeZone, kDefaultTimeZone);
     if (const auto c = int16_t(bytes::le16(r, kClockCorrection)); c < -kMaxClockCorrection || c > kMaxClockCorrection)
         bytes::setLe16(r, kClockCorrection, 0);

@@ -7,7 +7,7 @@
 #include "common/text.h"
 #include "config/main_config.h"
 #include "config/system_config.h"
-#include "eventlog/device_time.h"
+#include "common/device_time.h"
 #include "link/session.h"
 
 #include <algorithm>
@@ -263,7 +263,7 @@ bool SetTime(DeviceLink& link, config::ConfigImage& image, const QString& passwo
     op.fallbackMessage = QStringLiteral("An error occurred while trying to program the clock");
     const auto zone = bytes::le16(image.record(config::Section::SystemConfig), config::system_info::kTimeZone);
     return RunSession(link, password, op, [&](Session& s) {
-               const uint32_t seconds = eventlog::DeviceSecondsFromUtc(clock::nowUtc());
+               const uint32_t seconds = unit_time::DeviceSecondsFromUtc(clock::nowUtc());
                return !s.Send(cmd::kSetClock, SetTimePayload(seconds, zone)).empty();
            }) == SessionResult::Succeeded;
 }
@@ -293,7 +293,7 @@ std::optional<QString> CheckTime(DeviceLink& link, config::ConfigImage& image)
     }
     const std::span<const uint8_t> r = image.record(config::Section::BoardInfo);
     const QString text = QStringLiteral("Current Encoder/Decoder Time: ") +
-                         eventlog::DeviceTimeToText(r[bi::kTimeZone], bytes::le32(r, bi::kClock));
+                         unit_time::DeviceTimeToText(r[bi::kTimeZone], bytes::le32(r, bi::kClock));
     host.message(QString(), text, Buttons::Ok, Icon::Information);
     return text;
 }

@@ -40,6 +40,13 @@ public:
     // The wait window's "Enable Terminal" box; nullopt where the host has none.
     virtual std::optional<bool> waitEnableTerminal() const { return std::nullopt; }
     virtual void setWaitEnableTerminal(bool on) {}
+    // The wait window's progress panel: a bar, ABORT and, when asked, the
+    // "Enable Terminal" box. Hiding it also resets ABORT (hidden, not pressed).
+    virtual void showWaitProgress(int maximum, int position, bool withEnableTerminal) {}
+    virtual void setWaitProgress(int maximum, int position) {}
+    virtual void hideWaitProgress() {}
+    // True once for each press of ABORT; the press is consumed by the call.
+    virtual bool takeAbortRequest() { return false; }
 
     // --- The main window.
     // The main page control: disabled while an operation talks to the unit.
@@ -55,6 +62,10 @@ public:
     virtual bool startingUp() const { return false; }
     // The reminder strip "Upload Configuration to the Tempesta".
     virtual bool reminderVisible() const { return false; }
+    // Brings the Logs page to the front (a log download shows its result there).
+    virtual void showLogsPage() {}
+    // True while the Debug page is shown (debug builds with debug mode on).
+    virtual bool debugPageVisible() const { return false; }
 
     // --- The traffic terminal of the debug page.
     enum class TerminalFlag { DisplayTerminal, DisplayTransmit, DisplayReceive, ShowComRxLog };
@@ -63,6 +74,7 @@ public:
     // A new line in the terminal view, or text added to the end of its last line.
     virtual void terminalAppendLine(const QString& line) {}
     virtual void terminalAppendText(const QString& text) {}
+    virtual void clearTerminal() {}
     // Captured local-terminal text for the receive log view.
     virtual void rxLogAppend(const QString& text) {}
 };
@@ -88,6 +100,14 @@ public:
     bool cancelPending = false;                // set by a test: CANCEL pressed
     std::function<bool()> cancelWhen;          // polled: CANCEL pressed when true
     std::optional<bool> enableTerminalBox;
+    struct Progress {
+        int maximum = 0, position = 0;
+        bool visible = false, withEnableTerminal = false;
+    };
+    Progress progress;
+    std::vector<Progress> progressHistory;     // every show and change, in order
+    bool abortPending = false;                 // set by a test: ABORT pressed
+    std::function<bool()> abortWhen;           // polled: ABORT pressed when true
 
     // Main window.
     bool pagesAreEnabled = true;
@@ -97,11 +117,14 @@ public:
     QString modeLabel, typeLabel;
     bool isStartingUp = false;
     bool reminder = false;
+    int logsPageShown = 0;
+    bool debugPage = false;
 
     // Terminal.
     std::map<TerminalFlag, bool> flags;
     QString terminal;                          // lines joined with '\n'
     int terminalLines = 0;
+    int terminalCleared = 0;
     QString rxLog;
 
     Answer message(const QString& title, const QString& text, Buttons buttons, Icon) override
@@ -143,6 +166,31 @@ public:
             enableTerminalBox = on;
     }
 
+    void showWaitProgress(int maximum, int position, bool withEnableTerminal) override
+    {
+        progress = {maximum, position, true, withEnableTerminal};
+        progressHistory.push_back(progress);
+    }
+    void setWaitProgress(int maximum, int position) override
+    {
+        progress.maximum = maximum;
+        progress.position = position;
+        progressHistory.push_back(progress);
+    }
+    void hideWaitProgress() override
+    {
+        progress.visible = false;
+        abortPending = false;
+    }
+    bool takeAbortRequest() override
+    {
+        if (!abortPending && abortWhen && abortWhen())
+            abortPending = true;
+        const bool pressed = abortPending;
+        abortPending = false;
+        return pressed;
+    }
+
     bool pagesEnabled() const override { return pagesAreEnabled; }
     void setPagesEnabled(bool enabled) override
     {
@@ -158,6 +206,8 @@ public:
     }
     bool startingUp() const override { return isStartingUp; }
     bool reminderVisible() const override { return reminder; }
+    void showLogsPage() override { ++logsPageShown; }
+    bool debugPageVisible() const override { return debugPage; }
 
     bool terminalFlag(TerminalFlag flag) const override
     {
@@ -172,6 +222,12 @@ public:
         terminal += line;
     }
     void terminalAppendText(const QString& text) override { terminal += text; }
+    void clearTerminal() override
+    {
+        ++terminalCleared;
+        terminal.clear();
+        terminalLines = 0;
+    }
     void rxLogAppend(const QString& text) override { rxLog += text; }
 
     QString lastStatus() const { return statusTexts.empty() ? QString() : statusTexts.back(); }

@@ -5,6 +5,7 @@
 #include "config/main_config.h"
 #include "link/device_link.h"
 #include "link/identity.h"
+#include "ui/pages/logs_page.h"
 #include "ui/port_select_dialog.h"
 #include "ui/wait_dialog.h"
 #include "ui/widget_host.h"
@@ -74,18 +75,20 @@ TTempestaWnd::TTempestaWnd(app::Workspace workspace, link::OperatorHost* host, Q
     w.typeLabel = labelEndecType_;
     w.connectControls = {btnSelectCommDev_, btnConnect_};
     w.terminal = mmoRXtx_;
-    w.logView = memoEasLog_;
+    w.logView = logsPage_->view();
     w.startingUp = [this] { return tool_.startingUp(); };
+    w.showLogsPage = [this] { showLogsPage(); };
+    w.debugPageVisible = [this] { return debugMode_; };
     w.reminderVisible = [this] { return panelConfigChanged_->isVisible(); };
     w.logViewShowsRxLog = [this] {
-        return cbShowComLog_->isChecked() && pgcMain_->currentIndex() == logsPageIndex_;
+        return logsPage_->showsReceiveLog() && pgcMain_->currentIndex() == logsPageIndex_;
     };
     auto box = [this](link::OperatorHost::TerminalFlag f) -> QCheckBox* {
         switch (f) {
         case link::OperatorHost::TerminalFlag::DisplayTerminal: return cbENterm_;
         case link::OperatorHost::TerminalFlag::DisplayTransmit: return cbTXdsp_;
         case link::OperatorHost::TerminalFlag::DisplayReceive: return cbRXdsp_;
-        case link::OperatorHost::TerminalFlag::ShowComRxLog: return cbShowComLog_;
+        case link::OperatorHost::TerminalFlag::ShowComRxLog: return logsPage_->showComRxLog();
         }
         return nullptr;
     };
@@ -108,6 +111,8 @@ TTempestaWnd::TTempestaWnd(app::Workspace workspace, link::OperatorHost* host, Q
 TTempestaWnd::~TTempestaWnd() = default;
 
 link::OperatorHost& TTempestaWnd::windowHost() { return *windowHost_; }
+
+void TTempestaWnd::showLogsPage() { pgcMain_->setCurrentIndex(logsPageIndex_); }
 
 void TTempestaWnd::buildPages()
 {
@@ -273,33 +278,10 @@ QWidget* TTempestaWnd::buildMainPage()
 
 QWidget* TTempestaWnd::buildLogsPage()
 {
-    auto* page = new QWidget(pgcMain_);
-    page->setObjectName("tab_logs");
-    auto* l = new QVBoxLayout(page);
-    memoEasLog_ = new QPlainTextEdit(page);
-    memoEasLog_->setObjectName("memo_eas_log");
-    memoEasLog_->setReadOnly(true);
-    memoEasLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    l->addWidget(memoEasLog_);
-    auto* row = new QHBoxLayout;
-    auto* wrap = new QCheckBox(QStringLiteral("Word Wrap"), page);
-    connect(wrap, &QCheckBox::toggled, this, [this](bool on) {
-        memoEasLog_->setLineWrapMode(on ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    });
-    cbShowComLog_ = new QCheckBox(QStringLiteral("Show COM RX Log"), page);
-    cbShowComLog_->hide();
-    connect(cbShowComLog_, &QCheckBox::toggled, this, [this](bool on) {
-        if (btnLogDownload_)
-            btnLogDownload_->setVisible(!on);
-        if (btnLogDelete_)
-            btnLogDelete_->setVisible(!on);
-        refreshLogsView();
-    });
-    row->addWidget(wrap);
-    row->addWidget(cbShowComLog_);
-    row->addStretch(1);
-    l->addLayout(row);
-    return page;
+    logsPage_ = new LogsPage({tool_, [this]() -> link::DeviceLink& { return *link_; }, *host_,
+                              [this] { return editPassword_->text(); }, [this] { connectionFieldChanged(); }},
+                             pgcMain_);
+    return logsPage_;
 }
 
 QWidget* TTempestaWnd::buildUtilitiesPage()
@@ -641,7 +623,7 @@ void TTempestaWnd::cbDebugClick(bool on)
 {
     debugMode_ = on;
     pgcMain_->setTabVisible(debugPageIndex_, on);
-    cbShowComLog_->setVisible(on);
+    logsPage_->setDebugMode(on);
     btnFlashFirmware_->setVisible(on || btnFlashFirmware_->property("revealed").toBool());
 }
 
@@ -697,16 +679,9 @@ void TTempestaWnd::pgcMainChange(int index)
     if (tool_.image().unsavedChanges())
         tool_.saveChanges();
     if (index == logsPageIndex_)
-        refreshLogsView();
+        logsPage_->reload();
     else
-        memoEasLog_->clear();
-}
-
-void TTempestaWnd::refreshLogsView()
-{
-    if (pgcMain_->currentIndex() != logsPageIndex_)
-        return;
-    memoEasLog_->setPlainText(tool_.logText(cbShowComLog_->isChecked()));
+        logsPage_->clearView();
 }
 
 void TTempestaWnd::click_select_site(bool deleteMode)

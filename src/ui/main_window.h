@@ -23,6 +23,7 @@ class DeviceLink;
 
 namespace tempesta::ui {
 
+class LogsPage;
 class TwndTempestamsg;
 class WindowHost;
 
@@ -39,6 +40,9 @@ public:
     app::Tool& tool() { return tool_; }
     TwndTempestamsg* waitDialog() const { return wait_; }
     QTabWidget* pgcMain() const { return pgcMain_; }
+    LogsPage* logsPage() const { return logsPage_; }
+    // Brings the Logs page to the front.
+    void showLogsPage();
     QLabel* statusPanel(int i) const { return status_[i]; }
     QWidget* panelConfigChanged() const { return panelConfigChanged_; }
     bool debugMode() const { return debugMode_; }
@@ -97,7 +101,6 @@ private:
     void pgcMainChange(int index);
     void cbDebugClick(bool on);
     void showSite(const QString& name);
-    void refreshLogsView();
     link::OperatorHost& host() { return *host_; }
 
     app::Tool tool_;
@@ -108,10 +111,7 @@ private:
     QLabel* status_[3] = {};
     QWidget* panelConfigChanged_ = nullptr;
     QLabel* labelCurrSite_ = nullptr;
-    QPlainTextEdit* memoEasLog_ = nullptr;
-    QCheckBox* cbShowComLog_ = nullptr;
-    QPushButton* btnLogDownload_ = nullptr;
-    QPushButton* btnLogDelete_ = nullptr;
+    LogsPage* logsPage_ = nullptr;
     QPushButton* btnFlashFirmware_ = nullptr;
     QCheckBox* cbDebug_ = nullptr;
     QStringList engineeringList_;

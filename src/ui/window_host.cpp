@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextCursor>
 
@@ -52,6 +54,39 @@ std::optional<bool> WindowHost::waitEnableTerminal() const { return w_.wait->ena
 
 void WindowHost::setWaitEnableTerminal(bool on) { w_.wait->enableTerminal()->setChecked(on); }
 
+void WindowHost::showWaitProgress(int maximum, int position, bool withEnableTerminal)
+{
+    w_.wait->showPanel(TwndTempestamsg::Panel::Upload);
+    w_.wait->uploadBar()->setRange(0, maximum);
+    w_.wait->uploadBar()->setValue(position);
+    w_.wait->abortButton()->setVisible(true);
+    w_.wait->abortState = 0;
+    w_.wait->enableTerminal()->setVisible(withEnableTerminal);
+    w_.wait->show();
+    w_.wait->raise();
+}
+
+void WindowHost::setWaitProgress(int maximum, int position)
+{
+    w_.wait->uploadBar()->setRange(0, maximum);
+    w_.wait->uploadBar()->setValue(position);
+}
+
+void WindowHost::hideWaitProgress()
+{
+    w_.wait->abortButton()->setVisible(false);
+    w_.wait->abortState = 0;
+    w_.wait->enableTerminal()->setVisible(false);
+    w_.wait->showPanel(TwndTempestamsg::Panel::None);
+}
+
+bool WindowHost::takeAbortRequest()
+{
+    const bool pressed = w_.wait->abortState != 0;
+    w_.wait->abortState = 0;
+    return pressed;
+}
+
 bool WindowHost::pagesEnabled() const { return w_.pages->isEnabled(); }
 
 void WindowHost::setPagesEnabled(bool enabled) { w_.pages->setEnabled(enabled); }
@@ -76,6 +111,14 @@ bool WindowHost::startingUp() const { return w_.startingUp && w_.startingUp(); }
 
 bool WindowHost::reminderVisible() const { return w_.reminderVisible && w_.reminderVisible(); }
 
+void WindowHost::showLogsPage()
+{
+    if (w_.showLogsPage)
+        w_.showLogsPage();
+}
+
+bool WindowHost::debugPageVisible() const { return w_.debugPageVisible && w_.debugPageVisible(); }
+
 bool WindowHost::terminalFlag(TerminalFlag flag) const { return w_.flag && w_.flag(flag); }
 
 void WindowHost::setTerminalFlag(TerminalFlag flag, bool on)
@@ -98,6 +141,12 @@ void WindowHost::terminalAppendText(const QString& text)
     c.movePosition(QTextCursor::End);
     c.insertText(text);
     w_.terminal->setTextCursor(c);
+}
+
+void WindowHost::clearTerminal()
+{
+    if (w_.terminal)
+        w_.terminal->clear();
 }
 
 void WindowHost::rxLogAppend(const QString& text)

@@ -30,6 +30,8 @@ public:
         QPlainTextEdit* terminal = nullptr;
         QPlainTextEdit* logView = nullptr;       // the Logs page, for captured text
         std::function<bool()> startingUp;
+        std::function<void()> showLogsPage;
+        std::function<bool()> debugPageVisible;
         std::function<bool()> reminderVisible;
         std::function<bool()> logViewShowsRxLog;
         // The terminal check boxes; the window keeps them in step.
@@ -48,6 +50,10 @@ public:
     bool waitVisible() const override;
     std::optional<bool> waitEnableTerminal() const override;
     void setWaitEnableTerminal(bool on) override;
+    void showWaitProgress(int maximum, int position, bool withEnableTerminal) override;
+    void setWaitProgress(int maximum, int position) override;
+    void hideWaitProgress() override;
+    bool takeAbortRequest() override;
 
     bool pagesEnabled() const override;
     void setPagesEnabled(bool enabled) override;
@@ -56,11 +62,14 @@ public:
     void showIdentityLabels(const QString& modeText, const QString& typeText) override;
     bool startingUp() const override;
     bool reminderVisible() const override;
+    void showLogsPage() override;
+    bool debugPageVisible() const override;
 
     bool terminalFlag(TerminalFlag flag) const override;
     void setTerminalFlag(TerminalFlag flag, bool on) override;
     void terminalAppendLine(const QString& line) override;
     void terminalAppendText(const QString& text) override;
+    void clearTerminal() override;
     void rxLogAppend(const QString& text) override;
 
 private:

@@ -1,6 +1,6 @@
 // The originator, event and time zone tables the section bodies build on.
 #include "alerts/eas_events.h"
-#include "eventlog/time_zones.h"
+#include "common/time_zones.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +112,7 @@ TEST(TimeZoneTable, Rows)
         {15, 12, "MHT", "", "Marshall Islands Time"}, {16, 12, "WAKT", "", "Wake Time"},
     };
     for (const auto& c : cases) {
-        const auto* z = eventlog::timeZone(c.index);
+        const auto* z = unit_time::timeZone(c.index);
         ASSERT_NE(z, nullptr) << c.index;
         EXPECT_EQ(z->offsetHours, c.offset) << c.index;
         EXPECT_EQ(z->standard, c.standard) << c.index;
@@ -120,10 +120,10 @@ TEST(TimeZoneTable, Rows)
         EXPECT_EQ(z->displayName, c.name) << c.index;
         EXPECT_EQ(z->keepsDaylightTime(), std::string(c.daylight) != "") << c.index;
     }
-    EXPECT_EQ(eventlog::timeZone(17), nullptr);
-    EXPECT_EQ(eventlog::timeZone(-1), nullptr);
+    EXPECT_EQ(unit_time::timeZone(17), nullptr);
+    EXPECT_EQ(unit_time::timeZone(-1), nullptr);
     int daylight = 0;
-    for (const auto& z : eventlog::kTimeZoneTable)
+    for (const auto& z : unit_time::kTimeZoneTable)
         daylight += z.keepsDaylightTime();
     EXPECT_EQ(daylight, 6);
 }

@@ -7,10 +7,15 @@
 #include "common/wait.h"
 #include "config/config_file.h"
 #include "config/main_config.h"
-#include "eventlog/device_time.h"
+#include "common/device_time.h"
+#include "eventlog/log_download.h"
 #include "link/identity.h"
 #include "link/session.h"
 #include "support/fault_matrix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -82,7 +87,7 @@ Operation SetTimeOp()
     return {"Set Time", [](Rig& r) { return link::SetTime(r.link(), r.image(), r.password); },
             [](Rig& r) { r.unit().setClockSeconds(1); },
             [](Rig& r) -> std::string {
-                const int64_t pc = eventlog::DeviceSecondsFromUtc(clock::nowUtc());
+                const int64_t pc = unit_time::DeviceSecondsFromUtc(clock::nowUtc());
                 const int64_t unit = r.unit().clockSeconds();
                 if (std::llabs(pc - unit) > 120)
                     return "the unit's clock reads " + std::to_string(unit) + ", the PC's " + std::to_string(pc);
@@ -114,6 +119,50 @@ Operation EanTestOp()
             [](Rig& r) -> std::string { return r.unit().eanTestArmed() ? "" : "the unit's EAN test is not armed"; }};
 }
 
+const char* const kLogTexts[] = {"first entry", "second entry", "third entry"};
+
+void SeedLog(Rig& r)
+{
+    QFile::remove(r.tool().eventLogPath());
+    auto& entries = r.unit().eventLog().entries();
+    entries.clear();
+    for (uint32_t i = 0; i < std::size(kLogTexts); ++i)
+        entries.push_back({uint16_t(64 + i), 850000000 + 60 * i, kLogTexts[i], {}});
+}
+
+Operation LogDownloadOp()
+{
+    return {"Log DOWNLOAD",
+            [](Rig& r) {
+                QDir().mkpath(QFileInfo(r.tool().eventLogPath()).absolutePath());
+                return eventlog::LogDownload(r.link(), r.image(), r.tool().eventLogPath(), 0).outcome ==
+                       eventlog::LogDownloadResult::Outcome::Completed;
+            },
+            SeedLog,
+            [](Rig& r) -> std::string {
+                QFile f(r.tool().eventLogPath());
+                if (!f.open(QIODevice::ReadOnly))
+                    return "no event log file";
+                const QByteArray file = f.readAll();
+                for (const char* text : kLogTexts)
+                    if (file.count(text) != 1)
+                        return std::string("\"") + text + "\" is stored " + std::to_string(file.count(text)) +
+                               " times";
+                if (!file.endsWith("<<LAST LOG = 0003, 32A9F8F8>>"))
+                    return "the file does not end with the marker of the last entry";
+                return {};
+            }};
+}
+
+Operation EraseLogOp()
+{
+    return {"Log DELETE", [](Rig& r) { return eventlog::EraseUnitLog(r.link(), r.password, true) == eventlog::EraseResult::Erased; },
+            SeedLog,
+            [](Rig& r) -> std::string {
+                return r.unit().eventLog().entries().empty() ? "" : "the unit's log still holds entries";
+            }};
+}
+
 struct Case {
     const char* name;
     Operation (*make)();
@@ -133,6 +182,9 @@ const Case kCases[] = {
     {"IdentitySerial", ReadIdentityOp, Line::Serial},
     {"CheckTimeSerial", CheckTimeOp, Line::Serial},
     {"SetTimeSerial", SetTimeOp, Line::Serial},
+    {"LogDownloadTcp", LogDownloadOp, Line::Tcp},
+    {"LogDownloadSerial", LogDownloadOp, Line::Serial},
+    {"LogEraseTcp", EraseLogOp, Line::Tcp},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -1,6 +1,8 @@
 // tempesta-cli unit, run in this process so the simulated unit answers from
 // the same event loop.
-#include "app/cli/cli_unit.cpp"  // the command's source: the CLI is no library
+#include "app/cli/cli_site_link.h"
+#include "app/cli/cli_unit.h"
+#include "common/device_time.h"
 #include "common/bytes.h"
 #include "common/wait.h"
 #include "config/config_file.h"
@@ -112,7 +114,7 @@ TEST_F(CliUnit, ModeAndTimeWithThePasswordFromEachSource)
     ASSERT_EQ(run({"set-time", "--site", "plant"}), 0) << err.toStdString();
     EXPECT_TRUE(json()["set"].toBool());
     ASSERT_EQ(run({"time", "--site", "plant"}), 0) << err.toStdString();
-    const qint64 pc = eventlog::DeviceSecondsFromUtc(QDateTime::currentDateTimeUtc());
+    const qint64 pc = unit_time::DeviceSecondsFromUtc(QDateTime::currentDateTimeUtc());
     EXPECT_LE(std::abs(json()["seconds"].toInteger() - pc), 5);
     EXPECT_EQ(unit->openSessions(), 0);
 }

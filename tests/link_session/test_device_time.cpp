@@ -1,11 +1,11 @@
 // The unit's clock as local text: zone offsets, the US daylight rule and its
 // edges, and the seconds the unit counts from 2000.
-#include "eventlog/device_time.h"
+#include "common/device_time.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
-using namespace tempesta::eventlog;
+using namespace tempesta::unit_time;
 
 namespace {
 

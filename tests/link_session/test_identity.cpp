@@ -4,7 +4,7 @@
 #include "common/clock.h"
 #include "config/main_config.h"
 #include "config/system_config.h"
-#include "eventlog/device_time.h"
+#include "common/device_time.h"
 #include "link_rig.h"
 
 using namespace linkrig;
@@ -301,7 +301,7 @@ TEST_F(Identity, CheckTimeShowsTheUnitClock)
     const uint32_t seconds = bytes::le32(board(), bi::kClock);
     EXPECT_GE(seconds, 644351415u);
     EXPECT_LT(seconds, 644351415u + 60);
-    EXPECT_EQ(*text, "Current Encoder/Decoder Time: " + eventlog::DeviceTimeToText(0, seconds));
+    EXPECT_EQ(*text, "Current Encoder/Decoder Time: " + unit_time::DeviceTimeToText(0, seconds));
     EXPECT_TRUE(text->endsWith(" EDT"));
     EXPECT_EQ(host.shown.back().text, *text);
     EXPECT_FALSE(dev->tcp().isOpen());

@@ -1,6 +1,7 @@
 #include "app/cli/cli_commands.h"
 
 #include "app/cli/cli_eas.h"
+#include "app/cli/cli_log.h"
 #include "app/cli/cli_unit.h"
 
 #include "app/core/tool.h"
@@ -393,6 +394,8 @@ int run(const QStringList& argsIn)
         return easCommand(args.mid(1));
     if (cmd == "unit")
         return unitCommand(root, args.mid(1));
+    if (cmd == "log")
+        return logCommand(root, args.mid(1));
     if (cmd == "ports")
         return ports(root, args.mid(1));
     return usage(QStringLiteral("unknown command \"%1\"").arg(cmd), kTopHelp);

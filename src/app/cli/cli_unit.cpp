@@ -1,12 +1,14 @@
 #include "app/cli/cli_unit.h"
 
+#include "app/cli/cli_site_link.h"
+
 #include "link/operator_host.h"
 #include "app/core/workspace.h"
 #include "common/bytes.h"
 #include "common/text.h"
 #include "config/config_file.h"
 #include "config/main_config.h"
-#include "eventlog/device_time.h"
+#include "common/device_time.h"
 #include "link/com_port_map.h"
 #include "link/device_link.h"
 #include "link/identity.h"
@@ -36,44 +38,6 @@ const char kUnitHelp[] =
 
 namespace {
 
-// Collects what the operations would show; the command line answers OK.
-class CliHost : public link::OperatorHost {
-public:
-    struct Shown {
-        QString title, text;
-    };
-    std::vector<Shown> shown;
-
-    Answer message(const QString& title, const QString& text, Buttons buttons, Icon) override
-    {
-        shown.push_back({title, text});
-        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
-    }
-    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
-
-    QString lastText() const { return shown.empty() ? QString() : shown.back().text; }
-};
-
-QString oneLine(const QString& s) { return s.simplified(); }
-
-struct Output {
-    QByteArray& out;
-    QByteArray& err;
-
-    int fail(const QString& message)
-    {
-        err += "tempesta-cli: " + oneLine(message).toLocal8Bit() + '\n';
-        return 1;
-    }
-    int usage(const QString& message)
-    {
-        err += "tempesta-cli: " + oneLine(message).toLocal8Bit() + '\n' + kUnitHelp;
-        return 2;
-    }
-    void json(const QJsonObject& o) { out += QJsonDocument(o).toJson(QJsonDocument::Indented); }
-};
-
 QString linkName(link::LinkKind kind)
 {
     switch (kind) {
@@ -85,18 +49,6 @@ QString linkName(link::LinkKind kind)
         return QStringLiteral("serial");
     }
     return {};
-}
-
-QJsonArray messagesOf(const CliHost& host, size_t from = 0)
-{
-    QJsonArray a;
-    for (size_t i = from; i < host.shown.size(); ++i) {
-        QJsonObject m;
-        m["title"] = host.shown[i].title;
-        m["text"] = host.shown[i].text;
-        a.append(m);
-    }
-    return a;
 }
 
 }  // namespace
@@ -112,7 +64,7 @@ int unitCommand(const QString& workspaceRoot, const QStringList& args)
 
 int unitCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)
 {
-    Output o{outBytes, errBytes};
+    CliOutput o{outBytes, errBytes, kUnitHelp};
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         o.out += kUnitHelp;
         return 0;
@@ -153,48 +105,21 @@ int unitCommand(const QString& workspaceRoot, const QStringList& args, QByteArra
     if (site.isEmpty())
         return o.usage(QStringLiteral("unit %1 needs --site NAME").arg(command));
 
-    const app::Workspace ws = app::Workspace::at(workspaceRoot);
-    const QString configPath = ws.configDir() + site + QStringLiteral(".cfg");
-    if (!QFileInfo(configPath).isFile())
-        return o.fail(QStringLiteral("no site named \"%1\"").arg(site));
-    config::ConfigImage image;
-    if (config::loadConfigFile(image, configPath) == config::FileFormat::None)
-        return o.fail(QStringLiteral("%1: not a configuration file").arg(configPath));
-    const std::span<const uint8_t> mainInfo = image.record(config::Section::MainInfo);
-
+    QString error;
+    const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
+    if (!siteLink)
+        return o.fail(error);
     const bool needsPassword = command == QLatin1String("set-time") || command == QLatin1String("mode");
     QString password;
     if (needsPassword) {
-        if (!passwordFile.isEmpty()) {
-            QFile f(passwordFile);
-            if (!f.open(QIODevice::ReadOnly))
-                return o.fail(QStringLiteral("%1: cannot read the password file").arg(passwordFile));
-            QByteArray line = f.readLine();
-            while (line.endsWith('\n') || line.endsWith('\r'))
-                line.chop(1);
-            password = QString::fromLatin1(line);
-        } else if (qEnvironmentVariableIsSet(kPasswordEnv)) {
-            password = qEnvironmentVariable(kPasswordEnv);
-        } else {
-            password = QString::fromStdString(config::main_info::password(mainInfo));
-        }
-        if (password.isEmpty())
-            return o.fail(QStringLiteral("no password: use --password-file FILE, %1 or a remembered password")
-                              .arg(QLatin1String(kPasswordEnv)));
+        const auto given = siteLink->password(passwordFile, &error);
+        if (!given)
+            return o.fail(error);
+        password = *given;
     }
-
-    link::ComPortMap ports;
-    ports.load(link::ComPortMap::fileIn(ws.root));
-    CliHost host;
-    link::DeviceLink device(host, ports);
-    device.ApplyDeviceText(QString::fromStdString(config::main_info::deviceText(mainInfo)));
-    link::ConnectionSettings& settings = device.settings();
-    settings.ipText = QString::fromStdString(text::ipv4ToText(config::main_info::ipAddress(mainInfo)));
-    settings.tcpPort = config::main_info::tcpPort(mainInfo);
-    settings.telephone = QString::fromStdString(config::main_info::telephone(mainInfo));
-    settings.modemComPort = config::main_info::modemComPort(mainInfo);
-    device.setReceiveLogPath(ws.logDir() + site + QStringLiteral("_com.log"));
-    link::AttachIdentity(device, image);
+    CliHost& host = siteLink->host();
+    link::DeviceLink& device = siteLink->device();
+    config::ConfigImage& image = siteLink->image();
 
     QJsonObject result;
     result["site"] = site;
@@ -209,7 +134,7 @@ int unitCommand(const QString& workspaceRoot, const QStringList& args, QByteArra
             result["form"] = device.packetForm() ? QStringLiteral("packet") : QStringLiteral("legacy");
             result["identity"] = config::board_info::fields(board);
             result["text"] = QJsonArray::fromStringList(link::IdentityText(board));
-            result["messages"] = messagesOf(host);
+            result["messages"] = host.messages();
         }
     } else if (command == QLatin1String("time")) {
         const auto shown = link::CheckTime(device, image);
@@ -220,8 +145,8 @@ int unitCommand(const QString& workspaceRoot, const QStringList& args, QByteArra
             const uint32_t seconds = bytes::le32(board, config::board_info::kClock);
             result["timeZone"] = zone;
             result["seconds"] = qint64(seconds);
-            result["utc"] = eventlog::DeviceEpoch().addSecs(seconds).toString(Qt::ISODate);
-            result["text"] = eventlog::DeviceTimeToText(zone, seconds);
+            result["utc"] = unit_time::DeviceEpoch().addSecs(seconds).toString(Qt::ISODate);
+            result["text"] = unit_time::DeviceTimeToText(zone, seconds);
         }
     } else if (command == QLatin1String("set-time")) {
         if (!link::SetTime(device, image, password)) {
@@ -236,18 +161,12 @@ int unitCommand(const QString& workspaceRoot, const QStringList& args, QByteArra
             result["manualMode"] = manual;
         }
     }
-    if (device.connected())
-        device.click_disconnect();
-    device.Shutdown();
-
-    // The identity read is kept with the site, as the window keeps it.
-    if (image.changed(config::Section::BoardInfo)) {
-        const config::SaveChangesResult saved = config::SaveChangedSections(image, configPath);
-        if (rc == 0)
-            result["identitySaved"] = saved.ok;
-    }
+    const bool identityRead = image.changed(config::Section::BoardInfo);
+    const bool saved = siteLink->close();
+    if (identityRead && rc == 0)
+        result["identitySaved"] = saved;
     if (rc == 0)
-        o.json(result);
+        o.out += QJsonDocument(result).toJson(QJsonDocument::Indented);
     return rc;
 }
 

@@ -15,7 +15,4 @@ int unitCommand(const QString& workspaceRoot, const QStringList& args);
 // The same, with what would go to stdout and stderr collected instead.
 int unitCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& out, QByteArray& err);
 
-// The variable a password may come from (never the command line).
-inline constexpr char kPasswordEnv[] = "TEMPESTA_PASSWORD";
-
 }  // namespace tempesta::cli

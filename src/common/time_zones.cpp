@@ -1,6 +1,6 @@
-#include "eventlog/time_zones.h"
+#include "common/time_zones.h"
 
-namespace tempesta::eventlog {
+namespace tempesta::unit_time {
 
 // clang-format off
 const std::array<TimeZone, kTimeZoneCount> kTimeZoneTable = {{
@@ -31,4 +31,4 @@ const TimeZone* timeZone(int index)
     return &kTimeZoneTable[size_t(index)];
 }
 
-}  // namespace tempesta::eventlog
+}  // namespace tempesta::unit_time

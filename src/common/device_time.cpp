@@ -1,10 +1,10 @@
-#include "eventlog/device_time.h"
+#include "common/device_time.h"
 
-#include "eventlog/time_zones.h"
+#include "common/time_zones.h"
 
 #include <QRegularExpression>
 
-namespace tempesta::eventlog {
+namespace tempesta::unit_time {
 
 namespace {
 
@@ -68,14 +68,18 @@ std::optional<DeviceLocalTime> DeviceTimeToLocal(int zoneIndex, uint32_t seconds
     return out;
 }
 
+QString ShortDateLongTime(const QDateTime& clockReading, const QLocale& locale)
+{
+    return locale.toString(clockReading.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(clockReading.time(), timeFormatWithoutZone(locale));
+}
+
 QString DeviceTimeToText(int zoneIndex, uint32_t seconds, const QLocale& locale)
 {
     const auto local = DeviceTimeToLocal(zoneIndex, seconds);
     if (!local)
         return {};
-    return locale.toString(local->wallClock.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(local->wallClock.time(), timeFormatWithoutZone(locale)) + QLatin1Char(' ') +
-           local->abbreviation;
+    return ShortDateLongTime(local->wallClock, locale) + QLatin1Char(' ') + local->abbreviation;
 }
 
-}  // namespace tempesta::eventlog
+}  // namespace tempesta::unit_time

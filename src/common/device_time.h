@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace tempesta::eventlog {
+namespace tempesta::unit_time {
 
 // 2000-01-01 00:00:00 UTC.
 QDateTime DeviceEpoch();
@@ -28,8 +28,12 @@ struct DeviceLocalTime {
 // November carries the standard abbreviation. Nothing for a zone above 16.
 std::optional<DeviceLocalTime> DeviceTimeToLocal(int zoneIndex, uint32_t seconds);
 
+// A clock reading as the PC shows it: the locale's short date, one space, its
+// long time without a zone field ("6/1/20 2:30:15 PM").
+QString ShortDateLongTime(const QDateTime& clockReading, const QLocale& locale = QLocale::system());
+
 // "6/1/20 2:30:15 PM EDT": the locale's short date and long time (without a
 // zone of its own), then the zone's abbreviation. Empty for a zone above 16.
 QString DeviceTimeToText(int zoneIndex, uint32_t seconds, const QLocale& locale = QLocale::system());
 
-}  // namespace tempesta::eventlog
+}  // namespace tempesta::unit_time

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-namespace tempesta::eventlog {
+namespace tempesta::unit_time {
 
 struct TimeZone {
     int offsetHours;                 // from UTC, standard time
@@ -21,4 +21,4 @@ extern const std::array<TimeZone, kTimeZoneCount> kTimeZoneTable;
 // nullptr for an index outside 0-16.
 const TimeZone* timeZone(int index);
 
-}  // namespace tempesta::eventlog
+}  // namespace tempesta::unit_time

@@ -1,0 +1,174 @@
+#include "app/cli/cli_log.h"
+
+#include "app/cli/cli_site_link.h"
+#include "eventlog/log_download.h"
+#include "eventlog/log_record.h"
+#include "eventlog/log_translator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+namespace tempesta::cli {
+
+const char kLogHelp[] =
+    "Usage: tempesta-cli [--workspace DIR] log SUBCOMMAND\n"
+    "\n"
+    "  render FILE        print the text of older-format log records (one per line\n"
+    "                     in FILE) exactly as a download appends it; the number of\n"
+    "                     invalid records goes to stderr\n"
+    "  download --site NAME [--filter all|alert-activity|alert-rxtx|alert-status|system-status]\n"
+    "                     download the unit's log into the site's event log file and\n"
+    "                     print what was appended\n"
+    "  erase --site NAME --yes [--password-file FILE]\n"
+    "                     delete the log inside the unit (download it first)\n"
+    "  path --site NAME   print the site's event log file\n";
+
+namespace {
+
+const char* const kFilterNames[] = {"all", "alert-activity", "alert-rxtx", "alert-status", "system-status"};
+
+int renderCommand(CliOutput& o, const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return o.fail(QStringLiteral("%1: %2").arg(path, f.errorString()));
+    const QByteArray all = f.readAll();
+    QList<QByteArray> lines = all.split('\n');
+    // A final line break ends the last record; it does not start another.
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    eventlog::StringSink sink;
+    int invalid = 0;
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line.constData()), size_t(line.size()));
+        if (!eventlog::RenderLogRecordText(eventlog::CleanRecordPayload(bytes), sink))
+            ++invalid;
+    }
+    o.out.append(sink.text().data(), qsizetype(sink.text().size()));
+    if (invalid != 0)
+        o.err += QByteArray::number(invalid) + (invalid == 1 ? " invalid record\n" : " invalid records\n");
+    return 0;
+}
+
+}  // namespace
+
+int logCommand(const QString& workspaceRoot, const QStringList& args)
+{
+    QByteArray out, err;
+    const int rc = logCommand(workspaceRoot, args, out, err);
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fwrite(err.constData(), 1, size_t(err.size()), stderr);
+    return rc;
+}
+
+int logCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)
+{
+    CliOutput o{outBytes, errBytes, kLogHelp};
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        o.out += kLogHelp;
+        return 0;
+    }
+    QString site, passwordFile, filterName = QStringLiteral("all");
+    bool yes = false;
+    QStringList words;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--password") || a.startsWith(QLatin1String("--password="))) {
+            return o.usage(QStringLiteral("passwords are not taken on the command line: use --password-file FILE "
+                                          "or %1").arg(QLatin1String(kPasswordEnv)));
+        } else if (a == QLatin1String("--site") || a == QLatin1String("--password-file") ||
+                   a == QLatin1String("--filter")) {
+            if (i + 1 >= args.size())
+                return o.usage(QStringLiteral("%1 needs a value").arg(a));
+            (a == QLatin1String("--site") ? site : a == QLatin1String("--filter") ? filterName : passwordFile) =
+                args[++i];
+        } else if (a == QLatin1String("--yes")) {
+            yes = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return o.usage(QStringLiteral("unknown option \"%1\"").arg(a));
+        } else {
+            words << a;
+        }
+    }
+    const QString command = words.value(0);
+    if (command == QLatin1String("render")) {
+        if (words.size() != 2)
+            return o.usage(QStringLiteral("log render takes one FILE"));
+        return renderCommand(o, words[1]);
+    }
+    if (command != QLatin1String("download") && command != QLatin1String("erase") && command != QLatin1String("path"))
+        return o.usage(command.isEmpty() ? QStringLiteral("log needs a subcommand")
+                                         : QStringLiteral("unknown log command \"%1\"").arg(command));
+    if (words.size() != 1)
+        return o.usage(QStringLiteral("log %1 takes no further words").arg(command));
+    if (site.isEmpty())
+        return o.usage(QStringLiteral("log %1 needs --site NAME").arg(command));
+    int filterIndex = -1;
+    for (int i = 0; i < int(std::size(kFilterNames)); ++i)
+        if (filterName == QLatin1String(kFilterNames[i]))
+            filterIndex = i;
+    if (filterIndex < 0)
+        return o.usage(QStringLiteral("unknown filter \"%1\"").arg(filterName));
+    if (command == QLatin1String("erase") && !yes) {
+        o.err += QByteArray(eventlog::logtext::kEraseWarning) + '\n';
+        return o.usage(QStringLiteral("log erase needs --yes"));
+    }
+
+    QString error;
+    const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
+    if (!siteLink)
+        return o.fail(error);
+    if (command == QLatin1String("path")) {
+        o.out += QFile::encodeName(QFileInfo(siteLink->eventLogPath()).absoluteFilePath()) + '\n';
+        return 0;
+    }
+    CliHost& host = siteLink->host();
+    auto lastMessage = [&](const char* fallback) {
+        return host.lastText().isEmpty() ? QString::fromLatin1(fallback) : host.lastText();
+    };
+
+    if (command == QLatin1String("erase")) {
+        const auto password = siteLink->password(passwordFile, &error);
+        if (!password)
+            return o.fail(error);
+        const eventlog::EraseResult r = eventlog::EraseUnitLog(siteLink->device(), *password, true);
+        siteLink->close();
+        if (r != eventlog::EraseResult::Erased)
+            return o.fail(lastMessage(r == eventlog::EraseResult::NotConnected ? "cannot connect to the unit"
+                                                                              : "the log was not erased"));
+        QJsonObject result;
+        result["site"] = site;
+        result["erased"] = true;
+        o.out += QJsonDocument(result).toJson(QJsonDocument::Indented);
+        return 0;
+    }
+
+    QDir().mkpath(siteLink->workspace().logDir());
+    const eventlog::LogDownloadResult r =
+        eventlog::LogDownload(siteLink->device(), siteLink->image(), siteLink->eventLogPath(), filterIndex);
+    siteLink->close();
+    using Outcome = eventlog::LogDownloadResult::Outcome;
+    switch (r.outcome) {
+    case Outcome::NotConnected:
+        return o.fail(lastMessage("cannot connect to the unit"));
+    case Outcome::NoNewLogs:
+        o.err += r.message.toLocal8Bit() + '\n';
+        return 0;
+    case Outcome::Completed:
+        o.out += r.appended;
+        return 0;
+    case Outcome::Failed:
+    case Outcome::Aborted:
+        o.out += r.appended;
+        return o.fail(r.message.isEmpty() ? QStringLiteral("the log download failed") : r.message);
+    }
+    return 1;
+}
+
+}  // namespace tempesta::cli

@@ -1,0 +1,88 @@
+#pragma once
+// What the commands that talk to a unit share: the site's configuration, a
+// link built from its connection settings, an operator host that answers as
+// the command line does, and where a password may come from.
+#include "app/core/workspace.h"
+#include "config/sections.h"
+#include "link/com_port_map.h"
+#include "link/device_link.h"
+#include "link/operator_host.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tempesta::cli {
+
+// The variable a password may come from (never the command line).
+inline constexpr char kPasswordEnv[] = "TEMPESTA_PASSWORD";
+
+// Collects what the operations would show; the command line answers OK.
+class CliHost : public link::OperatorHost {
+public:
+    struct Shown {
+        QString title, text;
+    };
+    std::vector<Shown> shown;
+
+    Answer message(const QString& title, const QString& text, Buttons buttons, Icon) override
+    {
+        shown.push_back({title, text});
+        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    }
+    QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+
+    QString lastText() const { return shown.empty() ? QString() : shown.back().text; }
+    QJsonArray messages(size_t from = 0) const;
+};
+
+// stdout and stderr of one command, collected.
+struct CliOutput {
+    QByteArray& out;
+    QByteArray& err;
+    const char* help;
+
+    // One line on stderr; exit status 1.
+    int fail(const QString& message);
+    // One line and the help on stderr; exit status 2.
+    int usage(const QString& message);
+};
+
+// A site's configuration and a link to its unit.
+class SiteLink {
+public:
+    // Loads the site; the failure's text when it cannot.
+    static std::unique_ptr<SiteLink> open(const QString& workspaceRoot, const QString& site, QString* error);
+    ~SiteLink();
+
+    const app::Workspace& workspace() const { return ws_; }
+    QString site() const { return site_; }
+    QString configPath() const { return configPath_; }
+    QString eventLogPath() const { return ws_.logDir() + site_ + QStringLiteral(".log"); }
+    config::ConfigImage& image() { return image_; }
+    CliHost& host() { return host_; }
+    link::DeviceLink& device() { return *device_; }
+
+    // The password from --password-file FILE (its first line), else the
+    // environment, else the site's remembered one. Nothing, with the reason,
+    // when there is none.
+    std::optional<QString> password(const QString& passwordFile, QString* error) const;
+    // Closes the link and keeps a freshly read identity with the site.
+    // True when nothing needed saving or the save worked.
+    bool close();
+
+private:
+    SiteLink() = default;
+    app::Workspace ws_;
+    QString site_, configPath_;
+    config::ConfigImage image_;
+    link::ComPortMap ports_;
+    CliHost host_;
+    std::unique_ptr<link::DeviceLink> device_;
+};
+
+}  // namespace tempesta::cli
