@@ -421,6 +421,9 @@ TcpChannel::TcpChannel(UnitCore& core, QTcpSocket* socket, QObject* parent)
     : Channel(core, Link::Tcp, parent), socket_(socket)
 {
     socket_->setParent(this);
+    // Paced answers go out a few bytes at a time, as a line delivers them;
+    // Nagle's algorithm would hold each piece back for the peer's delayed ACK.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket_, &QTcpSocket::readyRead, this, [this] { unitBytesArrived(socket_->readAll()); });
     connect(socket_, &QTcpSocket::disconnected, this, [this, &core] { core.channelClosed(this); });
 }

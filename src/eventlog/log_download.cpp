@@ -352,13 +352,17 @@ void RecordProcedure(link::DeviceLink& link, DownloadRun& run)
     if (run.writeFailed())
         return;
 
+    LogTranslator translator(&run.sink());
     bool lastInvalid = false;
     bool twoInvalid = false;
     for (uint32_t number = 1; number <= count; ++number) {
         const std::vector<uint8_t> reply = link.Exchange(
             link.BuildCommand(link::cmd::kQueryLogRecords, Be16(uint16_t(number))), loglimits::kQueryExtraAttempts,
             0, least);
-        const bool valid = RenderLogRecordText(CleanRecordPayload(reply), run.sink());
+        const std::optional<LogRecord> record = ParseLogRecord(CleanRecordPayload(reply));
+        const bool valid = record.has_value();
+        if (valid)
+            translator.Render(*record);
         run.step();
         if (run.writeFailed())
             return;

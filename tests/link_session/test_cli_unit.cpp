@@ -1,5 +1,6 @@
 // tempesta-cli unit, run in this process so the simulated unit answers from
 // the same event loop.
+#include "cli_rig.h"
 #include "app/cli/cli_site_link.h"
 #include "app/cli/cli_unit.h"
 #include "common/device_time.h"
@@ -19,48 +20,14 @@ using namespace tempesta;
 
 namespace {
 
-class CliUnit : public ::testing::Test {
+class CliUnit : public clirig::CliRig {
 protected:
-    QTemporaryDir dir;
-    std::unique_ptr<sim::SimUnit> unit;
-    QByteArray out, err;
-
-    void SetUp() override
-    {
-        qunsetenv(cli::kPasswordEnv);
-        QDir().mkpath(dir.path() + "/Configs");
-        QDir().mkpath(dir.path() + "/Logs");
-        unit = std::make_unique<sim::SimUnit>();
-        ASSERT_TRUE(unit->listenTcp());
-    }
-    void TearDown() override { qunsetenv(cli::kPasswordEnv); }
-
-    QString root() const { return dir.path() + "/"; }
-    QString configPath(const QString& site) const { return root() + "Configs/" + site + ".cfg"; }
-
-    void writeSite(const QString& site, const std::string& deviceText, const std::string& remembered = {})
-    {
-        config::ConfigImage image;
-        config::SetAllDefaults(image);
-        const auto mi = image.record(config::Section::MainInfo);
-        config::main_info::setDeviceText(mi, deviceText);
-        config::main_info::setIpAddress(mi, 0x0100007F);  // 127.0.0.1
-        config::main_info::setTcpPort(mi, unit->tcpPort());
-        if (!remembered.empty()) {
-            config::main_info::setRememberPassword(mi, true);
-            config::main_info::setPassword(mi, remembered);
-        }
-        ASSERT_TRUE(config::SaveConfigFile(image, configPath(site)));
-    }
-
     int run(const QStringList& args)
     {
-        out.clear();
-        err.clear();
-        return cli::unitCommand(root(), args, out, err);
+        return runWith([](const QString& r, const QStringList& a, QByteArray& o, QByteArray& e) {
+            return cli::unitCommand(r, a, o, e);
+        }, args);
     }
-    QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
-    int errLines() const { return int(err.count('\n')); }
 };
 
 }  // namespace

@@ -122,3 +122,38 @@ TEST(SimProgram, ServesWhatItPrintsAndStopsOnSigterm)
     EXPECT_FALSE(QFileInfo(links + "/serial").isSymLink());
     EXPECT_FALSE(QFileInfo(links + "/modem").isSymLink());
 }
+
+TEST(SimProgram, LogSeedChoosesTheEventLog)
+{
+    QTemporaryDir dir;
+    const QString seed = dir.filePath("log.json");
+    ASSERT_TRUE(testsupport::writeFile(seed, R"([
+        {"type": 64, "time": 850000000, "text": "first"},
+        {"type": 51, "time": "2026-12-14T13:00:00Z", "text": "second", "record": "12/14/26 08:00:12EST 0200000208"}
+    ])"));
+    Running sim({"--port", "0", "--log-seed", seed});
+    const QString tcp = sim.line("tcp");
+    ASSERT_FALSE(tcp.isEmpty()) << sim.out.toStdString();
+    TcpPeer peer(quint16(tcp.mid(10).toUInt()));
+    ASSERT_TRUE(peer.connected());
+
+    const auto size = peer.exchange(packet(0x00050006, 0x0201));
+    ASSERT_TRUE(size);
+    ASSERT_GE(size->Payload().size(), 8u);
+    EXPECT_EQ(size->Payload()[0] << 8 | size->Payload()[1], 3) << "end index: two entries plus one";
+    EXPECT_EQ(size->Payload()[6] << 8 | size->Payload()[7], 1);
+
+    // 2026-12-14 13:00:00 UTC is 850568400 seconds after 2000: 0x32B2A4D0.
+    const auto entry = peer.exchange(packet(0x00050008, 0x0202, 0, {0x00, 0x02}));
+    ASSERT_TRUE(entry);
+    const std::vector<uint8_t> expected{0x00, 0x0E, 0x00, 0x33, 0x32, 0xB2, 0xA4, 0xD0, 's', 'e', 'c', 'o', 'n', 'd'};
+    const std::vector<uint8_t> payload = entry->Payload();
+    ASSERT_GE(payload.size(), expected.size());
+    EXPECT_EQ(std::vector<uint8_t>(payload.begin(), payload.begin() + long(expected.size())), expected);
+
+    QProcess bad;
+    ASSERT_TRUE(testsupport::writeFile(seed, "{\"not\": \"a list\"}"));
+    bad.start(QStringLiteral(TEMPESTA_SIM_PATH), {"--port", "0", "--log-seed", seed});
+    ASSERT_TRUE(bad.waitForFinished(kLimitMs));
+    EXPECT_EQ(bad.exitCode(), 1);
+}
