@@ -133,7 +133,15 @@ public:
         return true;
     }
 
-    bool abortPressed() { return host_.takeAbortRequest(); }
+    // ABORT: said once, and the download ends without a marker.
+    bool aborted(const char* title, const char* text)
+    {
+        if (!host_.takeAbortRequest())
+            return false;
+        say(QString::fromLatin1(title), QString::fromLatin1(text));
+        result.outcome = LogDownloadResult::Outcome::Aborted;
+        return true;
+    }
 
     QFile& file() { return file_; }
     FileSink& sink() { return sink_; }
@@ -242,9 +250,7 @@ void EntryProcedure(link::DeviceLink& link, DownloadRun& run, const LogFilter& f
                 stopped = true;
                 break;
             }
-            if (run.abortPressed()) {
-                run.say(QString(), QString::fromLatin1(logtext::kEntryAborted));
-                run.result.outcome = Outcome::Aborted;
+            if (run.aborted("", logtext::kEntryAborted)) {
                 stopped = true;
                 break;
             }
@@ -257,9 +263,7 @@ void EntryProcedure(link::DeviceLink& link, DownloadRun& run, const LogFilter& f
         resumePending = false;
         if (alreadyStored) {
             skippedStored = true;
-            if (run.abortPressed()) {
-                run.say(QString(), QString::fromLatin1(logtext::kEntryAborted));
-                run.result.outcome = Outcome::Aborted;
+            if (run.aborted("", logtext::kEntryAborted)) {
                 stopped = true;
                 break;
             }
@@ -279,9 +283,7 @@ void EntryProcedure(link::DeviceLink& link, DownloadRun& run, const LogFilter& f
             ++run.result.stored;
         }
         run.moveTo(int(index));
-        if (run.abortPressed()) {
-            run.say(QString(), QString::fromLatin1(logtext::kEntryAborted));
-            run.result.outcome = Outcome::Aborted;
+        if (run.aborted("", logtext::kEntryAborted)) {
             stopped = true;
             break;
         }
@@ -366,11 +368,8 @@ void RecordProcedure(link::DeviceLink& link, DownloadRun& run)
         run.step();
         if (run.writeFailed())
             return;
-        if (run.abortPressed()) {
-            run.say(QString::fromLatin1(logtext::kRecordAbortedTitle), QString::fromLatin1(logtext::kRecordAborted));
-            run.result.outcome = Outcome::Aborted;
+        if (run.aborted(logtext::kRecordAbortedTitle, logtext::kRecordAborted))
             return;
-        }
         if (valid) {
             ++run.result.stored;
             lastInvalid = false;

@@ -1,6 +1,7 @@
 #include "eventlog/log_storage.h"
 
 #include "common/logging.h"
+#include "common/text.h"
 #include "config/config_file.h"
 
 #include <QFileInfo>
@@ -10,20 +11,6 @@
 
 namespace tempesta::eventlog {
 
-namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::string LastLogMarker(uint16_t index, uint32_t timeStamp)
 {
@@ -54,15 +41,8 @@ uint32_t MarkerResumeTime(const QByteArray& lastLine)
     // "IIII, TTTTTTTT>>": the time stamp is the 7th to 14th character.
     const QByteArray after = lastLine.mid(at + qsizetype(kMarkerTag.size()), 16);
     const QByteArray digits = after.mid(6, 8);
-    if (digits.isEmpty())
-        return 0;
-    uint32_t value = 0;
-    for (char c : digits) {
-        const int v = HexValue(c);
-        if (v < 0)
-            return 0;   // a field with any other character reads as 0
-        value = value * 16 + uint32_t(v);
-    }
+    // Any other character makes the field read as 0, which no marker holds.
+    const uint32_t value = text::parseHex(std::string_view(digits.constData(), size_t(digits.size())));
     return value >= kMarkerTimeLow && value <= kMarkerTimeHigh ? value : 0;
 }
 

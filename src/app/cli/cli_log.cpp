@@ -74,28 +74,17 @@ int logCommand(const QString& workspaceRoot, const QStringList& args, QByteArray
         o.out += kLogHelp;
         return 0;
     }
-    QString site, passwordFile, filterName = QStringLiteral("all");
-    bool yes = false;
-    QStringList words;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--password") || a.startsWith(QLatin1String("--password="))) {
-            return o.usage(QStringLiteral("passwords are not taken on the command line: use --password-file FILE "
-                                          "or %1").arg(QLatin1String(kPasswordEnv)));
-        } else if (a == QLatin1String("--site") || a == QLatin1String("--password-file") ||
-                   a == QLatin1String("--filter")) {
-            if (i + 1 >= args.size())
-                return o.usage(QStringLiteral("%1 needs a value").arg(a));
-            (a == QLatin1String("--site") ? site : a == QLatin1String("--filter") ? filterName : passwordFile) =
-                args[++i];
-        } else if (a == QLatin1String("--yes")) {
-            yes = true;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return o.usage(QStringLiteral("unknown option \"%1\"").arg(a));
-        } else {
-            words << a;
-        }
-    }
+    int rc = 0;
+    const auto parsed = ParseCommandArgs(
+        args, {QStringLiteral("--site"), QStringLiteral("--password-file"), QStringLiteral("--filter")},
+        {QStringLiteral("--yes")}, o, rc);
+    if (!parsed)
+        return rc;
+    const QString site = parsed->value(QStringLiteral("--site"));
+    const QString passwordFile = parsed->value(QStringLiteral("--password-file"));
+    const QString filterName = parsed->value(QStringLiteral("--filter"), QStringLiteral("all"));
+    const bool yes = parsed->has(QStringLiteral("--yes"));
+    const QStringList& words = parsed->words;
     const QString command = words.value(0);
     if (command == QLatin1String("render")) {
         if (words.size() != 2)

@@ -40,6 +40,35 @@ int CliOutput::usage(const QString& message)
     return 2;
 }
 
+std::optional<CommandArgs> ParseCommandArgs(const QStringList& args, const QStringList& valueOptions,
+                                            const QStringList& flagOptions, CliOutput& o, int& rc)
+{
+    CommandArgs parsed;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--password") || a.startsWith(QLatin1String("--password="))) {
+            rc = o.usage(QStringLiteral("passwords are not taken on the command line: use --password-file FILE "
+                                        "or %1").arg(QLatin1String(kPasswordEnv)));
+            return std::nullopt;
+        }
+        if (valueOptions.contains(a)) {
+            if (i + 1 >= args.size()) {
+                rc = o.usage(QStringLiteral("%1 needs a value").arg(a));
+                return std::nullopt;
+            }
+            parsed.values[a] = args[++i];
+        } else if (flagOptions.contains(a)) {
+            parsed.flags.insert(a);
+        } else if (a.startsWith(QLatin1String("--"))) {
+            rc = o.usage(QStringLiteral("unknown option \"%1\"").arg(a));
+            return std::nullopt;
+        } else {
+            parsed.words << a;
+        }
+    }
+    return parsed;
+}
+
 std::unique_ptr<SiteLink> SiteLink::open(const QString& workspaceRoot, const QString& site, QString* error)
 {
     std::unique_ptr<SiteLink> s(new SiteLink);

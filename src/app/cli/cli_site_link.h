@@ -11,7 +11,9 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QString>
+#include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -51,6 +53,26 @@ struct CliOutput {
     // One line and the help on stderr; exit status 2.
     int usage(const QString& message);
 };
+
+// The words and options of one command.
+struct CommandArgs {
+    QStringList words;                   // everything that is not an option
+    std::map<QString, QString> values;   // "--name VALUE"
+    std::set<QString> flags;             // "--name"
+
+    QString value(const QString& name, const QString& fallback = {}) const
+    {
+        const auto it = values.find(name);
+        return it == values.end() ? fallback : it->second;
+    }
+    bool has(const QString& flag) const { return flags.count(flag) != 0; }
+};
+
+// Reads `args`, taking only the options named. A password on the command line
+// is refused (it would show in the process list and the shell's history).
+// Nothing on bad usage, with the exit status in `rc`.
+std::optional<CommandArgs> ParseCommandArgs(const QStringList& args, const QStringList& valueOptions,
+                                            const QStringList& flagOptions, CliOutput& o, int& rc);
 
 // A site's configuration and a link to its unit.
 class SiteLink {

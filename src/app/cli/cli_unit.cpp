@@ -72,23 +72,14 @@ int unitCommand(const QString& workspaceRoot, const QStringList& args, QByteArra
     if (args.isEmpty())
         return o.usage(QStringLiteral("unit needs a subcommand"));
 
-    QString site, passwordFile;
-    QStringList words;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--password") || a.startsWith(QLatin1String("--password="))) {
-            return o.usage(QStringLiteral("passwords are not taken on the command line: use --password-file FILE "
-                                          "or %1").arg(QLatin1String(kPasswordEnv)));
-        } else if (a == QLatin1String("--site") || a == QLatin1String("--password-file")) {
-            if (i + 1 >= args.size())
-                return o.usage(QStringLiteral("%1 needs a value").arg(a));
-            (a == QLatin1String("--site") ? site : passwordFile) = args[++i];
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return o.usage(QStringLiteral("unknown option \"%1\"").arg(a));
-        } else {
-            words << a;
-        }
-    }
+    int rc = 0;
+    const auto parsed =
+        ParseCommandArgs(args, {QStringLiteral("--site"), QStringLiteral("--password-file")}, {}, o, rc);
+    if (!parsed)
+        return rc;
+    const QString site = parsed->value(QStringLiteral("--site"));
+    const QString passwordFile = parsed->value(QStringLiteral("--password-file"));
+    const QStringList& words = parsed->words;
     const QString command = words.value(0);
     bool manual = false;
     if (command == QLatin1String("mode")) {
@@ -124,7 +115,6 @@ int unitCommand(const QString& workspaceRoot, const QStringList& args, QByteArra
     QJsonObject result;
     result["site"] = site;
     result["link"] = linkName(device.kind());
-    int rc = 0;
     const std::span<const uint8_t> board = image.record(config::Section::BoardInfo);
     if (command == QLatin1String("identity")) {
         device.ConnectClick();
