@@ -62,6 +62,7 @@ public:
     virtual bool startingUp() const { return false; }
     // The reminder strip "Upload Configuration to the Tempesta".
     virtual bool reminderVisible() const { return false; }
+    virtual void setReminderVisible(bool visible) {}
     // Brings the Logs page to the front (a log download shows its result there).
     virtual void showLogsPage() {}
     // True while the Debug page is shown (debug builds with debug mode on).
@@ -206,6 +207,7 @@ public:
     }
     bool startingUp() const override { return isStartingUp; }
     bool reminderVisible() const override { return reminder; }
+    void setReminderVisible(bool visible) override { reminder = visible; }
     void showLogsPage() override { ++logsPageShown; }
     bool debugPageVisible() const override { return debugPage; }
 

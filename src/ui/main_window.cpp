@@ -5,6 +5,9 @@
 #include "config/main_config.h"
 #include "link/device_link.h"
 #include "link/identity.h"
+#include "transfer/compare.h"
+#include "transfer/program.h"
+#include "transfer/retrieve.h"
 #include "ui/pages/logs_page.h"
 #include "ui/port_select_dialog.h"
 #include "ui/wait_dialog.h"
@@ -80,6 +83,7 @@ TTempestaWnd::TTempestaWnd(app::Workspace workspace, link::OperatorHost* host, Q
     w.showLogsPage = [this] { showLogsPage(); };
     w.debugPageVisible = [this] { return debugMode_; };
     w.reminderVisible = [this] { return panelConfigChanged_->isVisible(); };
+    w.setReminderVisible = [this](bool on) { tool_.setReminderVisible(on); };
     w.logViewShowsRxLog = [this] {
         return logsPage_->showsReceiveLog() && pgcMain_->currentIndex() == logsPageIndex_;
     };
@@ -146,6 +150,17 @@ void TTempestaWnd::buildPages()
         auto* page = new QWidget(pgcMain_);
         page->setObjectName(QString::fromLatin1(name));
         pgcMain_->addTab(page, QString::fromLatin1(text));
+        // The pages' views come later; their program buttons work already.
+        const QString id = QString::fromLatin1(name);
+        if (id == QLatin1String("tab_radio_cfg") || id == QLatin1String("tab_audio_cfg")) {
+            auto* pl = new QVBoxLayout(page);
+            const bool radios = id == QLatin1String("tab_radio_cfg");
+            auto* b = button(radios ? "btn_program_radio_config" : "btn_program_audio_config",
+                             radios ? "Program Expansion Audio" : "Upload Audio Configuration", page);
+            pl->addWidget(b, 0, Qt::AlignLeft | Qt::AlignTop);
+            pl->addStretch(1);
+            connect(b, &QPushButton::clicked, this, [this, radios] { click_program_audio_config(radios); });
+        }
     }
     logsPageIndex_ = pgcMain_->addTab(buildLogsPage(), QStringLiteral("  Logs    "));
 
@@ -271,6 +286,12 @@ QWidget* TTempestaWnd::buildMainPage()
     auto* setTime = button("btn_program_time", "Set\r\nTime", files);
     fl->addWidget(setTime);
     connect(setTime, &QPushButton::clicked, this, &TTempestaWnd::click_program_time);
+    auto* program = button("btn_program_config", "Program\r\nConfiguration", files);
+    auto* retrieve = button("btn_query_config", "Retrieve\r\nConfiguration", files);
+    fl->insertWidget(0, retrieve);
+    fl->insertWidget(0, program);
+    connect(program, &QPushButton::clicked, this, &TTempestaWnd::click_program_config);
+    connect(retrieve, &QPushButton::clicked, this, &TTempestaWnd::click_query_config);
     grid->addWidget(files, 2, 0, 1, 2);
     grid->setRowStretch(3, 1);
     return page;
@@ -310,6 +331,14 @@ QWidget* TTempestaWnd::buildUtilitiesPage()
     connect(getTime, &QPushButton::clicked, this, &TTempestaWnd::click_get_time);
     connect(ean, &QPushButton::clicked, this, &TTempestaWnd::click_enable_ean_test_msg);
     connect(about, &QPushButton::clicked, this, [this] { btnAboutClick(true); });
+    auto* burnIp = button("btnBurnIP", "Program\r\nIP Settings", page);
+    auto* userDefaults = button("btn_program_user_defaults", "Set User\r\nDefaults", page);
+    ul->addWidget(burnIp, 2, 0);
+    ul->addWidget(userDefaults, 2, 1);
+    ul->setRowStretch(2, 0);
+    ul->setRowStretch(3, 1);
+    connect(burnIp, &QPushButton::clicked, this, &TTempestaWnd::click_program_ip_cfg);
+    connect(userDefaults, &QPushButton::clicked, this, &TTempestaWnd::click_program_user_defaults);
     return page;
 }
 
@@ -576,6 +605,78 @@ void TTempestaWnd::click_enable_ean_test_msg()
     link::EnableEanTestMessage(*link_, editPassword_->text());
 }
 
+void TTempestaWnd::click_query_config()
+{
+    connectionFieldChanged();
+    transfer::RetrieveOptions options;
+    options.debugMode = debugMode_;
+    options.save = [this] { tool_.saveChanges(); };
+    transfer::RetrieveConfiguration(*link_, tool_.image(), editPassword_->text(), options);
+    refreshViews();
+}
+
+void TTempestaWnd::click_program_config()
+{
+    connectionFieldChanged();
+    // What the unit holds now, against what is about to go.
+    config::ConfigImage unit = tool_.image();
+    QString why;
+    bool board = false;
+    QString question;
+    if (transfer::ReadUnit(*link_, unit, editPassword_->text(), &why, &board)) {
+        std::vector<config::Section> sections;
+        for (const config::Section s : transfer::UnitSections())
+            if (board || s < config::Section::NetworkBoardConfig)
+                sections.push_back(s);
+        const auto differences = transfer::Compare(tool_.image(), unit, sections);
+        QStringList lines;
+        for (const auto& d : differences)
+            lines << QStringLiteral("%1 %2: unit \"%3\" becomes \"%4\"").arg(d.section, d.field, d.unit, d.file);
+        question = differences.empty()
+                       ? QStringLiteral("The Encoder/Decoder already holds this configuration.\n\nProgram it anyway?")
+                       : QStringLiteral("Programming will change %1 setting(s) in the Encoder/Decoder:\n\n%2%3\n\n"
+                                        "Program the Encoder/Decoder?")
+                             .arg(differences.size())
+                             .arg(lines.mid(0, 25).join('\n'))
+                             .arg(lines.size() > 25 ? QStringLiteral("\n...") : QString());
+    } else if (!link_->connected() && why == QLatin1String("no connection to the unit")) {
+        return;
+    } else {
+        question = QStringLiteral("The Encoder/Decoder's configuration could not be read to show what will change "
+                                  "(%1).\n\nProgram the Encoder/Decoder anyway?").arg(why);
+    }
+    if (host().message(QStringLiteral("Program Encoder/Decoder Configuration"), question,
+                       link::OperatorHost::Buttons::YesNo, link::OperatorHost::Icon::Question) !=
+        link::OperatorHost::Answer::Yes)
+        return;
+    transfer::ProgramOptions options;
+    options.debugMode = debugMode_;
+    options.backupFolder = tool_.workspace().configDir() + QStringLiteral("archive");
+    options.siteName = tool_.siteName().isEmpty() ? QString::fromLatin1(app::kDefaultSiteName) : tool_.siteName();
+    options.save = [this] { tool_.saveChanges(); };
+    transfer::ProgramConfiguration(*link_, tool_.image(), editPassword_->text(), options);
+}
+
+void TTempestaWnd::click_program_audio_config(bool radios)
+{
+    connectionFieldChanged();
+    transfer::ProgramAudioPart(*link_, tool_.image(), editPassword_->text(),
+                               radios ? transfer::AudioPart::Receivers : transfer::AudioPart::General,
+                               [this] { tool_.saveChanges(); });
+}
+
+void TTempestaWnd::click_program_ip_cfg()
+{
+    connectionFieldChanged();
+    transfer::ProgramIpSettings(*link_, tool_.image());
+}
+
+void TTempestaWnd::click_program_user_defaults()
+{
+    connectionFieldChanged();
+    transfer::ProgramUserDefaults(*link_, editPassword_->text());
+}
+
 void TTempestaWnd::FormCreate()
 {
     connect(&tool_, &app::Tool::siteShown, this, &TTempestaWnd::showSite);
@@ -646,9 +747,10 @@ bool TTempestaWnd::PromptUploadChanges()
                        "configuration must be uploaded to the Encoder/Decoder before they take effect.\n\nWould you "
                        "like to program the Encoder/Decoder configuration now?"),
         link::OperatorHost::Buttons::YesNo, link::OperatorHost::Icon::Question);
-    // Programming the unit arrives with the configuration transfer; until
-    // then a Yes cannot be carried out and the changes stay in the file.
-    return a == link::OperatorHost::Answer::Yes;
+    if (a != link::OperatorHost::Answer::Yes)
+        return false;
+    click_program_config();
+    return true;
 }
 
 void TTempestaWnd::closeEvent(QCloseEvent* e)

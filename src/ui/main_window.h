@@ -77,6 +77,12 @@ public:
     void click_endec_mode(bool manual);
     void click_enable_ean_test_msg();
     void btnAboutClick(bool show);
+    // Configuration transfer.
+    void click_query_config();
+    void click_program_config();
+    void click_program_audio_config(bool radios);
+    void click_program_ip_cfg();
+    void click_program_user_defaults();
 
 protected:
     void showEvent(QShowEvent* e) override;

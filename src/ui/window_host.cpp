@@ -111,6 +111,12 @@ bool WindowHost::startingUp() const { return w_.startingUp && w_.startingUp(); }
 
 bool WindowHost::reminderVisible() const { return w_.reminderVisible && w_.reminderVisible(); }
 
+void WindowHost::setReminderVisible(bool visible)
+{
+    if (w_.setReminderVisible)
+        w_.setReminderVisible(visible);
+}
+
 void WindowHost::showLogsPage()
 {
     if (w_.showLogsPage)

@@ -33,6 +33,7 @@ public:
         std::function<void()> showLogsPage;
         std::function<bool()> debugPageVisible;
         std::function<bool()> reminderVisible;
+        std::function<void(bool)> setReminderVisible;
         std::function<bool()> logViewShowsRxLog;
         // The terminal check boxes; the window keeps them in step.
         std::function<bool(TerminalFlag)> flag;
@@ -62,6 +63,7 @@ public:
     void showIdentityLabels(const QString& modeText, const QString& typeText) override;
     bool startingUp() const override;
     bool reminderVisible() const override;
+    void setReminderVisible(bool visible) override;
     void showLogsPage() override;
     bool debugPageVisible() const override;
 

@@ -2,6 +2,7 @@
 
 #include "app/cli/cli_eas.h"
 #include "app/cli/cli_log.h"
+#include "app/cli/cli_transfer.h"
 #include "app/cli/cli_unit.h"
 
 #include "app/core/tool.h"
@@ -68,7 +69,10 @@ const char kConfigHelp[] =
     "  export FILE        write the current site's configuration to FILE\n"
     "                     (the name is cut at its first '.', '.cfg' appended)\n"
     "  dump FILE          load FILE as the tool does and print it as JSON\n"
-    "  resave IN OUT      load IN and write it to OUT in the current format\n";
+    "  resave IN OUT      load IN and write it to OUT in the current format\n"
+    "  retrieve | program | diff --site NAME ...\n"
+    "                     transfer the configuration to and from the site's unit\n"
+    "                     (see config retrieve --help)\n";
 
 void out(const QByteArray& s) { std::fwrite(s.constData(), 1, size_t(s.size()), stdout); }
 void out(const char* s) { std::fputs(s, stdout); }
@@ -320,6 +324,8 @@ int configCmd(const QString& root, const QStringList& a)
     }
     const QString cmd = a[0];
     const QStringList rest = a.mid(1);
+    if (isTransferCommand(cmd))
+        return transferCommand(root, a);
     if (cmd == "dump") {
         if (rest.size() != 1)
             return usage("config dump takes one FILE", kConfigHelp);
