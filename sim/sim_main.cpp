@@ -56,6 +56,12 @@ The unit:
   --refuse-command L:0xID command 0xID on link L gives -8
   --no-session-check      commands that change the unit need no session
   --section 0xID:FILE     answer query 0xID with the bytes of FILE
+  --state-file FILE       the unit's configuration: read from FILE at start when
+                          it exists (else the demo configuration), and FILE
+                          rewritten (a temporary, then renamed) after every
+                          command that changed it
+  --empty-config          start with no configuration stored (the configuration
+                          queries fail until it is programmed)
   --dial-result TEXT      what ATDT answers (default "CONNECT 57600";
                           also BUSY, NO CARRIER, NO DIALTONE)
   --guard-ms N            silence needed around "+++" (default 200)
@@ -82,6 +88,28 @@ Faults (apply to every exchange, or to the scope chosen before them):
   --rate BYTES_PER_S      pace the link (3840 is about 38400 baud)
 
   --help                  this text
+
+State file (JSON):
+  {"generation": "current" | "older",
+   "stores":  {"0x0005000D": "HEX", ...}   sections in the unit's form, by the
+                                          query that answers them (0x0005000D
+                                          system, 0x0005000C audio, 0x0005000E
+                                          devices, 0x00050009 station messages,
+                                          0x0005000F events, 0x00050010 counties,
+                                          0x00050011 user accounts: 4-byte head
+                                          and 32 slots of 128 bytes)
+   "older":   {"0x0005000B": "HEX", ...}   older firmware's query replies; the
+                                          indexed ones hold fixed-size records
+                                          back to back: 0x00050008 EVTQRY 84
+                                          bytes x 62, 0x00050009 SCOQRY 96 bytes
+                                          per county, 0x00050013 TUSERQRY 72
+                                          bytes per account; 0x000E0004 the older
+                                          network settings reply
+   "board":   {"0x000E000B": "HEX", ...}   the network board's copies by the query
+                                          that reads them (without range head),
+                                          0x000D0002 the board's IP address (12 bytes)
+   "endMarkerPayload": "HEX",             the last end-of-configuration marker
+   "counters": {"endMarker": n, "scte18Close": n, "flashStore": n, "userDefaults": n}}
 )";
 
 int Fail(const std::string& message, int code = 2)
@@ -180,6 +208,8 @@ int main(int argc, char** argv)
     QString dialResult;
     std::vector<std::pair<uint32_t, QString>> sectionFiles;
     QString logSeed;
+    QString stateFile;
+    bool emptyConfig = false;
     long long logGrowSeconds = 0;
 
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -303,6 +333,12 @@ int main(int argc, char** argv)
             if (!id || *id < 0 || *id > 0xFFFFFFFFLL)
                 return Fail("--section needs 0xID:FILE");
             sectionFiles.emplace_back(uint32_t(*id), QString::fromStdString(text.substr(text.find(':') + 1)));
+        } else if (a == "--state-file") {
+            if (!value(text) || text.empty())
+                return Fail("--state-file needs a file");
+            stateFile = QString::fromStdString(text);
+        } else if (a == "--empty-config") {
+            emptyConfig = true;
         } else if (a == "--dial-result") {
             if (!value(text) || text.empty())
                 return Fail("--dial-result needs a text");
@@ -390,6 +426,19 @@ int main(int argc, char** argv)
     unit.faultRules() = rules;
     if (!dialResult.isEmpty())
         unit.setDialResult(dialResult);
+    QString why;
+    if (!stateFile.isEmpty() && QFileInfo::exists(stateFile)) {
+        if (!unit.loadState(stateFile, &why))
+            return Fail(stateFile.toStdString() + ": " + why.toStdString(), 1);
+    } else if (!emptyConfig && !unit.loadDefaultConfiguration(&why)) {
+        return Fail("the built-in configuration: " + why.toStdString(), 1);
+    }
+    if (!stateFile.isEmpty()) {
+        // A unit started without the file writes what it starts with at once.
+        if (!QFileInfo::exists(stateFile) && !unit.saveState(stateFile, &why))
+            return Fail("cannot write " + stateFile.toStdString() + ": " + why.toStdString(), 1);
+        unit.setAutoSaveState(stateFile);
+    }
     for (const auto& [id, path] : sectionFiles) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))

@@ -319,7 +319,13 @@ struct SimUnit::Impl final : detail::UnitCore {
             o.status = kInterfaceCommandError;
             return o;
         }
-        if (!r.legacy && opt.requireSession && NeedsSession(c) &&
+        // --- configuration store: commands the tool sends without a logon ---
+        // The IP address and the flash store go out from the IP settings button
+        // with parameter 0; the user accounts reset on a direct serial line too.
+        const bool sessionFree = c == cmd::kNetSetIpAddress.value || c == cmd::kNetStoreFiles.value ||
+                                 (c == cmd::kUserAccountDefaults.value && link == Link::Serial);
+        // --- end configuration store ---
+        if (!r.legacy && opt.requireSession && NeedsSession(c) && !sessionFree &&
             !sessionOpen(r.parameter)) {
             o.status = kUserPermissionError;
             return o;
@@ -406,6 +412,14 @@ struct SimUnit::Impl final : detail::UnitCore {
             eventLog.erase();
         } else if (auto it = sectionBytes.find(c); it != sectionBytes.end()) {
             o.payload = it->second;
+        // --- configuration store ---
+        } else if (const uint8_t g = uint8_t(c >> 16); (g == 13 || g == 14) && !hasNetworkBoard() &&
+                                                       isConfigCommand(r)) {
+            o.status = kProcessingError;
+        } else if (auto stored = configStore.handle(storeRequest(r), opt.generation == Generation::Older)) {
+            o.status = stored->status;
+            o.payload = std::move(stored->payload);
+        // --- end configuration store ---
         } else {
             const uint8_t group = uint8_t(c >> 16);
             // A query must have something to report; any other known command
@@ -415,6 +429,20 @@ struct SimUnit::Impl final : detail::UnitCore {
         }
         return o;
     }
+
+    // --- configuration store ---
+    static StoreRequest storeRequest(const Request& r)
+    {
+        return StoreRequest{r.command, r.parameter, r.scrambled, r.legacy, std::span<const uint8_t>(r.payload)};
+    }
+
+    // A network board command that the store would answer, were the board there.
+    bool isConfigCommand(const Request& r) const
+    {
+        ConfigStore probe;
+        return probe.handle(storeRequest(r), opt.generation == Generation::Older).has_value();
+    }
+    // --- end configuration store ---
 
     void setClock(uint32_t seconds)
     {
@@ -430,6 +458,8 @@ struct SimUnit::Impl final : detail::UnitCore {
     std::vector<Faults> rules;
     std::map<uint32_t, std::vector<uint8_t>> sectionBytes;
     EventLogModel eventLog;
+    ConfigStore configStore;
+    QString autoSavePath;
     std::vector<ReceivedRequest> log;
     struct OpenSession {
         uint32_t number;
@@ -540,6 +570,7 @@ void SimUnit::Impl::handleFrame(detail::Channel& channel, const detail::Frame& f
         else
             o = execute(r, channel);
         entry.status = o.status;
+        entry.replyBytes = o.payload.size();
         channel.enqueue(answerPieces(fx, r, o));
     }
     log.push_back(std::move(entry));
@@ -643,6 +674,39 @@ const std::vector<ReceivedRequest>& SimUnit::requestLog() const { return d->log;
 void SimUnit::clearRequestLog() { d->log.clear(); }
 std::map<uint32_t, std::vector<uint8_t>>& SimUnit::sections() { return d->sectionBytes; }
 EventLogModel& SimUnit::eventLog() { return d->eventLog; }
+
+// --- configuration store -----------------------------------------------------
+ConfigStore& SimUnit::configStore() { return d->configStore; }
+
+bool SimUnit::loadDefaultConfiguration(QString* error)
+{
+    return d->configStore.loadDefaults(d->opt.generation == Generation::Older, error);
+}
+
+bool SimUnit::saveState(const QString& path, QString* error) const
+{
+    return d->configStore.save(path, d->opt.generation == Generation::Older, error);
+}
+
+bool SimUnit::loadState(const QString& path, QString* error)
+{
+    return d->configStore.load(path, d->opt.generation == Generation::Older, error);
+}
+
+void SimUnit::setAutoSaveState(const QString& path)
+{
+    d->autoSavePath = path;
+    if (path.isEmpty()) {
+        d->configStore.setChangeHandler({});
+        return;
+    }
+    d->configStore.setChangeHandler([this] {
+        QString why;
+        if (!saveState(d->autoSavePath, &why))
+            qWarning("tempesta-sim: cannot write %s: %s", qPrintable(d->autoSavePath), qPrintable(why));
+    });
+}
+// --- end configuration store -------------------------------------------------
 
 void SimUnit::setDialResult(const QString& result) { d->dial = result; }
 bool SimUnit::modemCallActive() const { return d->modem && d->modem->callActive(); }

@@ -8,6 +8,7 @@
 // Runs in the caller's thread, driven by the Qt event loop (sockets and
 // QSocketNotifiers), so a test can host it beside the code under test as
 // long as that code waits by pumping events.
+#include "sim_config_store.h"
 #include "sim_event_log.h"
 
 #include <QByteArray>
@@ -110,6 +111,7 @@ struct ReceivedRequest {
     uint32_t parameter = 0;
     std::vector<uint8_t> payload;            // unscrambled, padding kept (packet form)
     std::optional<int32_t> status;           // what the answer carried; unset: no answer
+    size_t replyBytes = 0;                   // the answer's payload bytes (before padding)
 };
 
 class SimUnit : public QObject {
@@ -161,7 +163,23 @@ public:
     // the erase command.
     EventLogModel& eventLog();
     // Configuration sections as the unit would answer them, by query command.
+    // An entry here answers its query before the configuration store does.
     std::map<uint32_t, std::vector<uint8_t>>& sections();
+
+    // --- configuration store ---------------------------------------------------
+    // What the program commands write and the configuration queries answer.
+    // Empty at construction (queries then fail); loadDefaultConfiguration()
+    // fills in the demo unit's configuration for the unit's generation.
+    ConfigStore& configStore();
+    bool loadDefaultConfiguration(QString* error = nullptr);
+    // The store as a state file (see ConfigStore::toJson), for the unit's
+    // generation. loadState leaves the store as it was on failure.
+    bool saveState(const QString& path, QString* error = nullptr) const;
+    bool loadState(const QString& path, QString* error = nullptr);
+    // Writes the state file after every request that changed the store
+    // (empty path: no longer).
+    void setAutoSaveState(const QString& path);
+    // --- end configuration store -----------------------------------------------
 
     // Modem knobs: what ATDT answers ("CONNECT 57600", "BUSY", "NO CARRIER",
     // "NO DIALTONE") from now on.

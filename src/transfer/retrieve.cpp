@@ -113,7 +113,7 @@ bool ReadEvents(TransferRun& run, const StepRow& row)
         const auto reply = run.exchange(row);
         return !reply.empty() && config::event_table::decode(rec, Bytes(reply));
     }
-    for (uint16_t i = 0; i < config::event_table::kEntryCount; ++i) {
+    for (uint16_t i = 0; i < config::event_table::kUsedEntries; ++i) {
         const auto reply = run.exchange(row, Be16(i), cmd::kQueryEvt);
         if (reply.empty() || !config::event_table::decodeOlderEntry(rec, i, Bytes(reply)))
             return false;
