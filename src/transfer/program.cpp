@@ -35,8 +35,6 @@ namespace cmd = link::cmd;
 namespace bi = config::board_info;
 
 constexpr int kEndMarkerMs = 20000;
-constexpr int kBoardSettleMs = 1000;
-constexpr int kFinishPauseMs = 500;
 constexpr uint32_t kUserDefaultsValue = 25;
 constexpr uint32_t kIpFlashStoreAbove = 0x0006005E;
 const char kEndMarker[] = "sYnC";
@@ -255,7 +253,8 @@ void ProgramSteps(TransferRun& run)
     if (!run.networkBoard || run.abort)
         return;
     // The unit passes its settings to the board before the board takes its own.
-    waitUntil([] { return false; }, {uint32_t(kBoardSettleMs), {}});
+    if (run.boardSettleMs > 0)
+        waitUntil([] { return false; }, {uint32_t(run.boardSettleMs), {}});
     run.runSteps({&t.communications, &t.network, &t.sntp, &t.digitalAudio, &t.overlay, &t.eac, &t.dcm, &t.middleware,
                   &t.scte18, &t.snmp, &t.ipSwitches});
     // The board stores what it holds, even after a failed step.
@@ -368,10 +367,11 @@ ProgramResult ProgramConfiguration(link::DeviceLink& link, config::ConfigImage& 
         return result;
 
     Frame frame(link);
-    link::ReadIdentity(link, image, false);
+    const bool identified = link::ReadIdentity(link, image, false);
     TransferRun run(link, image);
     run.retrieving = false;
     run.debugMode = options.debugMode;
+    run.boardSettleMs = options.boardSettleMs;
     run.current = CurrentUnit(image);
     run.networkBoard = NetworkBoardReachable(link, image);
     int maximum = 10;
@@ -392,6 +392,13 @@ ProgramResult ProgramConfiguration(link::DeviceLink& link, config::ConfigImage& 
         result.message = run.messages().empty() ? QString() : run.messages().front();
         return result;
     };
+    if (!identified || !link.connected()) {
+        // Without the unit's identity the run cannot tell what to send.
+        run.say(QString::fromLatin1(program_text::kPartialTitle),
+                QStringLiteral("The Encoder/Decoder's identity could not be read; nothing was sent."),
+                OperatorHost::Icon::Error);
+        return fail(ProgramResult::Outcome::Failed);
+    }
     if (!ChecksPass(run))
         return fail(ProgramResult::Outcome::CheckFailed);
     auto system = image.record(Section::SystemConfig);
@@ -460,6 +467,7 @@ ProgramResult ProgramConfiguration(link::DeviceLink& link, config::ConfigImage& 
                 restore.networkBoard = run.networkBoard;
                 restore.session = run.session;
                 restore.debugMode = run.debugMode;
+                restore.boardSettleMs = run.boardSettleMs;
                 ProgramSteps(restore);
                 result.restored = restore.allDone();
                 host.message(QString::fromLatin1(program_text::kRestoredTitle),
@@ -504,7 +512,8 @@ ProgramResult ProgramConfiguration(link::DeviceLink& link, config::ConfigImage& 
         }
     }
     run.toEnd();
-    waitUntil([] { return false; }, {uint32_t(kFinishPauseMs), {}});
+    if (options.finishPauseMs > 0)
+        waitUntil([] { return false; }, {uint32_t(options.finishPauseMs), {}});
     host.setReminderVisible(false);
     result.outcome = ProgramResult::Outcome::Succeeded;
     return result;

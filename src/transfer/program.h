@@ -51,6 +51,10 @@ struct ProgramOptions {
     bool debugMode = false;        // no SCTE-18 closing command
     bool backup = true;            // read the unit into a backup first
     bool verify = true;            // read back and compare afterwards
+    // The pauses that let the unit pass its settings to the network board and
+    // settle at the end; tests against the simulated unit may set them to 0.
+    int boardSettleMs = 1000;
+    int finishPauseMs = 500;
     // Where the backup goes ("Configs/archive/<site>.<yyyyMMdd-HHmmss>.unit.cfg").
     QString backupFolder;
     QString siteName;

@@ -29,8 +29,6 @@ using link::OperatorHost;
 namespace cmd = link::cmd;
 namespace bi = config::board_info;
 
-constexpr int kFinishPauseMs = 500;
-
 std::vector<uint8_t> Be16Pair(uint16_t a, uint16_t b)
 {
     return {uint8_t(a >> 8), uint8_t(a), uint8_t(b >> 8), uint8_t(b)};
@@ -481,7 +479,7 @@ RetrieveResult RetrieveConfiguration(link::DeviceLink& link, config::ConfigImage
     }
     const bool pagesWere = host.pagesEnabled();
     host.setPagesEnabled(false);
-    link::ReadIdentity(link, image, false);
+    const bool identified = link::ReadIdentity(link, image, false);
 
     TransferRun run(link, image);
     run.debugMode = options.debugMode;
@@ -492,7 +490,12 @@ RetrieveResult RetrieveConfiguration(link::DeviceLink& link, config::ConfigImage
     host.clearTerminal();
 
     bool loggedOn = true;
-    if (run.current) {
+    if (!identified || !link.connected()) {
+        // The generation decides every query: without it nothing is asked.
+        run.say(QString::fromLatin1(retrieve_text::kConfirmTitle),
+                QStringLiteral("The Encoder/Decoder's identity could not be read."), OperatorHost::Icon::Error);
+        run.abort = true;
+    } else if (run.current) {
         run.session = link.Logon(password);
         loggedOn = run.session >= link::limits::kFirstSession;
         if (!loggedOn)
@@ -502,10 +505,11 @@ RetrieveResult RetrieveConfiguration(link::DeviceLink& link, config::ConfigImage
         host.setReminderVisible(false);
         RetrieveSteps(run);
     }
-    const bool ok = loggedOn && run.allDone();
+    const bool ok = loggedOn && !run.abort && run.allDone();
     if (ok) {
         run.toEnd();
-        waitUntil([] { return false; }, {uint32_t(kFinishPauseMs), {}});
+        if (options.finishPauseMs > 0)
+            waitUntil([] { return false; }, {uint32_t(options.finishPauseMs), {}});
     }
     if (run.session > 0 && link.connected())
         link.Logoff(run.session);

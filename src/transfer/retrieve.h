@@ -46,6 +46,9 @@ struct RetrieveResult {
 struct RetrieveOptions {
     bool confirmed = false;     // skip the question (the command line's --yes)
     bool debugMode = false;
+    // The pause after the last step that lets the unit settle; tests that
+    // run many retrieves against the simulated unit set it to 0.
+    int finishPauseMs = 500;
     // Saves the changed sections into the site's file at the end (both ends
     // of the run); empty: nothing is saved (a scratch run).
     std::function<void()> save;

@@ -118,10 +118,19 @@ bool TransferRun::abortPressed()
     return abort;
 }
 
+bool TransferRun::linkDropped() const
+{
+    if (!link_.connected())
+        return true;
+    // A TCP connection the unit closed is noticed while an exchange waits;
+    // the link would open a new one for the next command.
+    return link_.kind() == link::LinkKind::Tcp && link_.tcpPortState() != 1;
+}
+
 bool TransferRun::runStep(const StepRow& row)
 {
     StepResult result{row.name, StepResult::Outcome::Skipped};
-    if (abortPressed()) {
+    if (linkLost || abortPressed()) {
         results_.push_back(result);
         return false;
     }
@@ -153,6 +162,16 @@ bool TransferRun::runStep(const StepRow& row)
             abort = true;
     }
     results_.push_back(result);
+    // A lost connection takes the session with it: nothing more may go
+    // under it (the unit would refuse every command, or a new connection
+    // would carry commands for a session it never opened).
+    if (!linkLost && linkDropped()) {
+        linkLost = true;
+        abort = true;
+        if (ok)
+            say(QString::fromLatin1(row.caption[0] ? row.caption : "Connection Lost"),
+                QStringLiteral("The connection to the Encoder/Decoder was lost."), OperatorHost::Icon::Error);
+    }
     return ok;
 }
 

@@ -77,7 +77,9 @@ public:
     bool networkBoard = false;
     int32_t session = 0;          // 0: none (older units)
     bool abort = false;
+    bool linkLost = false;        // the connection dropped: no step may follow
     bool debugMode = false;       // the tool's debug mode (no SCTE-18 closing command)
+    int boardSettleMs = 1000;     // program: the pause before the board's sections
     // Retrieve runs copy into the image and mark sections changed; a run
     // into a scratch image for backup, verify or diff does the same.
     bool retrieving = true;
@@ -108,6 +110,7 @@ public:
     // Runs the rows in order, each skipped once the abort flag is set.
     void runSteps(const std::vector<const StepRow*>& rows);
     bool runStep(const StepRow& row);
+    bool linkDropped() const;
     const std::vector<StepResult>& results() const { return results_; }
     std::vector<StepResult>& results() { return results_; }
     bool allDone() const;

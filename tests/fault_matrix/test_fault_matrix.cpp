@@ -8,7 +8,12 @@
 #include "config/config_file.h"
 #include "config/main_config.h"
 #include "common/device_time.h"
+#include "config/county_config.h"
 #include "eventlog/log_download.h"
+#include "config/nic_config.h"
+#include "transfer/compare.h"
+#include "transfer/program.h"
+#include "transfer/retrieve.h"
 #include "link/identity.h"
 #include "link/session.h"
 #include "support/fault_matrix.h"
@@ -163,6 +168,67 @@ Operation EraseLogOp()
             }};
 }
 
+Operation RetrieveOp()
+{
+    return {"Retrieve Configuration",
+            [](Rig& r) {
+                transfer::RetrieveOptions o;
+                o.confirmed = true;
+                o.finishPauseMs = 0;
+                o.save = [&r] { r.tool().saveChanges(); };
+                return transfer::RetrieveConfiguration(r.link(), r.image(), r.password, o).outcome ==
+                       transfer::RetrieveResult::Outcome::Succeeded;
+            },
+            [](Rig& r) {
+                r.unit().loadDefaultConfiguration();
+                r.image().setDefaults(Section::CountyTable);
+            },
+            [](Rig& r) -> std::string {
+                // The county table the site holds is the unit's.
+                config::ConfigImage unit;
+                const auto& stored = r.unit().configStore().sections().at(0x00050010);
+                if (!config::county_table::decode(unit.record(Section::CountyTable),
+                                                  QByteArray(reinterpret_cast<const char*>(stored.data()),
+                                                             qsizetype(stored.size()))))
+                    return "the unit's county table does not decode";
+                return transfer::Compare(r.image(), unit, {Section::CountyTable}).empty()
+                           ? ""
+                           : "the site's county table is not the unit's";
+            }};
+}
+
+Operation ProgramOp()
+{
+    return {"Program Configuration",
+            [](Rig& r) {
+                transfer::ProgramOptions o;
+                o.backup = false;
+                o.verify = false;
+                o.boardSettleMs = 0;
+                o.finishPauseMs = 0;
+                return transfer::ProgramConfiguration(r.link(), r.image(), r.password, o).outcome ==
+                       transfer::ProgramResult::Outcome::Succeeded;
+            },
+            [](Rig& r) {
+                r.unit().loadDefaultConfiguration();
+                // What the checks before sending ask for: a county of license
+                // and a network board address with its mask.
+                auto counties = r.image().record(Section::CountyTable);
+                bytes::setLe32(config::county_table::entry(counties, 0), config::county_table::kLocation, 18001);
+                auto nic = r.image().record(Section::NetworkBoardConfig);
+                bytes::setLe32(nic, config::network_board::kIpAddress, 0x0A01A8C0);
+                bytes::setLe32(nic, config::network_board::kSubnetMask, 0x00FFFFFF);
+                bytes::setLe32(nic, config::network_board::kSntpEnabled, 0);
+            },
+            [](Rig& r) -> std::string {
+                const QByteArray sent = config::county_table::encode(r.image().record(Section::CountyTable));
+                const auto& stored = r.unit().configStore().sections().at(0x00050010);
+                if (std::vector<uint8_t>(sent.begin(), sent.end()) != stored)
+                    return "the unit does not hold the county table that was sent";
+                return {};
+            }};
+}
+
 struct Case {
     const char* name;
     Operation (*make)();
@@ -185,6 +251,8 @@ const Case kCases[] = {
     {"LogDownloadTcp", LogDownloadOp, Line::Tcp},
     {"LogDownloadSerial", LogDownloadOp, Line::Serial},
     {"LogEraseTcp", EraseLogOp, Line::Tcp},
+    {"RetrieveTcp", RetrieveOp, Line::Tcp},
+    {"ProgramTcp", ProgramOp, Line::Tcp},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

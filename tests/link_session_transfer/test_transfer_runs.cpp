@@ -51,6 +51,7 @@ protected:
     {
         tr::RetrieveOptions o;
         o.confirmed = true;
+        o.finishPauseMs = 0;
         return tr::RetrieveConfiguration(*dev, into, "1234", o);
     }
     tr::ProgramResult program(bool backup = true, bool verify = true, bool debugMode = false)
@@ -59,6 +60,8 @@ protected:
         o.backup = backup;
         o.verify = verify;
         o.debugMode = debugMode;
+        o.boardSettleMs = 0;
+        o.finishPauseMs = 0;
         o.backupFolder = dir.path() + "/Configs/archive";
         o.siteName = "plant";
         return tr::ProgramConfiguration(*dev, image, "1234", o);
