@@ -35,6 +35,10 @@ void Transfer(benchmark::State& state, Run which, bool serial)
     if (serial)
         options.serialBaud = 38400;
     sim::SimUnit unit(options);
+    if (!unit.loadDefaultConfiguration()) {
+        state.SkipWithError("no demo configuration");
+        return;
+    }
     ComPortMap ports;
     ScriptedHost host;
     if (serial) {
@@ -61,8 +65,11 @@ void Transfer(benchmark::State& state, Run which, bool serial)
         link.settings().ipText = QStringLiteral("127.0.0.1");
         link.settings().tcpPort = unit.tcpPort();
     }
+    // The runs' deliberate pauses (500 ms at the end, 1 s before the board's
+    // sections) are left out: they are the unit's settling time, not the link's.
     transfer::RetrieveOptions ro;
     ro.confirmed = true;
+    ro.finishPauseMs = 0;
     // Programming sends what a retrieve read.
     if (which == Run::Program &&
         transfer::RetrieveConfiguration(link, image, QStringLiteral("1234"), ro).outcome !=
@@ -84,6 +91,8 @@ void Transfer(benchmark::State& state, Run which, bool serial)
             transfer::ProgramOptions po;
             po.backup = false;
             po.verify = false;
+            po.boardSettleMs = 0;
+            po.finishPauseMs = 0;
             ok = transfer::ProgramConfiguration(link, image, QStringLiteral("1234"), po).outcome ==
                  transfer::ProgramResult::Outcome::Succeeded;
         }
@@ -110,7 +119,6 @@ void ProgramTcp(benchmark::State& s) { Transfer(s, Run::Program, false); }
 void RetrieveSerial38400(benchmark::State& s) { Transfer(s, Run::Retrieve, true); }
 void ProgramSerial38400(benchmark::State& s) { Transfer(s, Run::Program, true); }
 
-// Each run ends with the tool's 500 ms pause, which the wire time leaves out.
 BENCHMARK(RetrieveTcp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(ProgramTcp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(RetrieveSerial38400)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
