@@ -170,8 +170,12 @@ bool ReadUsers(TransferRun& run, const StepRow& row)
         if (!config::user_accounts::decodeOlder(rec, size_t(i) + 1, Bytes(reply)))
             break;
         const uint16_t number = config::user_accounts::account(rec, size_t(i) + 1).userNumber;
-        if (number < 500 || number > 999)
+        if (number < 500 || number > 999) {
+            // Not a telephone user: the list ended before it.
+            const auto e = config::user_accounts::entry(rec, size_t(i) + 1);
+            std::fill(e.begin(), e.end(), uint8_t(0));
             break;
+        }
     }
     return true;
 }

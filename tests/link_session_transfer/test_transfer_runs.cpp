@@ -10,6 +10,7 @@
 #include "config/main_config.h"
 #include "config/nic_config.h"
 #include "config/system_config.h"
+#include "config/user_config.h"
 #include "sim_config_store.h"
 #include "transfer/compare.h"
 #include "transfer/program.h"
@@ -300,6 +301,10 @@ TEST_F(TransferTest, UserDefaultsOnADirectCableNeedNoLogon)
     EXPECT_EQ(r.outcome, tr::ProgramResult::Outcome::Succeeded) << r.message.toStdString();
     EXPECT_EQ(host.shown.front().title, "Set User Account Defaults");
     EXPECT_TRUE(host.shown.front().text.endsWith("Press OK to Continue or Cancel to Abort."));
+    // The factory password and PIN come from the factory values.
+    const auto admin = config::user_accounts::administrator();
+    EXPECT_TRUE(host.shown.front().text.contains(QString::fromStdString(admin.password)));
+    EXPECT_TRUE(host.shown.front().text.contains(QString::fromStdString(admin.pin)));
     const auto* reset = lastOf(link::cmd::kUserAccountDefaults);
     ASSERT_NE(reset, nullptr);
     EXPECT_EQ(reset->parameter, 0u);
@@ -361,6 +366,28 @@ TEST_F(OlderTransferTest, CountyZeroOutOfRangeFailsAndKeepsTheTable)
     EXPECT_EQ(r.outcome, tr::RetrieveResult::Outcome::Failed);
     EXPECT_EQ(host.shown.back().title, "Get County Configuration Failed");
     EXPECT_EQ(std::vector<uint8_t>(table.begin(), table.end()), before);
+}
+
+TEST_F(OlderTransferTest, ARefusedCountyQueryIsAFailureNotTheEndOfTheList)
+{
+    startSerial(older());
+    auto table = image.record(Section::CountyTable);
+    bytes::setLe32(config::county_table::entry(table, 0), config::county_table::kLocation, 18097);
+    bytes::setLe32(config::county_table::entry(table, 1), config::county_table::kLocation, 18057);
+    const std::vector<uint8_t> before(table.begin(), table.end());
+    int asked = 0;
+    QObject::connect(unit.get(), &sim::SimUnit::requestHandled, [&](quint32 command, int) {
+        if (command == link::cmd::kQuerySco.value && ++asked == 1) {
+            sim::Faults f;
+            f.onlyCommand = link::cmd::kQuerySco.value;
+            f.forcedStatus = -1;
+            unit->faultRules().push_back(f);
+        }
+    });
+    const tr::RetrieveResult r = retrieve(image);
+    EXPECT_EQ(r.outcome, tr::RetrieveResult::Outcome::Failed);
+    EXPECT_EQ(host.shown.back().title, "Get County Configuration Failed");
+    EXPECT_EQ(std::vector<uint8_t>(table.begin(), table.end()), before) << "the table read before stays";
 }
 
 }  // namespace
