@@ -612,7 +612,6 @@ void TTempestaWnd::click_query_config()
     options.debugMode = debugMode_;
     options.save = [this] { tool_.saveChanges(); };
     transfer::RetrieveConfiguration(*link_, tool_.image(), editPassword_->text(), options);
-    refreshViews();
 }
 
 void TTempestaWnd::click_program_config()

@@ -1,5 +1,6 @@
 #include "app/cli/cli_commands.h"
 
+#include "app/cli/cli_audio.h"
 #include "app/cli/cli_eas.h"
 #include "app/cli/cli_log.h"
 #include "app/cli/cli_transfer.h"
@@ -34,6 +35,7 @@ const char kTopHelp[] =
     "  eas      look up locations, compose and check EAS headers\n"
     "  unit     talk to a site's unit: identity, time, set-time, mode\n"
     "  ports    which serial device each COM number opens\n"
+    "  audio    check a WAV file and convert it to the unit's raw audio\n"
     "\n"
     "Options:\n"
     "  --workspace DIR   use DIR as the workspace (default: $TEMPESTA_WORKSPACE,\n"
@@ -402,6 +404,7 @@ int run(const QStringList& argsIn)
         return unitCommand(root, args.mid(1));
     if (cmd == "log")
         return logCommand(root, args.mid(1));
+    if (cmd == "audio") return audioCommand(args.mid(1));
     if (cmd == "ports")
         return ports(root, args.mid(1));
     return usage(QStringLiteral("unknown command \"%1\"").arg(cmd), kTopHelp);

@@ -1,0 +1,187 @@
+#include "app/cli/cli_audio.h"
+
+#include "alerts/audio_convert.h"
+#include "alerts/wav_info.h"
+#include "app/cli/cli_site_link.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace tempesta::cli {
+
+const char kAudioHelp[] =
+    "Usage: tempesta-cli audio SUBCOMMAND\n"
+    "\n"
+    "  info FILE.wav      print what the tool reads from a WAV file as JSON\n"
+    "                     (exit 1 when the file is not usable)\n"
+    "  convert FILE.wav OUT.raw [--section eas|user1|user2|user3] [--yes]\n"
+    "                     [--converter PROGRAM]\n"
+    "                     convert to the unit's raw audio (16-bit signed\n"
+    "                     big-endian, mono, 8000/s) with SoX; --yes accepts\n"
+    "                     truncation of audio longer than the section keeps\n"
+    "                     (2 minutes for eas, 1 minute for a user section);\n"
+    "                     --converter names the converter (default: sox on PATH)\n";
+
+namespace {
+
+const char* const kSectionNames[] = {"eas", "user1", "user2", "user3"};
+
+QString idText(const std::array<char, 4>& id) { return QString::fromLatin1(id.data(), 4); }
+
+QJsonObject infoJson(const alerts::WavInfo& w)
+{
+    QJsonObject o;
+    o["riffId"] = idText(w.riffId);
+    o["riffSize"] = qint64(w.riffSize);
+    o["waveId"] = idText(w.waveId);
+    o["fmtId"] = idText(w.fmtId);
+    o["fmtSize"] = qint64(w.fmtSize);
+    o["formatTag"] = int(w.formatTag);
+    o["channels"] = int(w.channels);
+    o["sampleRate"] = qint64(w.sampleRate);
+    o["byteRate"] = qint64(w.byteRate);
+    o["blockAlign"] = int(w.blockAlign);
+    o["bitsPerSample"] = int(w.bitsPerSample);
+    o["dataId"] = idText(w.dataId);
+    o["dataSize"] = qint64(w.dataSize);
+    o["dataOffset"] = qint64(w.dataOffset);
+    o["durationSeconds"] = qint64(w.durationSeconds);
+    return o;
+}
+
+void print(CliOutput& o, const QJsonObject& json) { o.out += QJsonDocument(json).toJson(QJsonDocument::Indented); }
+
+// Answers as the operator who gave (or did not give) --yes: the truncation
+// question is the only one asked, and without --yes it is declined.
+class AudioHost : public CliHost {
+public:
+    explicit AudioHost(bool yes) : yes_(yes) {}
+    Answer message(const QString& title, const QString& text, Buttons buttons, Icon icon) override
+    {
+        CliHost::message(title, text, buttons, icon);
+        switch (buttons) {
+        case Buttons::Ok:
+            return Answer::Ok;
+        case Buttons::OkCancel:
+            return yes_ ? Answer::Ok : Answer::Cancel;
+        case Buttons::YesNo:
+            return yes_ ? Answer::Yes : Answer::No;
+        }
+        return Answer::Cancel;
+    }
+
+private:
+    bool yes_;
+};
+
+int infoCommand(CliOutput& o, const QStringList& words)
+{
+    if (words.size() != 1)
+        return o.usage(QStringLiteral("audio info takes one FILE.wav"));
+    QFile f(words[0]);
+    if (!f.open(QIODevice::ReadOnly))
+        return o.fail(QStringLiteral("%1: %2").arg(words[0], f.errorString()));
+    const alerts::WavInfo info = alerts::ReadWavInfo(f);
+    if (!info.usable())
+        return o.fail(QStringLiteral("%1: not a usable WAV file").arg(words[0]));
+    print(o, infoJson(info));
+    return 0;
+}
+
+int convertCommand(CliOutput& o, const CommandArgs& a)
+{
+    if (a.words.size() != 2)
+        return o.usage(QStringLiteral("audio convert takes FILE.wav and OUT.raw"));
+    const QString sectionName = a.value(QStringLiteral("--section"), QStringLiteral("eas"));
+    int section = -1;
+    for (int i = 0; i < 4; ++i)
+        if (sectionName == QLatin1String(kSectionNames[i]))
+            section = i;
+    if (section < 0)
+        return o.usage(QStringLiteral("unknown section \"%1\" (eas, user1, user2 or user3)").arg(sectionName));
+
+    const QString wavPath = a.words[0];
+    const QString outPath = QFileInfo(a.words[1]).absoluteFilePath();
+    // The converter writes into a private folder; only a checked result
+    // reaches OUT.raw, so a failure never leaves a partial file there.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return o.fail(QStringLiteral("cannot create a temporary folder: %1").arg(scratch.errorString()));
+    alerts::ConvertOptions options;
+    options.converterProgram = a.value(QStringLiteral("--converter"), options.converterProgram);
+    options.outputFolder = scratch.path();
+
+    AudioHost host(a.has(QStringLiteral("--yes")));
+    const QString raw = alerts::ConvertWavForUnit(wavPath, alerts::AudioSection(section), host, options);
+
+    QJsonObject json;
+    json["input"] = wavPath;
+    json["section"] = sectionName;
+    json["messages"] = host.messages();
+    if (raw.isEmpty()) {
+        json["ok"] = false;
+        print(o, json);
+        return o.fail(host.shown.empty() ? QStringLiteral("conversion failed") : host.lastText());
+    }
+    if ((QFileInfo::exists(outPath) && !QFile::remove(outPath)) || !QFile::copy(raw, outPath)) {
+        json["ok"] = false;
+        print(o, json);
+        return o.fail(QStringLiteral("cannot write %1").arg(outPath));
+    }
+    QFile wav(wavPath);
+    alerts::WavInfo info;
+    if (wav.open(QIODevice::ReadOnly))
+        info = alerts::ReadWavInfo(wav);
+    json["ok"] = true;
+    json["output"] = outPath;
+    json["bytes"] = QFileInfo(outPath).size();
+    json["durationSeconds"] = qint64(info.durationSeconds);
+    json["truncated"] = info.durationSeconds > alerts::SectionLimitSeconds(alerts::AudioSection(section));
+    print(o, json);
+    return 0;
+}
+
+}  // namespace
+
+int audioCommand(const QStringList& args)
+{
+    QByteArray out, err;
+    const int rc = audioCommand(args, out, err);
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fwrite(err.constData(), 1, size_t(err.size()), stderr);
+    return rc;
+}
+
+int audioCommand(const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)
+{
+    CliOutput o{outBytes, errBytes, kAudioHelp};
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        o.out += kAudioHelp;
+        return 0;
+    }
+    int rc = 0;
+    const auto parsed = ParseCommandArgs(args, {QStringLiteral("--section"), QStringLiteral("--converter")},
+                                         {QStringLiteral("--yes")}, o, rc);
+    if (!parsed)
+        return rc;
+    if (parsed->words.isEmpty())
+        return o.usage(QStringLiteral("no audio subcommand given"));
+    const QString sub = parsed->words[0];
+    CommandArgs rest = *parsed;
+    rest.words.removeFirst();
+    if (sub == QLatin1String("info")) {
+        if (!rest.values.empty() || !rest.flags.empty())
+            return o.usage(QStringLiteral("audio info takes no options"));
+        return infoCommand(o, rest.words);
+    }
+    if (sub == QLatin1String("convert"))
+        return convertCommand(o, rest);
+    return o.usage(QStringLiteral("unknown audio subcommand \"%1\"").arg(sub));
+}
+
+}  // namespace tempesta::cli

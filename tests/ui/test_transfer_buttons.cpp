@@ -1,0 +1,56 @@
+// The window's configuration transfer buttons against the simulated unit.
+#include "config/county_config.h"
+#include "config/main_config.h"
+#include "link/device_link.h"
+#include "sim_unit.h"
+#include "ui/main_window.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace tempesta;
+
+TEST(TransferButtons, RetrieveThenProgramFromTheMainPage)
+{
+    sim::SimUnit unit;
+    ASSERT_TRUE(unit.listenTcp());
+    ASSERT_TRUE(unit.loadDefaultConfiguration());
+    QTemporaryDir dir;
+    link::ScriptedHost host;
+    ui::TTempestaWnd w(app::Workspace::at(dir.path()), &host);
+    w.show();
+    w.editCommIp()->setText("127.0.0.1");
+    w.spinCommTcpPort()->setValue(unit.tcpPort());
+    w.editCommPassword()->setText("1234");
+    config::main_info::setDeviceText(w.tool().image().record(config::Section::MainInfo), "Ethernet TCP Port");
+    w.deviceLink().ApplyDeviceText("Ethernet TCP Port");
+
+    auto* retrieve = w.findChild<QPushButton*>("btn_query_config");
+    auto* program = w.findChild<QPushButton*>("btn_program_config");
+    ASSERT_NE(retrieve, nullptr);
+    ASSERT_NE(program, nullptr);
+    EXPECT_TRUE(retrieve->text().startsWith("Retrieve"));
+
+    host.answers = {link::OperatorHost::Answer::Ok};
+    retrieve->click();
+    const auto counties = w.tool().image().record(config::Section::CountyTable);
+    EXPECT_EQ(config::county_table::locationNumber(counties, 0), 18097u);
+    EXPECT_EQ(host.shown.front().title, "Retrieve Encoder/Decoder Configuration");
+    EXPECT_TRUE(w.pgcMain()->isEnabled());
+
+    // The operator sees what would change and agrees; nothing differs yet.
+    host.shown.clear();
+    host.answers = {link::OperatorHost::Answer::Yes};
+    program->click();
+    ASSERT_FALSE(host.shown.empty());
+    EXPECT_EQ(host.shown.front().title, "Program Encoder/Decoder Configuration");
+    EXPECT_TRUE(host.shown.front().text.startsWith("The Encoder/Decoder already holds this configuration."))
+        << host.shown.front().text.toStdString();
+    EXPECT_EQ(unit.configStore().counters().endMarker, 1);
+    EXPECT_FALSE(QDir(dir.path() + "/Configs/archive").entryList(QDir::Files).isEmpty()) << "a backup was kept";
+    EXPECT_TRUE(w.pgcMain()->isEnabled());
+}
