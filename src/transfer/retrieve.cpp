@@ -42,54 +42,49 @@ uint32_t BoardWord(const config::ConfigImage& image, size_t offset)
 
 // --- Unit sections -----------------------------------------------------------------
 
-bool ReadSystem(TransferRun& run, const StepRow& row)
+using Decode = bool (*)(std::span<uint8_t>, const QByteArray&);
+using DecodeOlderPair = bool (*)(std::span<uint8_t>, const QByteArray&, const QByteArray&);
+
+// Current units answer the section in one reply; older units in two replies
+// to their own queries, which the section's older decode combines.
+bool ReadWholeOrOlderPair(TransferRun& run, const StepRow& row, Section section, Decode decode,
+                          link::CommandId firstOlder, link::CommandId secondOlder, DecodeOlderPair decodeOlder)
 {
-    auto rec = run.work().record(Section::SystemConfig);
+    auto rec = run.work().record(section);
     if (run.current) {
         const auto reply = run.exchange(row);
-        if (reply.empty() || !config::system_info::decode(rec, Bytes(reply)))
-            return false;
-        // The site keeps its own name, whatever the unit calls itself.
-        config::system_info::setSiteName(
-            rec, config::main_info::siteName(run.work().record(Section::MainInfo)));
-    } else {
-        const auto sys = run.exchange(row, std::span<const uint8_t>(), cmd::kQuerySys);
-        if (sys.empty())
-            return false;
-        const auto efsk = run.exchange(row, std::span<const uint8_t>(), cmd::kQueryEfsk);
-        if (efsk.empty() || !config::system_info::decodeOlder(rec, Bytes(sys), Bytes(efsk)))
-            return false;
+        return !reply.empty() && decode(rec, Bytes(reply));
     }
-    run.work().sanitize(Section::SystemConfig);
-    return true;
+    const auto first = run.exchange(row, std::span<const uint8_t>(), firstOlder);
+    if (first.empty())
+        return false;
+    const auto second = run.exchange(row, std::span<const uint8_t>(), secondOlder);
+    return !second.empty() && decodeOlder(rec, Bytes(first), Bytes(second));
 }
 
 bool ReadAudio(TransferRun& run, const StepRow& row)
 {
-    auto rec = run.work().record(Section::AudioConfig);
-    if (run.current) {
-        const auto reply = run.exchange(row);
-        return !reply.empty() && config::audio_info::decode(rec, Bytes(reply));
-    }
-    const auto audio = run.exchange(row, std::span<const uint8_t>(), cmd::kQueryAudio);
-    if (audio.empty())
-        return false;
-    const auto expansion = run.exchange(row, std::span<const uint8_t>(), cmd::kQueryAxp);
-    return !expansion.empty() && config::audio_info::decodeOlder(rec, Bytes(audio), Bytes(expansion));
+    return ReadWholeOrOlderPair(run, row, Section::AudioConfig, config::audio_info::decode, cmd::kQueryAudio,
+                                cmd::kQueryAxp, config::audio_info::decodeOlder);
 }
 
 bool ReadDevices(TransferRun& run, const StepRow& row)
 {
-    auto rec = run.work().record(Section::DeviceConfig);
-    if (run.current) {
-        const auto reply = run.exchange(row);
-        return !reply.empty() && config::device_info::decode(rec, Bytes(reply));
-    }
-    const auto cg = run.exchange(row, std::span<const uint8_t>(), cmd::kQueryCgRec);
-    if (cg.empty())
+    return ReadWholeOrOlderPair(run, row, Section::DeviceConfig, config::device_info::decode, cmd::kQueryCgRec,
+                                cmd::kQueryGNet, config::device_info::decodeOlder);
+}
+
+bool ReadSystem(TransferRun& run, const StepRow& row)
+{
+    if (!ReadWholeOrOlderPair(run, row, Section::SystemConfig, config::system_info::decode, cmd::kQuerySys,
+                              cmd::kQueryEfsk, config::system_info::decodeOlder))
         return false;
-    const auto phone = run.exchange(row, std::span<const uint8_t>(), cmd::kQueryGNet);
-    return !phone.empty() && config::device_info::decodeOlder(rec, Bytes(cg), Bytes(phone));
+    // The site keeps its own name, whatever the unit calls itself.
+    if (run.current)
+        config::system_info::setSiteName(run.work().record(Section::SystemConfig),
+                                         config::main_info::siteName(run.work().record(Section::MainInfo)));
+    run.work().sanitize(Section::SystemConfig);
+    return true;
 }
 
 bool ReadStationMessages(TransferRun& run, const StepRow& row)
