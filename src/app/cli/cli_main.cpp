@@ -4,6 +4,7 @@
 #include "app/cli/cli_commands.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -13,6 +14,10 @@ int main(int argc, char** argv)
 {
     ::umask(077);
     QCoreApplication app(argc, argv);
+    // Failures reach scripts as one line on stderr; the modules' own log
+    // lines stay quiet unless asked for with QT_LOGGING_RULES.
+    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("tempesta.*=false"));
     QStringList args = app.arguments();
     args.removeFirst();
     try {
