@@ -82,6 +82,9 @@ bool NeedsSession(uint32_t command)
 {
     if (command == cmd::kLogon.value || command == cmd::kLogoff.value || command == cmd::kSetBaud.value)
         return false;
+    // The alert controls an operator must reach at once go without a logon.
+    if (command == cmd::kAbortAlert.value || command == cmd::kTriggerAlert.value || command == cmd::kReset.value)
+        return false;
     switch ((command >> 16) & 0xFF) {
     case 1: case 2: case 3: case 4: case 6: case 9: case 11: case 13:
         return true;
@@ -410,6 +413,26 @@ struct SimUnit::Impl final : detail::UnitCore {
                 o.status = kProcessingError;
         } else if (c == cmd::kEraseLog.value) {
             eventLog.erase();
+        } else if (c == cmd::kEncode.value) {
+            // The header text ends at its 0x00; what follows is padding.
+            const auto end = std::find(p.begin(), p.end(), uint8_t(0));
+            if (end == p.end() || end == p.begin()) {
+                o.status = kPayloadError;
+            } else {
+                alerts.lastEncoded.assign(p.begin(), end);
+                ++alerts.encodes;
+            }
+        } else if (c == cmd::kAbortAlert.value) {
+            ++alerts.aborts;
+        } else if (c == cmd::kTriggerAlert.value) {
+            if (p.size() < 4 || bytes::be32(p, 0) != 4)
+                o.status = kPayloadError;
+            else
+                ++alerts.triggers;
+        } else if (c == cmd::kReset.value) {
+            ++alerts.resets;
+        } else if (c == cmd::kAudioSwitch.value) {
+            alerts.audioSwitch = p.empty() ? -1 : int(p[0]);
         } else if (auto it = sectionBytes.find(c); it != sectionBytes.end()) {
             o.payload = it->second;
         // --- configuration store ---
@@ -458,6 +481,7 @@ struct SimUnit::Impl final : detail::UnitCore {
     std::vector<Faults> rules;
     std::map<uint32_t, std::vector<uint8_t>> sectionBytes;
     EventLogModel eventLog;
+    AlertState alerts;
     ConfigStore configStore;
     QString autoSavePath;
     std::vector<ReceivedRequest> log;
@@ -674,6 +698,7 @@ const std::vector<ReceivedRequest>& SimUnit::requestLog() const { return d->log;
 void SimUnit::clearRequestLog() { d->log.clear(); }
 std::map<uint32_t, std::vector<uint8_t>>& SimUnit::sections() { return d->sectionBytes; }
 EventLogModel& SimUnit::eventLog() { return d->eventLog; }
+AlertState& SimUnit::alertState() { return d->alerts; }
 
 // --- configuration store -----------------------------------------------------
 ConfigStore& SimUnit::configStore() { return d->configStore; }

@@ -114,6 +114,16 @@ struct ReceivedRequest {
     size_t replyBytes = 0;                   // the answer's payload bytes (before padding)
 };
 
+// What the alert controls did to the unit.
+struct AlertState {
+    std::string lastEncoded;   // the last header (or "NNNN") the encoder was given
+    int encodes = 0;
+    int aborts = 0;
+    int triggers = 0;
+    int resets = 0;
+    int audioSwitch = -1;      // the last audio switch value (-1: none yet)
+};
+
 class SimUnit : public QObject {
     Q_OBJECT
 public:
@@ -162,6 +172,7 @@ public:
     // The event log: entries and records the log queries answer, erased by
     // the erase command.
     EventLogModel& eventLog();
+    AlertState& alertState();
     // Configuration sections as the unit would answer them, by query command.
     // An entry here answers its query before the configuration store does.
     std::map<uint32_t, std::vector<uint8_t>>& sections();

@@ -1,5 +1,7 @@
 #include "alerts/eas_header.h"
 
+#include "alerts/eas_events.h"
+
 #include "common/text.h"
 
 #include <algorithm>
@@ -132,5 +134,40 @@ std::string ValidateEncoderHeader(std::string_view header, int hours, int minute
 }
 
 std::string CapTestHeader() { return "ZCZC-EAS-RMT-018000+0015-" + UtcIssueStamp() + "-CAP SOFT-"; }
+
+EncoderHeader ComposeEncoderHeaderFor(std::string_view eventCode, std::span<const uint32_t> locations, int hours,
+                                      int minutes)
+{
+    EncoderHeader out;
+    std::string code(eventCode);
+    for (char& c : code)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    // The encoder offers the standard events without EAN, EAT and the local
+    // access events.
+    const int e = findEvent(code);
+    if (e < 2 || e >= kFirstLocalAccessEvent) {
+        out.problem = code + " is not an event the encoder sends";
+        return out;
+    }
+    out.eventIndex = e;
+    const EventRow& row = kEventTable[size_t(e)];
+    const std::string eventItem = std::string(row.code) + " - " + std::string(row.name);
+    for (const uint32_t n : locations) {
+        const int index = FindLocationIndex({}, n);
+        if (index < 0) {
+            out.problem = "no location " + std::to_string(n);
+            return out;
+        }
+        out.items.push_back(LocationItemText(kLocationTable[size_t(index)]));
+    }
+    if (out.items.size() > size_t(kMaxHeaderLocations)) {
+        out.problem = std::string(kMaxCountiesMessage);
+        return out;
+    }
+    out.header = ComposeEncoderHeader(eventItem, out.items, hours, minutes);
+    out.problem = ValidateEncoderHeader(out.header, hours, minutes);
+    return out;
+}
 
 }  // namespace tempesta::alerts

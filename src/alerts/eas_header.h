@@ -65,6 +65,19 @@ bool IsValidEncoderDuration(int hours, int minutes);
 // The message to show and refuse the send with, or empty when the header may go.
 std::string ValidateEncoderHeader(std::string_view header, int hours, int minutes);
 
+// The encoder page's header for an event code and location numbers, as the
+// page composes it from its lists: `problem` is the text that refuses the
+// send (an event the encoder does not offer, an unknown location, more than
+// 31, or what ValidateEncoderHeader says), empty when the header may go.
+struct EncoderHeader {
+    std::string header;
+    std::string problem;
+    int eventIndex = -1;
+    std::vector<std::string> items;   // the check-list items, in order
+};
+EncoderHeader ComposeEncoderHeaderFor(std::string_view eventCode, std::span<const uint32_t> locations, int hours,
+                                      int minutes);
+
 // "ZCZC-EAS-RMT-018000+0015-" + UtcIssueStamp() + "-CAP SOFT-".
 std::string CapTestHeader();
 

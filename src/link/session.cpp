@@ -89,8 +89,8 @@ SessionResult RunSession(DeviceLink& link, const QString& password, const Sessio
         SessionRelease release(link);
         host.setPagesEnabled(false);
         host.showWait(operation.waitText, false);
-        const int32_t number = link.Logon(password);
-        if (number < limits::kFirstSession)
+        const int32_t number = operation.logon ? link.Logon(password) : 0;
+        if (operation.logon && number < limits::kFirstSession)
             return SessionResult::LogonFailed;
         release.setSession(number);
         Session session(link, number);
@@ -100,6 +100,8 @@ SessionResult RunSession(DeviceLink& link, const QString& password, const Sessio
     }
     if (ok)
         return SessionResult::Succeeded;
+    if (!operation.reportFailure)
+        return SessionResult::Failed;
     QString text = link.StatusMessage(failedStatus);
     if (text.isEmpty())
         text = operation.fallbackMessage;

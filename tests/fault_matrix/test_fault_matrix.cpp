@@ -8,6 +8,7 @@
 #include "config/config_file.h"
 #include "config/main_config.h"
 #include "common/device_time.h"
+#include "alerts/alert_ops.h"
 #include "config/county_config.h"
 #include "eventlog/log_download.h"
 #include "config/nic_config.h"
@@ -229,6 +230,23 @@ Operation ProgramOp()
             }};
 }
 
+Operation SendAlertOp()
+{
+    static const std::string kHeader = "RWT-018097-018000+0015-";
+    return {"Send Event to the Encoder", [](Rig& r) { return alerts::SendAlert(r.link(), r.password, kHeader); },
+            [](Rig& r) { r.unit().alertState() = {}; },
+            [](Rig& r) -> std::string {
+                return r.unit().alertState().lastEncoded == kHeader ? "" : "the unit was not given the header";
+            }};
+}
+
+Operation AbortAlertOp()
+{
+    return {"Abort Alert", [](Rig& r) { return alerts::AbortAlert(r.link()); },
+            [](Rig& r) { r.unit().alertState() = {}; },
+            [](Rig& r) -> std::string { return r.unit().alertState().aborts > 0 ? "" : "the unit never aborted"; }};
+}
+
 struct Case {
     const char* name;
     Operation (*make)();
@@ -253,6 +271,9 @@ const Case kCases[] = {
     {"LogEraseTcp", EraseLogOp, Line::Tcp},
     {"RetrieveTcp", RetrieveOp, Line::Tcp},
     {"ProgramTcp", ProgramOp, Line::Tcp},
+    {"SendAlertTcp", SendAlertOp, Line::Tcp},
+    {"AbortAlertTcp", AbortAlertOp, Line::Tcp},
+    {"AbortAlertSerial", AbortAlertOp, Line::Serial},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

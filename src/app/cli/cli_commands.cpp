@@ -2,6 +2,7 @@
 
 #include "app/cli/cli_audio.h"
 #include "app/cli/cli_eas.h"
+#include "app/cli/cli_alert.h"
 #include "app/cli/cli_log.h"
 #include "app/cli/cli_transfer.h"
 #include "app/cli/cli_unit.h"
@@ -33,7 +34,9 @@ const char kTopHelp[] =
     "  sites    list, add, select, rename and delete sites\n"
     "  config   import, export, dump and resave configuration files\n"
     "  eas      look up locations, compose and check EAS headers\n"
-    "  unit     talk to a site's unit: identity, time, set-time, mode\n"
+    "  unit     talk to a site's unit: identity, time, set-time, mode, reset\n"
+    "  log      render log records; download, erase and locate a site's event log\n"
+    "  alert    send an alert or EOM, abort or trigger an alert on a site's unit\n"
     "  ports    which serial device each COM number opens\n"
     "  audio    check a WAV file and convert it to the unit's raw audio\n"
     "\n"
@@ -404,6 +407,8 @@ int run(const QStringList& argsIn)
         return unitCommand(root, args.mid(1));
     if (cmd == "log")
         return logCommand(root, args.mid(1));
+    if (cmd == "alert")
+        return alertCommand(root, args.mid(1));
     if (cmd == "audio") return audioCommand(args.mid(1));
     if (cmd == "ports")
         return ports(root, args.mid(1));

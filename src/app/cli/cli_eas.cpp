@@ -89,30 +89,19 @@ int header(const QStringList& a)
     if (!okH || !okM)
         return usageLine(QStringLiteral("--duration takes four digits HHMM"));
 
-    // The encoder offers the standard events without EAN, EAT and the local
-    // access events.
-    const int e = alerts::findEvent(event.toUpper().toLatin1().toStdString());
-    if (e < 2 || e >= alerts::kFirstLocalAccessEvent)
-        return failLine(QStringLiteral("%1 is not an event the encoder sends").arg(event));
-    const alerts::EventRow& row = alerts::kEventTable[size_t(e)];
-    const std::string eventItem = std::string(row.code) + " - " + std::string(row.name);
-
-    std::vector<std::string> items;
+    std::vector<uint32_t> numbers;
     for (const QString& l : locations) {
         bool ok = false;
         const uint n = l.toUInt(&ok);
-        const int index = ok ? alerts::FindLocationIndex({}, n) : -1;
-        if (index < 0)
-            return failLine(QStringLiteral("no location %1").arg(l));
-        items.push_back(alerts::LocationItemText(alerts::kLocationTable[size_t(index)]));
+        numbers.push_back(ok ? n : 0);
     }
-    if (items.size() > size_t(alerts::kMaxHeaderLocations))
-        return failLine(QString::fromLatin1(alerts::kMaxCountiesMessage.data(),
-                                            qsizetype(alerts::kMaxCountiesMessage.size())));
-    const std::string text = alerts::ComposeEncoderHeader(eventItem, items, hours, minutes);
-    const std::string problem = alerts::ValidateEncoderHeader(text, hours, minutes);
-    if (!problem.empty())
-        return failLine(QString::fromStdString(problem));
+    const alerts::EncoderHeader composed =
+        alerts::ComposeEncoderHeaderFor(event.toLatin1().toStdString(), numbers, hours, minutes);
+    if (!composed.problem.empty())
+        return failLine(QString::fromStdString(composed.problem));
+    const alerts::EventRow& row = alerts::kEventTable[size_t(composed.eventIndex)];
+    const std::vector<std::string>& items = composed.items;
+    const std::string& text = composed.header;
     QJsonObject o;
     o["event"] = qs(row.code);
     o["eventName"] = qs(row.name);

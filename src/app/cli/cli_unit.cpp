@@ -1,5 +1,6 @@
 #include "app/cli/cli_unit.h"
 
+#include "alerts/alert_ops.h"
 #include "app/cli/cli_site_link.h"
 
 #include "link/operator_host.h"
@@ -29,6 +30,7 @@ const char kUnitHelp[] =
     "  time               print the unit's clock\n"
     "  set-time           set the unit's clock from this computer's (needs a password)\n"
     "  mode auto|manual   switch the unit to automatic or manual mode (needs a password)\n"
+    "  reset --yes        restart the unit (Reset Hardware)\n"
     "\n"
     "The site's configuration file gives the connection (Ethernet, direct COM port\n"
     "or MODEM); COM numbers map to devices through <workspace>/comports.txt.\n"
@@ -74,7 +76,8 @@ int unitCommand(const QString& workspaceRoot, const QStringList& args, QByteArra
 
     int rc = 0;
     const auto parsed =
-        ParseCommandArgs(args, {QStringLiteral("--site"), QStringLiteral("--password-file")}, {}, o, rc);
+        ParseCommandArgs(args, {QStringLiteral("--site"), QStringLiteral("--password-file")}, {QStringLiteral("--yes")},
+                         o, rc);
     if (!parsed)
         return rc;
     const QString site = parsed->value(QStringLiteral("--site"));
@@ -87,9 +90,13 @@ int unitCommand(const QString& workspaceRoot, const QStringList& args, QByteArra
             return o.usage(QStringLiteral("unit mode takes auto or manual"));
         manual = words[1] == QLatin1String("manual");
     } else if (command == QLatin1String("identity") || command == QLatin1String("time") ||
-               command == QLatin1String("set-time")) {
+               command == QLatin1String("set-time") || command == QLatin1String("reset")) {
         if (words.size() != 1)
             return o.usage(QStringLiteral("unit %1 takes no further words").arg(command));
+        if (command == QLatin1String("reset") && !parsed->has(QStringLiteral("--yes"))) {
+            o.err += "This restarts the Encoder/Decoder: alerts on air stop.\n";
+            return o.usage(QStringLiteral("unit reset needs --yes"));
+        }
     } else {
         return o.usage(QStringLiteral("unknown unit command \"%1\"").arg(command));
     }
@@ -138,6 +145,12 @@ int unitCommand(const QString& workspaceRoot, const QStringList& args, QByteArra
             result["utc"] = unit_time::DeviceEpoch().addSecs(seconds).toString(Qt::ISODate);
             result["text"] = unit_time::DeviceTimeToText(zone, seconds);
         }
+    } else if (command == QLatin1String("reset")) {
+        // Reset Hardware shows nothing on failure; the command line says so.
+        if (!alerts::ResetHardware(device))
+            rc = o.fail(QStringLiteral("the unit did not take the reset"));
+        else
+            result["reset"] = true;
     } else if (command == QLatin1String("set-time")) {
         if (!link::SetTime(device, image, password)) {
             rc = o.fail(host.lastText().isEmpty() ? QStringLiteral("the clock was not set") : host.lastText());
