@@ -85,6 +85,9 @@ bool NeedsSession(uint32_t command)
     // The alert controls an operator must reach at once go without a logon.
     if (command == cmd::kAbortAlert.value || command == cmd::kTriggerAlert.value || command == cmd::kReset.value)
         return false;
+    // Audio uploads come without a logon.
+    if (command == cmd::kAudioUploadStart.value || command == cmd::kAudioUploadBlock.value)
+        return false;
     switch ((command >> 16) & 0xFF) {
     case 1: case 2: case 3: case 4: case 6: case 9: case 11: case 13:
         return true;
@@ -431,6 +434,31 @@ struct SimUnit::Impl final : detail::UnitCore {
                 ++alerts.triggers;
         } else if (c == cmd::kReset.value) {
             ++alerts.resets;
+        } else if (c == cmd::kAudioUploadStart.value) {
+            if (p.size() < 4 || p[3] < 1 || p[3] > 4) {
+                o.status = kPayloadError;
+            } else {
+                alerts.uploadSection = p[3];
+                alerts.audio[p[3]].clear();
+            }
+        } else if (c == cmd::kAudioUploadBlock.value) {
+            if (p.size() < 4) {
+                o.status = kPayloadError;
+            } else if (p[3] == 1) {
+                ++alerts.uploadEnds;
+                alerts.uploadSection = 0;
+            } else if (alerts.uploadSection == 0 || p.size() < 8) {
+                o.status = kProcessingError;
+            } else {
+                // Blocks land at their offsets; a block sent twice lands twice
+                // in the same place.
+                const size_t offset = bytes::be32(p, 4);
+                auto& section = alerts.audio[alerts.uploadSection];
+                if (section.size() < offset + p.size() - 8)
+                    section.resize(offset + p.size() - 8, 0);
+                std::copy(p.begin() + 8, p.end(), section.begin() + ptrdiff_t(offset));
+                ++alerts.uploadBlocks;
+            }
         } else if (c == cmd::kAudioSwitch.value) {
             alerts.audioSwitch = p.empty() ? -1 : int(p[0]);
         } else if (auto it = sectionBytes.find(c); it != sectionBytes.end()) {

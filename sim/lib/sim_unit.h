@@ -122,6 +122,11 @@ struct AlertState {
     int triggers = 0;
     int resets = 0;
     int audioSwitch = -1;      // the last audio switch value (-1: none yet)
+    // Audio sections 1-4 as uploaded, assembled by offset.
+    std::map<int, std::vector<uint8_t>> audio;
+    int uploadSection = 0;     // the section an upload is filling (0: none)
+    int uploadBlocks = 0;      // data blocks taken
+    int uploadEnds = 0;        // end blocks taken
 };
 
 class SimUnit : public QObject {

@@ -1,7 +1,7 @@
 // WAV checking and conversion to the unit's raw audio. Every WAV file is
 // built here byte by byte; the conversions run the real SoX, or small shell
 // scripts standing in for a converter that fails, hangs or misbehaves.
-#include "alerts/audio_convert.h"
+#include "alerts/ops/audio_convert.h"
 #include "alerts/wav_info.h"
 #include "link/operator_host.h"
 

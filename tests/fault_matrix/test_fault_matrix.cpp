@@ -8,7 +8,7 @@
 #include "config/config_file.h"
 #include "config/main_config.h"
 #include "common/device_time.h"
-#include "alerts/alert_ops.h"
+#include "alerts/ops/alert_ops.h"
 #include "config/county_config.h"
 #include "eventlog/log_download.h"
 #include "config/nic_config.h"

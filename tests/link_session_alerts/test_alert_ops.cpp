@@ -3,7 +3,7 @@
 #include "link_session/cli_rig.h"
 #include "link_session/link_rig.h"
 
-#include "alerts/alert_ops.h"
+#include "alerts/ops/alert_ops.h"
 #include "app/cli/cli_alert.h"
 #include "app/cli/cli_unit.h"
 

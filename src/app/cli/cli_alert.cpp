@@ -1,6 +1,6 @@
 #include "app/cli/cli_alert.h"
 
-#include "alerts/alert_ops.h"
+#include "alerts/ops/alert_ops.h"
 #include "alerts/eas_events.h"
 #include "alerts/eas_header.h"
 #include "app/cli/cli_site_link.h"

@@ -1,6 +1,7 @@
 #include "app/cli/cli_audio.h"
 
-#include "alerts/audio_convert.h"
+#include "alerts/ops/audio_convert.h"
+#include "alerts/ops/audio_upload.h"
 #include "alerts/wav_info.h"
 #include "app/cli/cli_site_link.h"
 
@@ -19,6 +20,8 @@ const char kAudioHelp[] =
     "\n"
     "  info FILE.wav      print what the tool reads from a WAV file as JSON\n"
     "                     (exit 1 when the file is not usable)\n"
+    "  upload --site NAME --section eas|user1|user2|user3 FILE.wav --yes\n"
+    "                     convert and load the audio into the unit's section\n"
     "  convert FILE.wav OUT.raw [--section eas|user1|user2|user3] [--yes]\n"
     "                     [--converter PROGRAM]\n"
     "                     convert to the unit's raw audio (16-bit signed\n"
@@ -146,18 +149,68 @@ int convertCommand(CliOutput& o, const CommandArgs& a)
     return 0;
 }
 
+int uploadCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a)
+{
+    if (a.words.size() != 1)
+        return o.usage(QStringLiteral("audio upload takes one FILE.wav"));
+    const QString site = a.value(QStringLiteral("--site"));
+    if (site.isEmpty())
+        return o.usage(QStringLiteral("audio upload needs --site NAME"));
+    const QString sectionName = a.value(QStringLiteral("--section"));
+    int section = -1;
+    for (int i = 0; i < 4; ++i)
+        if (sectionName == QLatin1String(kSectionNames[i]))
+            section = i;
+    if (section < 0)
+        return o.usage(QStringLiteral("audio upload needs --section eas|user1|user2|user3"));
+    if (!a.has(QStringLiteral("--yes"))) {
+        o.err += "This replaces the audio of the unit's \"" + sectionName.toLatin1() + "\" section.\n";
+        return o.usage(QStringLiteral("audio upload needs --yes"));
+    }
+    QString error;
+    const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
+    if (!siteLink)
+        return o.fail(error);
+    QTemporaryDir scratch(siteLink->workspace().root + QStringLiteral("audio-XXXXXX"));
+    if (!scratch.isValid())
+        return o.fail(QStringLiteral("cannot create a temporary folder: %1").arg(scratch.errorString()));
+    alerts::ConvertOptions options;
+    options.converterProgram = a.value(QStringLiteral("--converter"), options.converterProgram);
+    options.outputFolder = scratch.path();
+    // --yes also answers the truncation question.
+    AudioHost converting(true);
+    const QString raw = alerts::ConvertWavForUnit(a.words[0], alerts::AudioSection(section), converting, options);
+    if (raw.isEmpty())
+        return o.fail(converting.shown.empty() ? QStringLiteral("conversion failed") : converting.lastText());
+    const alerts::UploadResult r =
+        alerts::UploadAudioSection(siteLink->device(), siteLink->image(), raw, alerts::AudioSection(section));
+    const QString shown = siteLink->host().lastText();
+    siteLink->close();
+    if (!r.ok)
+        return o.fail(!r.message.isEmpty() ? r.message
+                      : !shown.isEmpty()   ? shown
+                                           : QStringLiteral("the audio was not uploaded"));
+    QJsonObject json;
+    json["site"] = site;
+    json["section"] = sectionName;
+    json["bytes"] = qint64(r.bytesSent);
+    json["blocks"] = r.blocks;
+    print(o, json);
+    return 0;
+}
+
 }  // namespace
 
-int audioCommand(const QStringList& args)
+int audioCommand(const QString& workspaceRoot, const QStringList& args)
 {
     QByteArray out, err;
-    const int rc = audioCommand(args, out, err);
+    const int rc = audioCommand(workspaceRoot, args, out, err);
     std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
     std::fwrite(err.constData(), 1, size_t(err.size()), stderr);
     return rc;
 }
 
-int audioCommand(const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)
+int audioCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)
 {
     CliOutput o{outBytes, errBytes, kAudioHelp};
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
@@ -165,7 +218,9 @@ int audioCommand(const QStringList& args, QByteArray& outBytes, QByteArray& errB
         return 0;
     }
     int rc = 0;
-    const auto parsed = ParseCommandArgs(args, {QStringLiteral("--section"), QStringLiteral("--converter")},
+    const auto parsed = ParseCommandArgs(args,
+                                         {QStringLiteral("--section"), QStringLiteral("--converter"),
+                                          QStringLiteral("--site"), QStringLiteral("--password-file")},
                                          {QStringLiteral("--yes")}, o, rc);
     if (!parsed)
         return rc;
@@ -181,6 +236,8 @@ int audioCommand(const QStringList& args, QByteArray& outBytes, QByteArray& errB
     }
     if (sub == QLatin1String("convert"))
         return convertCommand(o, rest);
+    if (sub == QLatin1String("upload"))
+        return uploadCommand(o, workspaceRoot, rest);
     return o.usage(QStringLiteral("unknown audio subcommand \"%1\"").arg(sub));
 }
 

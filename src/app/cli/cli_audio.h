@@ -9,7 +9,7 @@ extern const char kAudioHelp[];
 
 // args: what follows "audio". Exit 0 success, 1 failure (message on stderr),
 // 2 bad usage.
-int audioCommand(const QStringList& args);
-int audioCommand(const QStringList& args, QByteArray& out, QByteArray& err);
+int audioCommand(const QString& workspaceRoot, const QStringList& args);
+int audioCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& out, QByteArray& err);
 
 }  // namespace tempesta::cli

@@ -409,7 +409,8 @@ int run(const QStringList& argsIn)
         return logCommand(root, args.mid(1));
     if (cmd == "alert")
         return alertCommand(root, args.mid(1));
-    if (cmd == "audio") return audioCommand(args.mid(1));
+    if (cmd == "audio")
+        return audioCommand(root, args.mid(1));
     if (cmd == "ports")
         return ports(root, args.mid(1));
     return usage(QStringLiteral("unknown command \"%1\"").arg(cmd), kTopHelp);

@@ -1,6 +1,6 @@
 #include "app/cli/cli_unit.h"
 
-#include "alerts/alert_ops.h"
+#include "alerts/ops/alert_ops.h"
 #include "app/cli/cli_site_link.h"
 
 #include "link/operator_host.h"

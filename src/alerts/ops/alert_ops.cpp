@@ -1,4 +1,4 @@
-#include "alerts/alert_ops.h"
+#include "alerts/ops/alert_ops.h"
 
 #include "common/wait.h"
 #include "link/session.h"

@@ -1,4 +1,4 @@
-#include "alerts/audio_convert.h"
+#include "alerts/ops/audio_convert.h"
 
 #include "alerts/wav_info.h"
 #include "common/logging.h"
