@@ -82,8 +82,9 @@ TEST_F(LogDownloadTest, FirstDownloadStoresEveryEntryThenAMarker)
     ASSERT_EQ(sizeRequests().size(), 1u);
     EXPECT_TRUE(sizeRequests()[0].empty()) << "no resume time and no filter: an empty size request";
     for (const auto& r : unit->requestLog()) {
-        if (r.command == link::cmd::kQueryEvt.value)
+        if (r.command == link::cmd::kQueryEvt.value) {
             EXPECT_EQ(r.parameter, 0u);
+        }
     }
     EXPECT_TRUE(host.shown.empty());
     EXPECT_EQ(host.logsPageShown, 1);
