@@ -9,6 +9,7 @@
 #include "config/main_config.h"
 #include "common/device_time.h"
 #include "alerts/ops/alert_ops.h"
+#include "config/audio_config.h"
 #include "config/county_config.h"
 #include "eventlog/log_download.h"
 #include "config/nic_config.h"
@@ -230,6 +231,66 @@ Operation ProgramOp()
             }};
 }
 
+Operation ProgramAudioOp()
+{
+    return {"Upload Audio Configuration",
+            [](Rig& r) {
+                return transfer::ProgramAudioPart(r.link(), r.image(), r.password, transfer::AudioPart::General)
+                           .outcome == transfer::ProgramResult::Outcome::Succeeded;
+            },
+            [](Rig& r) { r.unit().loadDefaultConfiguration(); },
+            [](Rig& r) -> std::string {
+                // The general half went out; the receivers half is the unit's own.
+                const QByteArray encoded =
+                    config::audio_info::encode(r.image().record(Section::AudioConfig), {false, true});
+                const std::vector<uint8_t> sent(encoded.begin(), encoded.end());
+                const auto& stored = r.unit().configStore().sections().at(0x0005000C);
+                return sent.size() >= 32 && stored.size() >= 32 && std::equal(sent.begin(), sent.begin() + 32, stored.begin())
+                           ? ""
+                           : "the unit does not hold the general audio settings that were sent";
+            }};
+}
+
+Operation ProgramIpOp()
+{
+    return {"Program IP Settings",
+            [](Rig& r) {
+                return transfer::ProgramIpSettings(r.link(), r.image()).outcome ==
+                       transfer::ProgramResult::Outcome::Succeeded;
+            },
+            [](Rig& r) {
+                r.unit().loadDefaultConfiguration();
+                auto nic = r.image().record(Section::NetworkBoardConfig);
+                bytes::setLe32(nic, config::network_board::kIpAddress, 0x0A01A8C0);
+                bytes::setLe32(nic, config::network_board::kSubnetMask, 0x00FFFFFF);
+            },
+            [](Rig& r) -> std::string {
+                // The command accepts status 0, which the unit may answer
+                // without storing: what counts is that the address went out.
+                const QByteArray encoded =
+                    config::network_board::encodeIpAddress(r.image().record(Section::NetworkBoardConfig));
+                const std::vector<uint8_t> sent(encoded.begin(), encoded.end());
+                for (const auto& q : r.unit().requestLog())
+                    if (q.command == 0x000D0002 && q.status && q.payload.size() >= sent.size() &&
+                        std::equal(sent.begin(), sent.end(), q.payload.begin()))
+                        return {};
+                return "the unit never answered the address that was sent";
+            }};
+}
+
+Operation UserDefaultsOp()
+{
+    return {"Set User Defaults",
+            [](Rig& r) {
+                return transfer::ProgramUserDefaults(r.link(), r.password, true).outcome ==
+                       transfer::ProgramResult::Outcome::Succeeded;
+            },
+            [](Rig& r) { r.unit().configStore().counters().userDefaults = 0; },
+            [](Rig& r) -> std::string {
+                return r.unit().configStore().counters().userDefaults > 0 ? "" : "the unit's accounts were not reset";
+            }};
+}
+
 Operation SendAlertOp()
 {
     static const std::string kHeader = "RWT-018097-018000+0015-";
@@ -271,6 +332,10 @@ const Case kCases[] = {
     {"LogEraseTcp", EraseLogOp, Line::Tcp},
     {"RetrieveTcp", RetrieveOp, Line::Tcp},
     {"ProgramTcp", ProgramOp, Line::Tcp},
+    {"ProgramAudioTcp", ProgramAudioOp, Line::Tcp},
+    {"ProgramIpTcp", ProgramIpOp, Line::Tcp},
+    {"UserDefaultsTcp", UserDefaultsOp, Line::Tcp},
+    {"UserDefaultsSerial", UserDefaultsOp, Line::Serial},
     {"SendAlertTcp", SendAlertOp, Line::Tcp},
     {"AbortAlertTcp", AbortAlertOp, Line::Tcp},
     {"AbortAlertSerial", AbortAlertOp, Line::Serial},
