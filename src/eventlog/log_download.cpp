@@ -102,10 +102,7 @@ public:
     // The last status's own text when it has one, else `fallback`.
     void fail(const char* title, const char* fallback)
     {
-        QString text = link_.StatusMessage(link_.lastStatus());
-        if (text.isEmpty())
-            text = QString::fromLatin1(fallback);
-        say(QString::fromLatin1(title), text, OperatorHost::Icon::Error);
+        say(QString::fromLatin1(title), link_.LastStatusTextOr(QString::fromLatin1(fallback)), OperatorHost::Icon::Error);
         result.outcome = Outcome::Failed;
     }
 

@@ -81,6 +81,12 @@ bool DeviceLink::portOpen() const { return kind_ == LinkKind::Tcp ? tcp_.isOpen(
 
 QString DeviceLink::StatusMessage(int32_t status) const { return QString::fromStdString(StatusText(status, kind_)); }
 
+QString DeviceLink::LastStatusTextOr(const QString& fallback) const
+{
+    const QString text = StatusMessage(lastStatus_);
+    return text.isEmpty() ? fallback : text;
+}
+
 // ---------------------------------------------------------------------------
 // Configuration
 

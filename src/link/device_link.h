@@ -203,6 +203,9 @@ public:
     int32_t lastStatus() const { return lastStatus_; }
     // StatusText of `status` for this link kind; empty for 0 and above.
     QString StatusMessage(int32_t status) const;
+    // The last status's own text, else the operation's `fallback`: a status
+    // text always takes precedence over an operation's message.
+    QString LastStatusTextOr(const QString& fallback) const;
     bool cancelRequested() const { return cancelRequested_; }
     void clearCancel() { cancelRequested_ = false; }
     // The wait window's CANCEL: hangs up a MODEM, else asks the waiting

@@ -84,10 +84,8 @@ void TransferRun::say(const QString& caption, const QString& text, OperatorHost:
 
 void TransferRun::report(const StepRow& row)
 {
-    QString text = link_.StatusMessage(link_.lastStatus());
-    if (text.isEmpty())
-        text = QString::fromLatin1(row.fallback);
-    say(QString::fromLatin1(row.caption), text, OperatorHost::Icon::Error);
+    say(QString::fromLatin1(row.caption), link_.LastStatusTextOr(QString::fromLatin1(row.fallback)),
+        OperatorHost::Icon::Error);
 }
 
 void TransferRun::showProgress(int maximum)

@@ -5,6 +5,8 @@
 #include "alerts/wav_info.h"
 #include "link/operator_host.h"
 
+#include "support/file_builders.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -78,17 +80,8 @@ std::span<const uint8_t> view(const QByteArray& b)
     return {reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size())};
 }
 
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 // --- ReadWavInfo ------------------------------------------------------------
 

@@ -88,10 +88,7 @@ UploadResult UploadAudioSection(link::DeviceLink& link, config::ConfigImage& ima
     int position = 1;
     host.showWaitProgress(maximum, position, host.debugPageVisible());
 
-    auto failText = [&](const char* fallback) {
-        const QString text = link.StatusMessage(link.lastStatus());
-        return text.isEmpty() ? QString::fromLatin1(fallback) : text;
-    };
+    auto failText = [&](const char* fallback) { return link.LastStatusTextOr(QString::fromLatin1(fallback)); };
     const std::vector<uint8_t> endBlock = UploadEndPayload();
     bool started = !link.Exchange(link::BuildPacket(cmd::kAudioUploadStart, UploadStartPayload(section), 0, 0), 1, 0, 0)
                         .empty();

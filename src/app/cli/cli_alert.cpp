@@ -33,11 +33,7 @@ bool NeedsYes(const QString& command)
 
 int alertCommand(const QString& workspaceRoot, const QStringList& args)
 {
-    QByteArray out, err;
-    const int rc = alertCommand(workspaceRoot, args, out, err);
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    std::fwrite(err.constData(), 1, size_t(err.size()), stderr);
-    return rc;
+    return PrintCollected([&](QByteArray& out, QByteArray& err) { return alertCommand(workspaceRoot, args, out, err); });
 }
 
 int alertCommand(const QString& workspaceRoot, const QStringList& argsIn, QByteArray& outBytes, QByteArray& errBytes)

@@ -203,11 +203,7 @@ int uploadCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs&
 
 int audioCommand(const QString& workspaceRoot, const QStringList& args)
 {
-    QByteArray out, err;
-    const int rc = audioCommand(workspaceRoot, args, out, err);
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    std::fwrite(err.constData(), 1, size_t(err.size()), stderr);
-    return rc;
+    return PrintCollected([&](QByteArray& out, QByteArray& err) { return audioCommand(workspaceRoot, args, out, err); });
 }
 
 int audioCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)

@@ -60,11 +60,7 @@ int renderCommand(CliOutput& o, const QString& path)
 
 int logCommand(const QString& workspaceRoot, const QStringList& args)
 {
-    QByteArray out, err;
-    const int rc = logCommand(workspaceRoot, args, out, err);
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    std::fwrite(err.constData(), 1, size_t(err.size()), stderr);
-    return rc;
+    return PrintCollected([&](QByteArray& out, QByteArray& err) { return logCommand(workspaceRoot, args, out, err); });
 }
 
 int logCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)

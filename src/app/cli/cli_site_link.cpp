@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <cstdio>
 
 namespace tempesta::cli {
 
@@ -26,6 +27,15 @@ QJsonArray CliHost::messages(size_t from) const
         a.append(m);
     }
     return a;
+}
+
+int PrintCollected(const std::function<int(QByteArray& out, QByteArray& err)>& command)
+{
+    QByteArray out, err;
+    const int rc = command(out, err);
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fwrite(err.constData(), 1, size_t(err.size()), stderr);
+    return rc;
 }
 
 int CliOutput::fail(const QString& message)

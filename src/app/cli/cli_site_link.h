@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -53,6 +54,10 @@ struct CliOutput {
     // One line and the help on stderr; exit status 2.
     int usage(const QString& message);
 };
+
+// Runs a command that collects what it prints, then writes its stdout and
+// stderr out (the collecting form is what the tests call in-process).
+int PrintCollected(const std::function<int(QByteArray& out, QByteArray& err)>& command);
 
 // The words and options of one command.
 struct CommandArgs {

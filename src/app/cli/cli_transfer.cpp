@@ -65,11 +65,7 @@ bool isTransferCommand(const QString& subcommand)
 
 int transferCommand(const QString& workspaceRoot, const QStringList& args)
 {
-    QByteArray out, err;
-    const int rc = transferCommand(workspaceRoot, args, out, err);
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    std::fwrite(err.constData(), 1, size_t(err.size()), stderr);
-    return rc;
+    return PrintCollected([&](QByteArray& out, QByteArray& err) { return transferCommand(workspaceRoot, args, out, err); });
 }
 
 int transferCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)

@@ -57,11 +57,7 @@ QString linkName(link::LinkKind kind)
 
 int unitCommand(const QString& workspaceRoot, const QStringList& args)
 {
-    QByteArray out, err;
-    const int rc = unitCommand(workspaceRoot, args, out, err);
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    std::fwrite(err.constData(), 1, size_t(err.size()), stderr);
-    return rc;
+    return PrintCollected([&](QByteArray& out, QByteArray& err) { return unitCommand(workspaceRoot, args, out, err); });
 }
 
 int unitCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)
