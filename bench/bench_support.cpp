@@ -118,6 +118,54 @@ void printSerial(const Results& results)
     }
 }
 
+void printAudioUpload(const Results& results)
+{
+    const Result* up = find(results, "AudioUploadTcp", "");
+    if (!up)
+        return;
+    const Result* raw = find(results, "AudioUploadRawQt", "");
+    // The upload's fixed pause after the end block, in seconds.
+    constexpr double kEndPauseSeconds = 0.200;
+    const double wall = up->realSeconds;
+    std::printf("\nAudio upload over loopback TCP: a 120-second EAS section (1,920,000 bytes) into the\n"
+                "in-process simulated unit, connect to close, the 200 ms pause after the end block included\n");
+    std::printf("  %-42s %10.1f ms   (cpu %.0f %%)\n", "upload wall time", wall * 1e3,
+                100.0 * up->cpuSeconds / up->realSeconds);
+    std::printf("  %-42s %10.1f ms\n", "  connect and identity, to the start command", counter(*up, "connect_s") * 1e3);
+    std::printf("  %-42s %10.1f ms\n", "  start command to the end block", counter(*up, "blocks_s") * 1e3);
+    std::printf("  %-42s %10.1f ms\n", "  end block, pause, close", counter(*up, "end_s") * 1e3);
+    std::printf("  %-42s %10.0f        (%.0f bytes both ways)\n", "round trips", counter(*up, "exchanges"),
+                counter(*up, "wire_bytes"));
+    if (raw) {
+        std::printf("  %-42s %10.1f ms   (%.0f round trips, connection made beforehand)\n",
+                    "raw Qt socket pair, same round trips", raw->realSeconds * 1e3, counter(*raw, "exchanges"));
+        std::printf("  %-42s %10.2f\n", "upload / raw Qt", wall / raw->realSeconds);
+        std::printf("  %-42s %10.2f\n", "(upload - 200 ms pause) / raw Qt", (wall - kEndPauseSeconds) / raw->realSeconds);
+    }
+    std::printf("  %-42s %10.4f   (%.1f s of audio uploaded in %.3f s)\n", "upload / real time of the audio",
+                counter(*up, "wall_over_realtime"), 120.0, wall);
+}
+
+void printAudioConvert(const Results& results)
+{
+    const Result* wrapped = find(results, "AudioConvertSox", "");
+    const Result* alone = find(results, "AudioConvertSoxAlone", "");
+    if (!wrapped && !alone)
+        return;
+    std::printf("\nWAV conversion: 60 s of 44.1 kHz 16-bit stereo tone to 8 kHz mono big-endian raw with SoX\n");
+    std::printf("  %-30s %12s %14s\n", "", "wall ms", "SoX cpu ms");
+    if (wrapped)
+        std::printf("  %-30s %12.1f %14.1f\n", "ConvertWavForUnit", wrapped->realSeconds * 1e3,
+                    counter(*wrapped, "child_cpu_s") * 1e3);
+    if (alone)
+        std::printf("  %-30s %12.1f %14.1f\n", "SoX alone (QProcess)", alone->realSeconds * 1e3,
+                    counter(*alone, "child_cpu_s") * 1e3);
+    if (wrapped && alone)
+        std::printf("  %-30s %+12.1f %14s   (wrapper / alone %.3f)\n", "wrapper overhead",
+                    (wrapped->realSeconds - alone->realSeconds) * 1e3, "",
+                    wrapped->realSeconds / alone->realSeconds);
+}
+
 }  // namespace
 
 void PrintSummary(const Results& results)
@@ -126,6 +174,8 @@ void PrintSummary(const Results& results)
     printParse(results);
     printTcp(results);
     printSerial(results);
+    printAudioUpload(results);
+    printAudioConvert(results);
     std::printf("\n(cpu %%: the benchmark thread's CPU time against wall time. The simulated unit runs on\n"
                 " that thread too. On a shared machine a thread that never sleeps shows the share it\n"
                 " got, which is what ParseReply, pure computation, shows for this run.)\n");

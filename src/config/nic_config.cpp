@@ -134,6 +134,11 @@ QByteArray rangeHead(uint32_t length, uint32_t offset)
 }
 
 uint16_t tcpPort(std::span<const uint8_t> r) { return uint16_t(get(r, kTcpPort)); }
+uint16_t audioTcpPort(std::span<const uint8_t> r)
+{
+    const uint32_t port = get(r, kAudioTcpPort);
+    return port <= 0xFFFF ? uint16_t(port) : 0;
+}
 uint32_t ipAddress(std::span<const uint8_t> r) { return get(r, kIpAddress); }
 uint32_t subnetMask(std::span<const uint8_t> r) { return get(r, kSubnetMask); }
 bool sntpEnabled(std::span<const uint8_t> r) { return get(r, kSntpEnabled) != 0; }

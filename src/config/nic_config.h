@@ -85,6 +85,8 @@ constexpr uint32_t hostOrder(uint32_t stored)
 QByteArray rangeHead(uint32_t length, uint32_t offset);
 
 uint16_t tcpPort(std::span<const uint8_t> record);
+// The unit's audio TCP port for streamed audio; 0 when the record holds none.
+uint16_t audioTcpPort(std::span<const uint8_t> record);
 uint32_t ipAddress(std::span<const uint8_t> record);
 uint32_t subnetMask(std::span<const uint8_t> record);
 bool sntpEnabled(std::span<const uint8_t> record);

@@ -9,6 +9,7 @@
 #include "config/main_config.h"
 #include "common/device_time.h"
 #include "alerts/ops/alert_ops.h"
+#include "alerts/ops/audio_upload.h"
 #include "config/audio_config.h"
 #include "config/county_config.h"
 #include "eventlog/log_download.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -308,6 +310,56 @@ Operation AbortAlertOp()
             [](Rig& r) -> std::string { return r.unit().alertState().aborts > 0 ? "" : "the unit never aborted"; }};
 }
 
+Operation SendEomOp()
+{
+    return {"Send EOM", [](Rig& r) { return alerts::SendEom(r.link(), r.password); },
+            [](Rig& r) { r.unit().alertState() = {}; },
+            [](Rig& r) -> std::string {
+                return r.unit().alertState().lastEncoded == "NNNN" ? "" : "the unit was not given the EOM";
+            }};
+}
+
+Operation TriggerAlertOp()
+{
+    return {"Trigger Alert", [](Rig& r) { return alerts::TriggerAlert(r.link()); },
+            [](Rig& r) { r.unit().alertState() = {}; },
+            [](Rig& r) -> std::string { return r.unit().alertState().triggers > 0 ? "" : "the unit never triggered"; }};
+}
+
+// 12 blocks of audio: every block, the start and the end block each take
+// their turn under every fault.
+Operation UploadAudioOp()
+{
+    static QTemporaryDir dir;
+    static const QString raw = dir.filePath("upload.raw");
+    static const QByteArray audio = [] {
+        QByteArray b(33000, '\0');
+        for (int i = 0; i < b.size(); ++i)
+            b[i] = char(i * 7 + (i >> 8));
+        QFile f(raw);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(b);
+        return b;
+    }();
+    return {"Upload Audio File",
+            [](Rig& r) {
+                return alerts::UploadAudioSection(r.link(), r.image(), raw, alerts::AudioSection::Eas).ok;
+            },
+            [](Rig& r) { r.unit().alertState().audio.clear(); },
+            [](Rig& r) -> std::string {
+                const auto& sections = r.unit().alertState().audio;
+                const auto it = sections.find(1);
+                if (it == sections.end())
+                    return "the unit holds no EAS audio";
+                const QByteArray sent = audio.left(12 * 2640);
+                if (QByteArray(reinterpret_cast<const char*>(it->second.data()), qsizetype(it->second.size())) != sent)
+                    return "the unit's EAS audio differs from the file's first 31680 bytes";
+                if (r.unit().alertState().uploadSection != 0)
+                    return "the unit still waits for the end block";
+                return {};
+            }};
+}
+
 struct Case {
     const char* name;
     Operation (*make)();
@@ -339,6 +391,9 @@ const Case kCases[] = {
     {"SendAlertTcp", SendAlertOp, Line::Tcp},
     {"AbortAlertTcp", AbortAlertOp, Line::Tcp},
     {"AbortAlertSerial", AbortAlertOp, Line::Serial},
+    {"SendEomTcp", SendEomOp, Line::Tcp},
+    {"TriggerAlertTcp", TriggerAlertOp, Line::Tcp},
+    {"UploadAudioTcp", UploadAudioOp, Line::Tcp},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

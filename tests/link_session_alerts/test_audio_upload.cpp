@@ -74,6 +74,43 @@ TEST_F(AudioUpload, ABusyBlockIsSentOnceMore)
     EXPECT_EQ(unit->alertState().uploadBlocks, 13);
 }
 
+TEST_F(AudioUpload, AnEndBlockTheUnitNeverTookIsAFailure)
+{
+    const QString path = rawFile(13 * 2640);
+    sim::Faults silent, refused, busy;
+    silent.noReply = true;
+    refused.forcedStatus = -3;
+    busy.forcedStatus = 0;
+    const struct {
+        const char* name;
+        sim::Faults fault;
+        int endBlocksSent;
+        const char* messageStart;   // a status's own text comes before the upload's
+    } cases[] = {{"no reply", silent, 1, "No Reply"},
+                 {"refused", refused, 1, "Encoder/Decoder Busy"},
+                 {"busy twice", busy, 2, "An error occurred while uploading audio data"}};
+    for (const auto& c : cases) {
+        unit->clearRequestLog();
+        unit->alertState() = {};
+        // Once the last data block is in, every further block request (the
+        // end block) meets the fault.
+        const auto hook = QObject::connect(unit.get(), &sim::SimUnit::requestHandled, [&](quint32 command, int) {
+            if (command == link::cmd::kAudioUploadBlock.value && unit->alertState().uploadBlocks == 13 &&
+                unit->faultRules().empty()) {
+                sim::Faults f = c.fault;
+                f.onlyCommand = link::cmd::kAudioUploadBlock.value;
+                unit->faultRules().push_back(f);
+            }
+        });
+        const al::UploadResult r = al::UploadAudioSection(*dev, image, path, al::AudioSection::Eas);
+        QObject::disconnect(hook);
+        unit->faultRules().clear();
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_TRUE(r.message.startsWith(QLatin1String(c.messageStart))) << c.name << ": " << r.message.toStdString();
+        EXPECT_EQ(countOf(link::cmd::kAudioUploadBlock), 13 + c.endBlocksSent) << c.name;
+    }
+}
+
 TEST_F(AudioUpload, AbortStillSendsTheEndBlock)
 {
     const QString path = rawFile(20 * 2640);

@@ -128,11 +128,21 @@ UploadResult UploadAudioSection(link::DeviceLink& link, config::ConfigImage& ima
         }
     }
     // The end block closes the section on every path.
-    link.Exchange(link::BuildPacket(cmd::kAudioUploadBlock, endBlock, 0, 0), 0, upload::kEndLimitMs, 0);
+    const link::CommandFrame end = link::BuildPacket(cmd::kAudioUploadBlock, endBlock, 0, 0);
+    link.Exchange(end, 0, upload::kEndLimitMs, 0);
+    if (link.lastStatus() == 0) {
+        Pause(upload::kBusyPauseMs);
+        link.Exchange(end, 0, upload::kEndLimitMs, 0);
+    }
+    // A unit that never took the end block still waits for audio: the
+    // section is not complete, whatever the blocks did.
+    const bool ended = link.lastStatus() == 1;
+    if (started && completed && !ended)
+        say(failText("An error occurred while uploading audio data"));
     host.setWaitProgress(maximum, ++position);
     Pause(upload::kEndPauseMs);
     release();
-    r.ok = started && completed;
+    r.ok = started && completed && ended;
     qCInfo(lcAlerts) << "audio upload" << (r.ok ? "done" : "stopped") << r.bytesSent << "bytes";
     return r;
 }

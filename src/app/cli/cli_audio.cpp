@@ -28,7 +28,9 @@ const char kAudioHelp[] =
     "                     big-endian, mono, 8000/s) with SoX; --yes accepts\n"
     "                     truncation of audio longer than the section keeps\n"
     "                     (2 minutes for eas, 1 minute for a user section);\n"
-    "                     --converter names the converter (default: sox on PATH)\n";
+    "                     --converter names the converter (default: the\n"
+    "                     workspace's audio/converter setting in tempesta.ini,\n"
+    "                     else sox on PATH)\n";
 
 namespace {
 
@@ -96,7 +98,7 @@ int infoCommand(CliOutput& o, const QStringList& words)
     return 0;
 }
 
-int convertCommand(CliOutput& o, const CommandArgs& a)
+int convertCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a)
 {
     if (a.words.size() != 2)
         return o.usage(QStringLiteral("audio convert takes FILE.wav and OUT.raw"));
@@ -112,11 +114,13 @@ int convertCommand(CliOutput& o, const CommandArgs& a)
     const QString outPath = QFileInfo(a.words[1]).absoluteFilePath();
     // The converter writes into a private folder; only a checked result
     // reaches OUT.raw, so a failure never leaves a partial file there.
-    QTemporaryDir scratch;
+    const app::Workspace ws = app::Workspace::at(workspaceRoot);
+    ws.createFolders();
+    QTemporaryDir scratch(ws.tempDir() + QStringLiteral("convert-XXXXXX"));
     if (!scratch.isValid())
         return o.fail(QStringLiteral("cannot create a temporary folder: %1").arg(scratch.errorString()));
     alerts::ConvertOptions options;
-    options.converterProgram = a.value(QStringLiteral("--converter"), options.converterProgram);
+    options.converterProgram = a.value(QStringLiteral("--converter"), ws.audioConverter());
     options.outputFolder = scratch.path();
 
     AudioHost host(a.has(QStringLiteral("--yes")));
@@ -171,11 +175,12 @@ int uploadCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs&
     const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
     if (!siteLink)
         return o.fail(error);
-    QTemporaryDir scratch(siteLink->workspace().root + QStringLiteral("audio-XXXXXX"));
+    siteLink->workspace().createFolders();
+    QTemporaryDir scratch(siteLink->workspace().tempDir() + QStringLiteral("audio-XXXXXX"));
     if (!scratch.isValid())
         return o.fail(QStringLiteral("cannot create a temporary folder: %1").arg(scratch.errorString()));
     alerts::ConvertOptions options;
-    options.converterProgram = a.value(QStringLiteral("--converter"), options.converterProgram);
+    options.converterProgram = a.value(QStringLiteral("--converter"), siteLink->workspace().audioConverter());
     options.outputFolder = scratch.path();
     // --yes also answers the truncation question.
     AudioHost converting(true);
@@ -231,7 +236,7 @@ int audioCommand(const QString& workspaceRoot, const QStringList& args, QByteArr
         return infoCommand(o, rest.words);
     }
     if (sub == QLatin1String("convert"))
-        return convertCommand(o, rest);
+        return convertCommand(o, workspaceRoot, rest);
     if (sub == QLatin1String("upload"))
         return uploadCommand(o, workspaceRoot, rest);
     return o.usage(QStringLiteral("unknown audio subcommand \"%1\"").arg(sub));

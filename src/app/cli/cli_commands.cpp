@@ -1,6 +1,7 @@
 #include "app/cli/cli_commands.h"
 
 #include "app/cli/cli_audio.h"
+#include "app/cli/cli_cap.h"
 #include "app/cli/cli_eas.h"
 #include "app/cli/cli_alert.h"
 #include "app/cli/cli_log.h"
@@ -38,7 +39,8 @@ const char kTopHelp[] =
     "  log      render log records; download, erase and locate a site's event log\n"
     "  alert    send an alert or EOM, abort or trigger an alert on a site's unit\n"
     "  ports    which serial device each COM number opens\n"
-    "  audio    check a WAV file and convert it to the unit's raw audio\n"
+    "  audio    check, convert and upload alert audio\n"
+    "  cap      send a CAP-derived alert with its texts and audio\n"
     "\n"
     "Options:\n"
     "  --workspace DIR   use DIR as the workspace (default: $TEMPESTA_WORKSPACE,\n"
@@ -411,6 +413,8 @@ int run(const QStringList& argsIn)
         return alertCommand(root, args.mid(1));
     if (cmd == "audio")
         return audioCommand(root, args.mid(1));
+    if (cmd == "cap")
+        return capCommand(root, args.mid(1));
     if (cmd == "ports")
         return ports(root, args.mid(1));
     return usage(QStringLiteral("unknown command \"%1\"").arg(cmd), kTopHelp);

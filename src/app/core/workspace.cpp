@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -42,9 +43,20 @@ Workspace Workspace::at(const QString& root, const QString& programFile)
 void Workspace::createFolders() const
 {
     QDir().mkpath(root);
-    for (const QString& d : {configDir(), logDir(), debugDir()})
+    for (const QString& d : {configDir(), logDir(), debugDir(), tempDir()})
         QDir().mkpath(d);
 }
+
+QString Workspace::setting(const QString& key, const QString& fallback) const
+{
+    if (!QFileInfo::exists(settingsFile()))
+        return fallback;
+    QSettings s(settingsFile(), QSettings::IniFormat);
+    const QString v = s.value(key).toString().trimmed();
+    return v.isEmpty() ? fallback : v;
+}
+
+QString Workspace::audioConverter() const { return setting(QStringLiteral("audio/converter"), QStringLiteral("sox")); }
 
 WorkspaceLock::WorkspaceLock(const Workspace& workspace, uint32_t waitMs)
 {

@@ -30,6 +30,15 @@ struct Workspace {
     QString siteDatabase() const { return root + "AUsites.dat"; }
     QString siteDatabasePrimary() const { return configDir() + "AUsys.cfg"; }
     QString lockFile() const { return root + ".tempesta-workspace.lock"; }
+    // Scratch files (converted audio); never the process's working folder.
+    QString tempDir() const { return root + "Temp/"; }
+    // The workspace's own settings ("key = value" groups in an INI file).
+    QString settingsFile() const { return root + "tempesta.ini"; }
+
+    // A workspace setting, or `fallback` when the file does not set it.
+    QString setting(const QString& key, const QString& fallback = {}) const;
+    // The audio converter: the "audio/converter" setting, else sox on PATH.
+    QString audioConverter() const;
 
     // Creates the folders; a folder that cannot be made is left to later
     // file operations to fail on.

@@ -1,0 +1,206 @@
+#include "app/cli/cli_cap.h"
+
+#include "alerts/ops/audio_convert.h"
+#include "alerts/ops/cap_send.h"
+#include "app/cli/cli_site_link.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+namespace tempesta::cli {
+
+const char kCapHelp[] =
+    "Usage: tempesta-cli cap send --site NAME --header TEXT [--call-letters TEXT]\n"
+    "         [--english-text-file F] [--spanish-text-file F]\n"
+    "         [--english-audio WAV] [--spanish-audio WAV] [--must-carry]\n"
+    "         [--ean-seconds N] [--audio-port PORT] [--password-file FILE] --yes\n"
+    "\n"
+    "Sends a CAP-derived alert to a unit with the network board (Ethernet only):\n"
+    "the alert record, the English then the Spanish audio over the unit's audio\n"
+    "port, then the start command. WAV files are converted as for the \"EAS\"\n"
+    "section (2 minutes at most; --yes accepts truncation) and kept as\n"
+    "cap_eng_audio.raw and cap_span_audio.raw in the workspace.\n"
+    "--ean-seconds N sends in EAN mode: the English audio loops for N seconds\n"
+    "(the window loops until ABORT). The audio port is the one in the site's\n"
+    "network board settings, else --audio-port, else 59912.\n"
+    "It goes on air: without --yes nothing is sent (exit 2).\n";
+
+namespace {
+
+constexpr int kHeaderBoxChars = 255;
+constexpr int kCallLetterBoxChars = 8;
+constexpr int kTextBoxChars = 2048;
+
+void print(CliOutput& o, const QJsonObject& json) { o.out += QJsonDocument(json).toJson(QJsonDocument::Indented); }
+
+// The operator who gave --yes: accepts the truncation question.
+class CapHost : public CliHost {
+public:
+    Answer message(const QString& title, const QString& text, Buttons buttons, Icon icon) override
+    {
+        CliHost::message(title, text, buttons, icon);
+        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    }
+};
+
+bool readText(const QString& path, QString& text, QString* error)
+{
+    if (path.isEmpty())
+        return true;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+        return false;
+    }
+    // The window's text boxes hold at most 2048 characters.
+    text = QString::fromUtf8(f.readAll()).left(kTextBoxChars);
+    return true;
+}
+
+// Converts `wav` and keeps the result as the language's copy in the
+// workspace; the box text the window would show, or empty.
+bool convertAudio(const app::Workspace& ws, const QString& wav, const QString& copyName, QString& box,
+                  QString* error)
+{
+    box.clear();
+    if (wav.isEmpty())
+        return true;
+    QTemporaryDir scratch(ws.tempDir() + QStringLiteral("cap-XXXXXX"));
+    if (!scratch.isValid()) {
+        *error = QStringLiteral("cannot create a temporary folder: %1").arg(scratch.errorString());
+        return false;
+    }
+    alerts::ConvertOptions options;
+    options.converterProgram = ws.audioConverter();
+    options.outputFolder = scratch.path();
+    CapHost host;
+    if (!alerts::ConvertCapAudio(wav, ws.root + copyName, host, options, error)) {
+        if (error->isEmpty())
+            *error = host.shown.empty() ? QStringLiteral("%1: conversion failed").arg(wav) : host.lastText();
+        return false;
+    }
+    box = QFileInfo(wav).fileName();
+    return true;
+}
+
+int sendCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a)
+{
+    if (!a.words.isEmpty())
+        return o.usage(QStringLiteral("cap send takes options only"));
+    const QString site = a.value(QStringLiteral("--site"));
+    if (site.isEmpty())
+        return o.usage(QStringLiteral("cap send needs --site NAME"));
+    alerts::CapSendRequest rq;
+    rq.header = a.value(QStringLiteral("--header"));
+    if (rq.header.isEmpty())
+        return o.usage(QStringLiteral("cap send needs --header TEXT"));
+    if (rq.header.size() > kHeaderBoxChars)
+        return o.usage(QStringLiteral("--header holds at most %1 characters").arg(kHeaderBoxChars));
+    rq.callLetters = a.value(QStringLiteral("--call-letters"));
+    if (rq.callLetters.size() > kCallLetterBoxChars)
+        return o.usage(QStringLiteral("--call-letters holds at most %1 characters").arg(kCallLetterBoxChars));
+    rq.mustCarry = a.has(QStringLiteral("--must-carry"));
+    const QString ean = a.value(QStringLiteral("--ean-seconds"));
+    if (!ean.isEmpty()) {
+        bool ok = false;
+        const uint seconds = ean.toUInt(&ok);
+        if (!ok || seconds == 0 || seconds > 86400)
+            return o.usage(QStringLiteral("--ean-seconds takes 1 to 86400 seconds"));
+        rq.eanMode = true;
+        rq.eanLimitMs = seconds * 1000;
+    }
+    quint16 portOverride = 0;
+    if (const QString p = a.value(QStringLiteral("--audio-port")); !p.isEmpty()) {
+        bool ok = false;
+        const uint port = p.toUInt(&ok);
+        if (!ok || port == 0 || port > 65535)
+            return o.usage(QStringLiteral("--audio-port takes 1 to 65535"));
+        portOverride = quint16(port);
+    }
+    if (!a.has(QStringLiteral("--yes"))) {
+        o.err += "This sends the CAP alert \"" + rq.header.toUtf8() + "\" on air.\n";
+        return o.usage(QStringLiteral("cap send needs --yes"));
+    }
+    QString error;
+    if (!readText(a.value(QStringLiteral("--english-text-file")), rq.english, &error) ||
+        !readText(a.value(QStringLiteral("--spanish-text-file")), rq.spanish, &error))
+        return o.fail(error);
+
+    const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
+    if (!siteLink)
+        return o.fail(error);
+    const app::Workspace& ws = siteLink->workspace();
+    ws.createFolders();
+    if (!convertAudio(ws, a.value(QStringLiteral("--english-audio")), alerts::capsend::kEnglishRawName,
+                      rq.englishAudioBox, &error) ||
+        !convertAudio(ws, a.value(QStringLiteral("--spanish-audio")), alerts::capsend::kSpanishRawName,
+                      rq.spanishAudioBox, &error))
+        return o.fail(error);
+    rq.englishRawPath = ws.root + alerts::capsend::kEnglishRawName;
+    rq.spanishRawPath = ws.root + alerts::capsend::kSpanishRawName;
+    const auto password = siteLink->password(a.value(QStringLiteral("--password-file")), &error);
+    rq.password = password.value_or(QString());
+    rq.audioPort = portOverride ? portOverride : alerts::UnitAudioPort(siteLink->image());
+
+    const alerts::CapSendResult r = alerts::SendCapAlert(siteLink->device(), rq);
+    const QString shown = siteLink->host().lastText();
+    const QJsonArray messages = siteLink->host().messages();
+    siteLink->close();
+    QJsonObject json;
+    json["site"] = site;
+    json["identifier"] = qint64(r.identifier);
+    json["uploaded"] = r.uploaded;
+    json["uploadAttempts"] = r.uploadAttempts;
+    json["notConfirmed"] = r.pendingTimedOut;
+    json["englishAudioBytes"] = r.englishBytes;
+    json["spanishAudioBytes"] = r.spanishBytes;
+    json["audioStopped"] = r.audioAborted;
+    json["started"] = r.started;
+    json["eanMode"] = rq.eanMode;
+    json["audioPort"] = int(rq.audioPort);
+    json["messages"] = messages;
+    print(o, json);
+    if (!r.started)
+        return o.fail(!r.message.isEmpty() ? r.message : !shown.isEmpty() ? shown : QStringLiteral("the CAP alert was not sent"));
+    if (r.pendingTimedOut)
+        o.err += "warning: the unit never confirmed the CAP message; the audio and the start were sent anyway\n";
+    return 0;
+}
+
+}  // namespace
+
+int capCommand(const QString& workspaceRoot, const QStringList& args)
+{
+    return PrintCollected([&](QByteArray& out, QByteArray& err) { return capCommand(workspaceRoot, args, out, err); });
+}
+
+int capCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)
+{
+    CliOutput o{outBytes, errBytes, kCapHelp};
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        o.out += kCapHelp;
+        return 0;
+    }
+    int rc = 0;
+    const auto parsed = ParseCommandArgs(
+        args,
+        {QStringLiteral("--site"), QStringLiteral("--password-file"), QStringLiteral("--header"),
+         QStringLiteral("--call-letters"), QStringLiteral("--english-text-file"), QStringLiteral("--spanish-text-file"),
+         QStringLiteral("--english-audio"), QStringLiteral("--spanish-audio"), QStringLiteral("--ean-seconds"),
+         QStringLiteral("--audio-port")},
+        {QStringLiteral("--yes"), QStringLiteral("--must-carry")}, o, rc);
+    if (!parsed)
+        return rc;
+    if (parsed->words.isEmpty())
+        return o.usage(QStringLiteral("no cap subcommand given"));
+    CommandArgs rest = *parsed;
+    const QString sub = rest.words.takeFirst();
+    if (sub == QLatin1String("send"))
+        return sendCommand(o, workspaceRoot, rest);
+    return o.usage(QStringLiteral("unknown cap subcommand \"%1\"").arg(sub));
+}
+
+}  // namespace tempesta::cli
