@@ -71,6 +71,10 @@ The unit:
                           of varied activity; [] for an empty log)
   --log-grow-seconds N    add a status entry to the log every N seconds
   --frame-log-records     packet-form log records come as SOH record ACK
+  --cap-pending-ms N      a good CAP message is answered "not ready" (0) until N
+                          ms after its first copy came, then taken (1); -1:
+                          never taken (default 0: taken at once)
+  --gpi-absent            no GPI board: the GPI board query fails
 
 Faults (apply to every exchange, or to the scope chosen before them):
   --for-command 0xID      the knobs that follow apply to this command only
@@ -356,6 +360,12 @@ int main(int argc, char** argv)
                 return Fail("--log-grow-seconds needs 1-86400");
         } else if (a == "--frame-log-records") {
             options.frameLogRecords = true;
+        } else if (a == "--cap-pending-ms") {
+            if (!number(n, -1, 86400000))
+                return Fail("--cap-pending-ms needs -1 to 86400000");
+            options.capPendingMs = int(n);
+        } else if (a == "--gpi-absent") {
+            options.gpiPresent = false;
         } else if (a == "--for-command") {
             const auto id = value(text) ? Number(text) : std::nullopt;
             if (!id || *id < 0 || *id > 0xFFFFFFFFLL)

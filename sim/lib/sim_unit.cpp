@@ -88,6 +88,18 @@ bool NeedsSession(uint32_t command)
     // Audio uploads come without a logon.
     if (command == cmd::kAudioUploadStart.value || command == cmd::kAudioUploadBlock.value)
         return false;
+    // Previews, queries and the debug page's diagnostics change nothing an
+    // operator configured, so they need no logon either.
+    for (const CommandId exempt : {cmd::kEnterBootLoader, cmd::kPreviewAlertAudio, cmd::kInitAudioFlash,
+                                 cmd::kInitAudioFlashRaw, cmd::kNetworkBoardAudioPlay, cmd::kGpiQuery,
+                                 cmd::kBadBlockList, cmd::kReadFlashMap, cmd::kAudioFileInfo,
+                                 cmd::kForceClockCorrection, cmd::kForceWeeklyTest, cmd::kNetworkBoardAudioBlock})
+        if (command == exempt.value)
+            return false;
+    // Recording the port stream starts the unit's recorder, unlike the rest
+    // of the boot loader group.
+    if (command == cmd::kNetworkBoardStreamRecord.value)
+        return true;
     switch ((command >> 16) & 0xFF) {
     case 1: case 2: case 3: case 4: case 6: case 9: case 11: case 13:
         return true;
@@ -329,7 +341,8 @@ struct SimUnit::Impl final : detail::UnitCore {
         // The IP address and the flash store go out from the IP settings button
         // with parameter 0; the user accounts reset on a direct serial line too.
         const bool sessionFree = c == cmd::kNetSetIpAddress.value || c == cmd::kNetStoreFiles.value ||
-                                 (c == cmd::kUserAccountDefaults.value && link == Link::Serial);
+                                 (c == cmd::kUserAccountDefaults.value && link == Link::Serial) ||
+                                 (c == cmd::kCommitConfig.value && AlertControls::isInitConfirmation(r.payload));
         // --- end configuration store ---
         if (!r.legacy && opt.requireSession && NeedsSession(c) && !sessionFree &&
             !sessionOpen(r.parameter)) {
@@ -338,6 +351,14 @@ struct SimUnit::Impl final : detail::UnitCore {
         }
         const std::span<const uint8_t> p(r.payload);
         o.status = kDone;
+        // A canned answer set up for a query still comes first.
+        if (!sectionBytes.contains(c)) {
+            if (auto answer = controls.handle(c, p, opt, alerts)) {
+                o.status = answer->status;
+                o.payload = std::move(answer->payload);
+                return o;
+            }
+        }
         if ((c >> 16) == 0) {
             o.status = c == cmd::kProbe.value ? 0 : kDone;
         } else if (c == cmd::kLogon.value) {
@@ -510,6 +531,7 @@ struct SimUnit::Impl final : detail::UnitCore {
     std::map<uint32_t, std::vector<uint8_t>> sectionBytes;
     EventLogModel eventLog;
     AlertState alerts;
+    AlertControls controls;
     ConfigStore configStore;
     QString autoSavePath;
     std::vector<ReceivedRequest> log;
@@ -661,14 +683,19 @@ bool SimUnit::listenTcp(const QHostAddress& address, quint16 port)
         connect(audio, &QTcpServer::newConnection, this, [this, audio] {
             while (QTcpSocket* socket = audio->nextPendingConnection()) {
                 socket->setParent(audio);
-                connect(socket, &QTcpSocket::readyRead, audio,
-                        [this, socket] { d->audioBytes += socket->readAll().size(); });
+                const int stream = d->controls.streamOpened();
+                connect(socket, &QTcpSocket::readyRead, audio, [this, socket, stream] {
+                    const QByteArray bytes = socket->readAll();
+                    d->audioBytes += bytes.size();
+                    d->controls.streamReceived(stream, bytes);
+                });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
     } else {
         delete audio;
     }
+    syncAudioPortIntoSettings();
     return true;
 }
 
@@ -727,13 +754,28 @@ void SimUnit::clearRequestLog() { d->log.clear(); }
 std::map<uint32_t, std::vector<uint8_t>>& SimUnit::sections() { return d->sectionBytes; }
 EventLogModel& SimUnit::eventLog() { return d->eventLog; }
 AlertState& SimUnit::alertState() { return d->alerts; }
+AlertControlState& SimUnit::alertControls() { return d->controls.state(); }
 
 // --- configuration store -----------------------------------------------------
 ConfigStore& SimUnit::configStore() { return d->configStore; }
 
+// The board's communications settings name the audio port it listens on, so
+// a tool that read the configuration streams to the right place.
+void SimUnit::syncAudioPortIntoSettings()
+{
+    constexpr uint32_t kCommunicationsQuery = 0x000E0009;
+    constexpr size_t kAudioPortOffset = 12;
+    auto it = d->configStore.board().find(kCommunicationsQuery);
+    if (!d->audioServer || it == d->configStore.board().end() || it->second.size() < kAudioPortOffset + 4)
+        return;
+    bytes::setBe32(std::span<uint8_t>(it->second), kAudioPortOffset, d->audioServer->serverPort());
+}
+
 bool SimUnit::loadDefaultConfiguration(QString* error)
 {
-    return d->configStore.loadDefaults(d->opt.generation == Generation::Older, error);
+    const bool ok = d->configStore.loadDefaults(d->opt.generation == Generation::Older, error);
+    syncAudioPortIntoSettings();
+    return ok;
 }
 
 bool SimUnit::saveState(const QString& path, QString* error) const
@@ -743,7 +785,9 @@ bool SimUnit::saveState(const QString& path, QString* error) const
 
 bool SimUnit::loadState(const QString& path, QString* error)
 {
-    return d->configStore.load(path, d->opt.generation == Generation::Older, error);
+    const bool ok = d->configStore.load(path, d->opt.generation == Generation::Older, error);
+    syncAudioPortIntoSettings();
+    return ok;
 }
 
 void SimUnit::setAutoSaveState(const QString& path)

@@ -8,6 +8,7 @@
 // Runs in the caller's thread, driven by the Qt event loop (sockets and
 // QSocketNotifiers), so a test can host it beside the code under test as
 // long as that code waits by pumping events.
+#include "sim_alert_controls.h"
 #include "sim_config_store.h"
 #include "sim_event_log.h"
 
@@ -100,6 +101,13 @@ struct Options {
     int modemDialDelayMs = 100;              // from ATD to its result
     // Packet-form log records framed as SOH text ACK, as some firmware sends them.
     bool frameLogRecords = false;
+    // A good CAP message is answered "not ready" until this long after its
+    // first copy arrived; below 0: never taken.
+    int capPendingMs = 0;
+    // The GPI board: without it the board query fails.
+    bool gpiPresent = true;
+    std::string gpiVersion = "2.10";
+    int gpiInputs = 9;                       // the four inputs as bits, 0-15
 };
 
 // One request the unit took in (a frame it could read), in arrival order.
@@ -139,7 +147,8 @@ public:
     bool listenTcp(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 tcpPort() const;
     quint16 audioPort() const;
-    // Bytes received on the audio port so far (all connections).
+    // Bytes received on the audio port so far (all connections); each
+    // connection's bytes are also kept apart in alertControls().portStreams.
     qint64 audioBytesReceived() const;
 
     // A pseudo-terminal pair made by the unit; the returned path is the
@@ -178,6 +187,8 @@ public:
     // the erase command.
     EventLogModel& eventLog();
     AlertState& alertState();
+    // What the audio, test, GPI, debug, CAP and network-board audio commands did.
+    AlertControlState& alertControls();
     // Configuration sections as the unit would answer them, by query command.
     // An entry here answers its query before the configuration store does.
     std::map<uint32_t, std::vector<uint8_t>>& sections();
@@ -212,6 +223,7 @@ signals:
     void requestHandled(quint32 command, int exchangeNumber);
 
 private:
+    void syncAudioPortIntoSettings();
     struct Impl;
     std::unique_ptr<Impl> d;
 };

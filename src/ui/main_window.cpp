@@ -8,7 +8,10 @@
 #include "transfer/compare.h"
 #include "transfer/program.h"
 #include "transfer/retrieve.h"
+#include "ui/pages/audio_page.h"
+#include "ui/pages/debug_controls.h"
 #include "ui/pages/logs_page.h"
+#include "ui/pages/utilities_page.h"
 #include "ui/port_select_dialog.h"
 #include "ui/wait_dialog.h"
 #include "ui/widget_host.h"
@@ -106,7 +109,10 @@ TTempestaWnd::TTempestaWnd(app::Workspace workspace, link::OperatorHost* host, Q
     link_ = std::make_unique<link::DeviceLink>(*windowHost_, ports_);
     link::AttachIdentity(*link_, tool_.image());
     connect(wait_->cancelButton(), &QPushButton::clicked, this, [this] { link_->WaitDialogCancel(); });
-    tool_.disconnectLink = [this] { link_->click_disconnect(); };
+    tool_.disconnectLink = [this] {
+        stopToggles();
+        link_->click_disconnect();
+    };
     tool_.refreshViews = [this] { refreshViews(); };
     tool_.takeConnectionSettings = [this] { takeConnectionFields(); };
     FormCreate();
@@ -147,19 +153,22 @@ void TTempestaWnd::buildPages()
         {"tab_user_cfg", " Users  "},      {"tab_ip_devices", "IP Devices "}, {"tab_snmp_cfg", "Management "},
     };
     for (const auto& [name, text] : emptyPages) {
+        if (QLatin1String(name) == QLatin1String("tab_audio_cfg")) {
+            audioPage_ = new AudioPage({alertContext(), [this] { click_program_audio_config(false); }}, pgcMain_);
+            pgcMain_->addTab(audioPage_, QString::fromLatin1(text));
+            continue;
+        }
         auto* page = new QWidget(pgcMain_);
         page->setObjectName(QString::fromLatin1(name));
         pgcMain_->addTab(page, QString::fromLatin1(text));
         // The pages' views come later; their program buttons work already.
         const QString id = QString::fromLatin1(name);
-        if (id == QLatin1String("tab_radio_cfg") || id == QLatin1String("tab_audio_cfg")) {
+        if (id == QLatin1String("tab_radio_cfg")) {
             auto* pl = new QVBoxLayout(page);
-            const bool radios = id == QLatin1String("tab_radio_cfg");
-            auto* b = button(radios ? "btn_program_radio_config" : "btn_program_audio_config",
-                             radios ? "Program Expansion Audio" : "Upload Audio Configuration", page);
+            auto* b = button("btn_program_radio_config", "Program Expansion Audio", page);
             pl->addWidget(b, 0, Qt::AlignLeft | Qt::AlignTop);
             pl->addStretch(1);
-            connect(b, &QPushButton::clicked, this, [this, radios] { click_program_audio_config(radios); });
+            connect(b, &QPushButton::clicked, this, [this] { click_program_audio_config(true); });
         }
     }
     logsPageIndex_ = pgcMain_->addTab(buildLogsPage(), QStringLiteral("  Logs    "));
@@ -307,39 +316,51 @@ QWidget* TTempestaWnd::buildLogsPage()
 
 QWidget* TTempestaWnd::buildUtilitiesPage()
 {
-    auto* page = new QWidget(pgcMain_);
-    page->setObjectName("tab_utilities");
-    auto* ul = new QGridLayout(page);
-    auto* autoMode = button("btn_auto_mode", "Set Mode to\r\nAUTOMATIC", page);
-    auto* manualMode = button("btn_manual_mode", "Set Mode to\r\nMANUAL", page);
-    auto* getTime = button("btn_get_time", "Check\r\nTime", page);
-    auto* ean = button("btn_enable_ean_test_msg", "Enable EAN\r\nTest Message", page);
-    auto* about = button("btnAbout", "ABOUT", page);
-    btnFlashFirmware_ = button("btn_flash_firmware", "Advanced\r\nFirmware Upgrade", page);
-    btnFlashFirmware_->hide();
-    btnFlashFirmware_->setEnabled(false);
-    btnFlashFirmware_->setToolTip(QStringLiteral("Single-file programming is not available in this version."));
-    ul->addWidget(autoMode, 0, 0);
-    ul->addWidget(manualMode, 0, 1);
-    ul->addWidget(getTime, 0, 2);
-    ul->addWidget(ean, 1, 0);
-    ul->addWidget(about, 1, 1);
-    ul->addWidget(btnFlashFirmware_, 1, 2);
-    ul->setRowStretch(2, 1);
-    connect(autoMode, &QPushButton::clicked, this, [this] { click_endec_mode(false); });
-    connect(manualMode, &QPushButton::clicked, this, [this] { click_endec_mode(true); });
-    connect(getTime, &QPushButton::clicked, this, &TTempestaWnd::click_get_time);
-    connect(ean, &QPushButton::clicked, this, &TTempestaWnd::click_enable_ean_test_msg);
-    connect(about, &QPushButton::clicked, this, [this] { btnAboutClick(true); });
-    auto* burnIp = button("btnBurnIP", "Program\r\nIP Settings", page);
-    auto* userDefaults = button("btn_program_user_defaults", "Set User\r\nDefaults", page);
-    ul->addWidget(burnIp, 2, 0);
-    ul->addWidget(userDefaults, 2, 1);
-    ul->setRowStretch(2, 0);
-    ul->setRowStretch(3, 1);
-    connect(burnIp, &QPushButton::clicked, this, &TTempestaWnd::click_program_ip_cfg);
-    connect(userDefaults, &QPushButton::clicked, this, &TTempestaWnd::click_program_user_defaults);
-    return page;
+    UtilitiesPage::Context c{alertContext(),
+                             [this](bool manual) { click_endec_mode(manual); },
+                             [this] { click_get_time(); },
+                             [this] { click_enable_ean_test_msg(); },
+                             [this] { btnAboutClick(true); },
+                             [this] { click_program_ip_cfg(); },
+                             [this] { click_program_user_defaults(); },
+                             [this] { audioPage_->selectEasSection(); }};
+    utilitiesPage_ = new UtilitiesPage(std::move(c), pgcMain_);
+    btnFlashFirmware_ = utilitiesPage_->flashFirmwareButton();
+    return utilitiesPage_;
+}
+
+AlertContext TTempestaWnd::alertContext()
+{
+    return AlertContext{tool_,
+                        [this]() -> link::DeviceLink& { return *link_; },
+                        *host_,
+                        [this] { return editPassword_->text(); },
+                        [this] { connectionFieldChanged(); },
+                        audio_,
+                        [this] { return controlValues(); }};
+}
+
+alerts::ControlValues TTempestaWnd::controlValues() const
+{
+    alerts::ControlValues v;
+    if (audioPage_)
+        audioPage_->fillValues(v);
+    if (utilitiesPage_)
+        utilitiesPage_->fillValues(v);
+    if (debugControls_)
+        debugControls_->fillValues(v);
+    return v;
+}
+
+void TTempestaWnd::stopToggles()
+{
+    if (!audio_.anyRunning())
+        return;
+    // No connection fields are taken here: the stop goes to the unit the
+    // start went to, over the link as it stands.
+    audio_.stopAll(*link_, editPassword_->text(), controlValues());
+    audioPage_->refreshToggles();
+    utilitiesPage_->refreshToggles();
 }
 
 QWidget* TTempestaWnd::buildDebugPage()
@@ -348,6 +369,7 @@ QWidget* TTempestaWnd::buildDebugPage()
     debug->setObjectName("tab_debug");
     auto* dl = new QVBoxLayout(debug);
     cbDebug_ = new QCheckBox(QStringLiteral("Show Debug"), debug);
+    cbDebug_->setObjectName("cbDebug");
     dl->addWidget(cbDebug_);
     auto* inner = new QTabWidget(debug);
     inner->addTab(new QWidget(inner), QStringLiteral("   Flash   "));
@@ -389,6 +411,8 @@ QWidget* TTempestaWnd::buildDebugPage()
     tl->addWidget(transmit, 3, 0);
     tl->addWidget(clear, 3, 1);
     tl->addWidget(save, 3, 2);
+    debugControls_ = new DebugControls({alertContext(), edTerm_, spnStartCode_, spnEndCode_}, term);
+    tl->addWidget(debugControls_, 4, 0, 1, 6);
     inner->addTab(term, QStringLiteral("  Terminal  "));
     dl->addWidget(inner);
     connect(cbDebug_, &QCheckBox::toggled, this, &TTempestaWnd::cbDebugClick);
@@ -475,6 +499,7 @@ void TTempestaWnd::refreshViews()
     link_->ApplyDeviceText(QString::fromStdString(config::main_info::deviceText(tool_.image().record(config::Section::MainInfo))));
     link_->setReceiveLogPath(tool_.receiveLogPath());
     link::ShowIdentity(*link_, tool_.image(), true);
+    utilitiesPage_->configurationReloaded();
 }
 
 void TTempestaWnd::fillConnectionFields()
@@ -612,6 +637,7 @@ void TTempestaWnd::click_query_config()
     options.debugMode = debugMode_;
     options.save = [this] { tool_.saveChanges(); };
     transfer::RetrieveConfiguration(*link_, tool_.image(), editPassword_->text(), options);
+    utilitiesPage_->configurationReloaded();
 }
 
 void TTempestaWnd::click_program_config()
@@ -724,6 +750,7 @@ void TTempestaWnd::cbDebugClick(bool on)
     debugMode_ = on;
     pgcMain_->setTabVisible(debugPageIndex_, on);
     logsPage_->setDebugMode(on);
+    utilitiesPage_->setDebugMode(on);
     btnFlashFirmware_->setVisible(on || btnFlashFirmware_->property("revealed").toBool());
 }
 
@@ -754,6 +781,7 @@ bool TTempestaWnd::PromptUploadChanges()
 
 void TTempestaWnd::closeEvent(QCloseEvent* e)
 {
+    stopToggles();
     PromptUploadChanges();
     FormDestroy();
     e->accept();

@@ -2,6 +2,7 @@
 // The main window: pages, status bar and the site controls. It wires controls
 // to the core (app::Tool) and holds no rules of its own.
 #include "link/operator_host.h"
+#include "alerts/ops/audio_controls.h"
 #include "app/core/tool.h"
 #include "link/com_port_map.h"
 
@@ -23,8 +24,12 @@ class DeviceLink;
 
 namespace tempesta::ui {
 
+class AudioPage;
+class DebugControls;
 class LogsPage;
 class TwndTempestamsg;
+class UtilitiesPage;
+struct AlertContext;
 class WindowHost;
 
 inline constexpr char kWindowCaption[] = "Brenworth Tempesta Configuration Program Version 8.05";
@@ -41,6 +46,14 @@ public:
     TwndTempestamsg* waitDialog() const { return wait_; }
     QTabWidget* pgcMain() const { return pgcMain_; }
     LogsPage* logsPage() const { return logsPage_; }
+    AudioPage* audioPage() const { return audioPage_; }
+    UtilitiesPage* utilitiesPage() const { return utilitiesPage_; }
+    DebugControls* debugControls() const { return debugControls_; }
+    alerts::AudioControls& audioControls() { return audio_; }
+    // What every control holds now, gathered from the pages.
+    alerts::ControlValues controlValues() const;
+    // The Debug page's "Show Debug" box: debug mode.
+    QCheckBox* cbDebug() const { return cbDebug_; }
     // Brings the Logs page to the front.
     void showLogsPage();
     QLabel* statusPanel(int i) const { return status_[i]; }
@@ -99,6 +112,9 @@ private:
     QWidget* buildUtilitiesPage();
     QWidget* buildDebugPage();
     void buildAboutPanel(QWidget* central);
+    AlertContext alertContext();
+    // Stops whatever the toggles started, before the link goes away.
+    void stopToggles();
     // Connection fields <-> MainInfo and the link's settings.
     void fillConnectionFields();
     void takeConnectionFields();
@@ -118,6 +134,10 @@ private:
     QWidget* panelConfigChanged_ = nullptr;
     QLabel* labelCurrSite_ = nullptr;
     LogsPage* logsPage_ = nullptr;
+    AudioPage* audioPage_ = nullptr;
+    UtilitiesPage* utilitiesPage_ = nullptr;
+    DebugControls* debugControls_ = nullptr;
+    alerts::AudioControls audio_;
     QPushButton* btnFlashFirmware_ = nullptr;
     QCheckBox* cbDebug_ = nullptr;
     QStringList engineeringList_;

@@ -247,3 +247,15 @@ TEST_F(WorkspaceSafety, AFailedAddOrModifyRestoresThePreviousSite)
         EXPECT_EQ(siteNameInFile(root() + "default_tempesta_config.cfg"), "Tower");
     }
 }
+
+TEST(WorkspaceSettings, TheConverterComesFromTheSettingsFileElseSox)
+{
+    QTemporaryDir dir;
+    const auto ws = tempesta::app::Workspace::at(dir.path() + "/");
+    EXPECT_EQ(ws.audioConverter(), "sox") << "no settings file";
+    ASSERT_TRUE(testsupport::writeFile(ws.settingsFile(), "[audio]\nconverter = /opt/sox/bin/sox\n"));
+    EXPECT_EQ(ws.audioConverter(), "/opt/sox/bin/sox");
+    ASSERT_TRUE(testsupport::writeFile(ws.settingsFile(), "[audio]\nconverter =\n"));
+    EXPECT_EQ(ws.audioConverter(), "sox") << "an empty setting is no setting";
+    EXPECT_TRUE(ws.tempDir().startsWith(ws.root));
+}

@@ -46,8 +46,7 @@ UploadResult UploadAudioSection(link::DeviceLink& link, config::ConfigImage& ima
         host.message(QString(), text, OperatorHost::Buttons::Ok, OperatorHost::Icon::Error);
     };
     if (link.kind() != link::LinkKind::Tcp) {
-        say(QStringLiteral("Audio can only be uploaded from the Ethernet Port\nSelect Ethernet Communications and "
-                           "then try again"));
+        say(QString::fromLatin1(upload::kEthernetOnlyText));
         return r;
     }
     QFile file(rawPath);

@@ -21,6 +21,9 @@ inline constexpr int kEndPauseMs = 200;
 inline constexpr int kEndLimitMs = 500;
 inline constexpr uint32_t kFirmwareFrom = 0x00070000;   // 7.00
 inline constexpr char kWaitText[] = "... Wait a Moment ...\nUploading Audio File";
+// Refused before anything else (the window checks it before the file dialog).
+inline constexpr char kEthernetOnlyText[] =
+    "Audio can only be uploaded from the Ethernet Port\nSelect Ethernet Communications and then try again";
 }  // namespace upload
 
 // The start payload: 0, 0, 0, section number (1-4).

@@ -147,7 +147,6 @@ CapSendResult SendCapAlert(link::DeviceLink& link, const CapSendRequest& rq)
     const std::vector<uint8_t> id(message.begin() + cap::kTimeStamp, message.begin() + cap::kTimeStamp + 4);
 
     // Upload, repeated while the unit says "not yet" (status 0).
-    const link::CommandFrame upload = link::BuildPacket(cmd::kCapUpload, message, uint32_t(session), 0);
     const uint32_t firstSend = clock::stamp();
     for (;;) {
         if (host.takeAbortRequest()) {
@@ -155,7 +154,11 @@ CapSendResult SendCapAlert(link::DeviceLink& link, const CapSendRequest& rq)
             return r;
         }
         ++r.uploadAttempts;
-        const int32_t status = link.ExchangeWithStatus(upload, 1, 0).status;
+        // A fresh packet (a new sequence) each time, so a late answer to an
+        // earlier copy is never taken for this one's.
+        const int32_t status =
+            link.ExchangeWithStatus(link::BuildPacket(cmd::kCapUpload, message, uint32_t(session), 0), 1, 0).status;
+        qCDebug(lcAlerts) << "CAP upload" << r.uploadAttempts << "status" << status;
         if (status == 1)
             break;
         if (status == 0) {
@@ -163,9 +166,6 @@ CapSendResult SendCapAlert(link::DeviceLink& link, const CapSendRequest& rq)
                 // The unit never said yes or no; go on as if it had taken
                 // the record, and say so (after the start, so nothing waits).
                 r.pendingTimedOut = true;
-                host.terminalAppendLine(QStringLiteral(
-                    "CAP message not confirmed by the Tempesta after 2 minutes - continuing with the audio and "
-                    "the start command"));
                 break;
             }
             Pause(capsend::kRetryPauseMs);
@@ -185,6 +185,10 @@ CapSendResult SendCapAlert(link::DeviceLink& link, const CapSendRequest& rq)
     link.Logoff(session);
     cleanup.setSession(0);
     host.clearTerminal();
+    if (r.pendingTimedOut)
+        host.terminalAppendLine(QStringLiteral(
+            "CAP message not confirmed by the Tempesta after 2 minutes - continuing with the audio and the start "
+            "command"));
 
     // Audio, English first.
     struct Language {

@@ -1,0 +1,84 @@
+#pragma once
+// The Utilities page: the unit's mode, time, EAN test, IP and default
+// settings buttons (their handlers stay the window's, through callbacks), the
+// alert controls (abort, trigger, preview, reset), the GPI board query, and a
+// frame area where one panel at a time lies: the encoder, the audio test, the
+// CG test or (debug mode) the CAP panel.
+#include "ui/pages/alert_context.h"
+
+#include <QWidget>
+
+class QGroupBox;
+class QLabel;
+
+namespace tempesta::ui {
+
+class AudioTestPanel;
+class CapPanel;
+class CgTestPanel;
+class EncoderPanel;
+
+class UtilitiesPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Context {
+        AlertContext alerts;
+        // The window's own handlers of the buttons that moved here.
+        std::function<void(bool manual)> setMode;
+        std::function<void()> checkTime;
+        std::function<void()> enableEanTest;
+        std::function<void()> about;
+        std::function<void()> programIpSettings;
+        std::function<void()> programUserDefaults;
+        // For the CAP panel's audio.
+        std::function<void()> selectEasSection;
+    };
+
+    UtilitiesPage(Context context, QWidget* parent = nullptr);
+
+    QPushButton* flashFirmwareButton() const { return btnFlashFirmware_; }
+    QWidget* frameArea() const { return frame_; }
+    EncoderPanel* encoderPanel() const { return encoder_; }
+    AudioTestPanel* audioTestPanel() const { return audioTest_; }
+    CgTestPanel* cgTestPanel() const { return cgTest_; }
+    CapPanel* capPanel() const { return cap_; }
+    QGroupBox* gpiGroup() const { return gpiGroup_; }
+    QLabel* gpiVersionLabel() const { return gpiVersion_; }
+    QLabel* gpiStatesLabel() const { return gpiStates_; }
+
+    // Debug mode shows "Send EOM", the GPI group and the CAP button.
+    void setDebugMode(bool on);
+    // The test panels' part of what the controls hold.
+    void fillValues(alerts::ControlValues& v) const;
+    void refreshToggles();
+    // The site's configuration was loaded again: an open encoder panel shows
+    // its counties.
+    void configurationReloaded();
+
+    // One panel in the frame area at a time; the others close (a test that
+    // runs in one of them stops).
+    void openPanel(QWidget* panel);
+
+    void abortAlert();
+    void triggerAlert();
+    void previewAlertAudio();
+    void resetHardware();
+    void queryGpi();
+
+private:
+    void operationStart();
+
+    Context c_;
+    QPushButton* btnFlashFirmware_;
+    QPushButton* btnOpenCap_;
+    QGroupBox* gpiGroup_;
+    QLabel* gpiVersion_;
+    QLabel* gpiStates_;
+    QWidget* frame_;
+    EncoderPanel* encoder_;
+    AudioTestPanel* audioTest_;
+    CgTestPanel* cgTest_;
+    CapPanel* cap_;
+};
+
+}  // namespace tempesta::ui
