@@ -207,3 +207,60 @@ TEST_F(SerialControls, DebugResetSendsTheTextFrameFirst)
 }
 
 }  // namespace
+
+#include "alerts/ops/board_audio.h"
+#include "support/file_builders.h"
+
+namespace {
+
+class BoardAudio : public linkrig::Rig {
+protected:
+    void SetUp() override { startTcp(); }
+    QString rawFile(int bytes)
+    {
+        QByteArray data(bytes, '\0');
+        for (int i = 0; i < bytes; ++i)
+            data[i] = char(i * 3 + i / 3200);
+        const QString path = dir.filePath("board.raw");
+        EXPECT_TRUE(testsupport::writeFile(path, data));
+        return path;
+    }
+};
+
+TEST_F(BoardAudio, BlocksThenStopAndPlayOnEveryPath)
+{
+    const QString path = rawFile(33000);
+    const al::BoardAudioResult r = al::SendAudioToBoard(*dev, path);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    const auto& s = unit->alertControls();
+    EXPECT_EQ(r.blocks, 10) << "the last 1000 bytes are not a whole block";
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(s.boardAudio.data()), qsizetype(s.boardAudio.size())),
+              testsupport::readFile(path).left(32000));
+    EXPECT_EQ(s.boardRecordStarts, 1);
+    EXPECT_FALSE(s.boardRecording);
+    EXPECT_EQ(s.boardAudioPlayValue, std::optional<uint32_t>(33000 - 2));
+    EXPECT_EQ(host.progressHistory.front().maximum, 33000 / 3200 + 2);
+
+    // ABORT after two blocks: the recorder still stops and plays.
+    unit->alertControls() = {};
+    host.abortWhen = [&] { return unit->alertControls().boardAudioBlocks >= 2; };
+    const al::BoardAudioResult aborted = al::SendAudioToBoard(*dev, path);
+    EXPECT_FALSE(aborted.ok);
+    EXPECT_EQ(aborted.message, "Upload audio file has been aborted by an operator");
+    EXPECT_EQ(unit->alertControls().boardRecordStops, 1);
+    EXPECT_EQ(unit->alertControls().boardAudioPlays, 1);
+    EXPECT_TRUE(host.pagesAreEnabled);
+
+    unit->alertControls() = {};
+    ASSERT_TRUE(al::PlayBoardAudio(*dev));
+    EXPECT_EQ(unit->alertControls().boardAudioPlayValue, std::optional<uint32_t>(480000));
+}
+
+TEST_F(BoardAudio, RefusesShortAudio)
+{
+    EXPECT_FALSE(al::SendAudioToBoard(*dev, rawFile(31999)).ok);
+    EXPECT_EQ(host.shown.back().text, "Invalid Audio File");
+    EXPECT_EQ(unit->requestsReceived(), 0);
+}
+
+}  // namespace

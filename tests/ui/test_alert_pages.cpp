@@ -331,15 +331,25 @@ TEST_F(AlertPagesTest, IrreversibleButtonsAskFirst)
     }
 }
 
-TEST_F(AlertPagesTest, AudioUploadRefusesASerialLinkBeforeTheFileDialog)
+TEST_F(AlertPagesTest, AudioSendsRefuseASerialLinkBeforeTheFileDialog)
 {
     setDevice("Direct to COM9");
-    host.fileNames = {dir.path() + "/never-asked.wav"};
-    audio().uploadButton()->click();
-    ASSERT_EQ(host.shown.size(), 1u);
-    EXPECT_TRUE(host.shown[0].text.startsWith("Audio can only be uploaded from the Ethernet Port"));
-    EXPECT_EQ(host.fileNames.size(), 1u) << "no file was asked for";
-    EXPECT_TRUE(unit.requestLog().empty());
+    const struct {
+        const char* button;
+        const char* refusal;
+    } cases[] = {{"btn_upload_audio", "Audio can only be uploaded from the Ethernet Port"},
+                 {"BitBtn1", "CAP Alerts can only be uploaded from the Ethernet Port"}};
+    for (const auto& c : cases) {
+        host.shown.clear();
+        host.fileNames = {dir.path() + "/never-asked.wav"};
+        auto* b = w->findChild<QPushButton*>(c.button);
+        ASSERT_NE(b, nullptr) << c.button;
+        b->click();
+        ASSERT_EQ(host.shown.size(), 1u) << c.button;
+        EXPECT_TRUE(host.shown[0].text.startsWith(c.refusal)) << c.button;
+        EXPECT_EQ(host.fileNames.size(), 1u) << c.button << ": no file was asked for";
+        EXPECT_TRUE(unit.requestLog().empty()) << c.button;
+    }
 }
 
 TEST_F(AlertPagesTest, GpiQueryFillsTheLabels)

@@ -1,5 +1,7 @@
 #include "ui/pages/audio_page.h"
 
+#include "ui/pages/audio_conversion.h"
+
 #include "alerts/ops/audio_convert.h"
 #include "alerts/ops/audio_upload.h"
 #include "app/core/tool.h"
@@ -133,28 +135,10 @@ void AudioPage::uploadAudioFile()
         return;
     }
     const auto section = alerts::AudioSection(std::max(0, cboAudioSection_->currentIndex()));
-    const app::Workspace& ws = c_.alerts.tool.workspace();
-    QDir().mkpath(ws.tempDir());
-    // A folder of its own, so no earlier conversion can pass for this one and
-    // nothing is left behind.
-    QTemporaryDir scratch(ws.tempDir() + QStringLiteral("audio-upload-XXXXXX"));
-    alerts::ConvertOptions options;
-    options.converterProgram = ws.audioConverter();
-    options.outputFolder = scratch.isValid() ? scratch.path() : QString();
-    if (options.outputFolder.isEmpty()) {
-        host.message(QString(), QStringLiteral("Cannot create a folder for the converted audio in %1").arg(ws.tempDir()),
-                     OperatorHost::Buttons::Ok, OperatorHost::Icon::Error);
+    const ConvertedAudio converted = ChooseAndConvert(c_.alerts, section);
+    if (converted.path.isEmpty())
         return;
-    }
-    // The conversion pumps events while the converter runs: no second
-    // operation may start meanwhile.
-    const bool pagesWere = host.pagesEnabled();
-    host.setPagesEnabled(false);
-    const QString raw = alerts::ChooseAndConvertWavForUnit(section, host, options);
-    host.setPagesEnabled(pagesWere);
-    if (raw.isEmpty())
-        return;
-    alerts::UploadAudioSection(link, c_.alerts.tool.image(), raw, section);
+    alerts::UploadAudioSection(link, c_.alerts.tool.image(), converted.path, section);
 }
 
 }  // namespace tempesta::ui

@@ -1,6 +1,8 @@
 #include "ui/pages/debug_controls.h"
 
+#include "alerts/ops/board_audio.h"
 #include "link/device_link.h"
+#include "ui/pages/audio_conversion.h"
 #include "link/operator_host.h"
 
 #include <QCheckBox>
@@ -39,11 +41,13 @@ DebugControls::DebugControls(Context context, QWidget* parent)
     grid->addWidget(cbAFLASHraw_, 1, 2);
 
     cboQRY_ = new QComboBox(this);
+    cboQRY_->setMaximumWidth(160);
     cboQRY_->setObjectName("cboQRY");
     for (const alerts::DebugItem& item : alerts::DebugQueryItems())
         cboQRY_->addItem(QString::fromLatin1(item.caption));
     btnQRY_ = MakeButton("btnQRY", "Query", this);
     cboTest_ = new QComboBox(this);
+    cboTest_->setMaximumWidth(160);
     cboTest_->setObjectName("cboTest");
     for (const alerts::DebugItem& item : alerts::DebugTestItems())
         cboTest_->addItem(QString::fromLatin1(item.caption));
@@ -64,6 +68,13 @@ DebugControls::DebugControls(Context context, QWidget* parent)
     connect(btnEraseAmap_, &QPushButton::clicked, this, &DebugControls::initAflash);
     connect(btnQRY_, &QPushButton::clicked, this, &DebugControls::query);
     connect(btnTesting_, &QPushButton::clicked, this, &DebugControls::test);
+
+    bitBtn1_ = MakeButton("BitBtn1", "nic audio", this);
+    bitBtn2_ = MakeButton("BitBtn2", "play nic", this);
+    grid->addWidget(bitBtn1_, 0, 6);
+    grid->addWidget(bitBtn2_, 1, 6);
+    connect(bitBtn1_, &QPushButton::clicked, this, &DebugControls::boardAudio);
+    connect(bitBtn2_, &QPushButton::clicked, this, &DebugControls::boardPlay);
 }
 
 void DebugControls::fillValues(alerts::ControlValues& v) const
@@ -129,6 +140,31 @@ void DebugControls::test()
                  QStringLiteral("The Encoder/Decoder will initialise its configuration file.\n\nContinue?")))
         return;
     run(row);
+}
+
+void DebugControls::boardAudio()
+{
+    if (c_.alerts.beforeOperation)
+        c_.alerts.beforeOperation();
+    link::DeviceLink& link = c_.alerts.link();
+    OperatorHost& host = link.host();
+    if (link.kind() != link::LinkKind::Tcp) {
+        host.message(QString(), QString::fromLatin1(alerts::board_audio::kEthernetOnlyText), OperatorHost::Buttons::Ok,
+                     OperatorHost::Icon::Error);
+        return;
+    }
+    host.showWait(QString::fromLatin1(alerts::board_audio::kConvertingText), false);
+    const ConvertedAudio converted = ChooseAndConvert(c_.alerts, alerts::AudioSection(c_.alerts.values().sectionNumber - 1));
+    host.hideWait();
+    if (!converted.path.isEmpty())
+        alerts::SendAudioToBoard(link, converted.path);
+}
+
+void DebugControls::boardPlay()
+{
+    if (c_.alerts.beforeOperation)
+        c_.alerts.beforeOperation();
+    alerts::PlayBoardAudio(c_.alerts.link());
 }
 
 }  // namespace tempesta::ui

@@ -36,6 +36,8 @@ public:
     QComboBox* testList() const { return cboTest_; }
     QPushButton* testButton() const { return btnTesting_; }
     QSpinBox* numeric() const { return spnTest_; }
+    QPushButton* boardAudioButton() const { return bitBtn1_; }
+    QPushButton* boardPlayButton() const { return bitBtn2_; }
 
     void fillValues(alerts::ControlValues& v) const;
 
@@ -44,6 +46,10 @@ public:
     void initAflash();
     void query();
     void test();
+    // "nic audio": a WAV converted and sent to the network board, then played.
+    void boardAudio();
+    // "play nic".
+    void boardPlay();
 
 private:
     bool confirm(const QString& title, const QString& text);
@@ -59,6 +65,8 @@ private:
     QComboBox* cboTest_;
     QPushButton* btnTesting_;
     QSpinBox* spnTest_;
+    QPushButton* bitBtn1_;
+    QPushButton* bitBtn2_;
 };
 
 }  // namespace tempesta::ui
