@@ -5,17 +5,28 @@
 # $TEMPESTA_WORKSPACE when set), so it never touches an operator's sites. It
 # starts tempesta-sim on 127.0.0.1 and opens the tool on the site "Demo Unit",
 # which points at it; the demo unit's password is 1234 (remembered there).
-# Pass --no-sim to start the tool alone on the normal workspace.
+# Pass --no-sim to start the tool alone on the normal workspace, --debug to
+# build with the engineering (Debug) page and its controls (the CAP panel,
+# the GPI group, "Send EOM").
 set -euo pipefail
 cd "$(dirname "$0")/.."
+no_sim=0
+debug=OFF
+for arg in "$@"; do
+  case "$arg" in
+    --no-sim) no_sim=1 ;;
+    --debug) debug=ON ;;
+    *) echo "usage: scripts/run.sh [--no-sim] [--debug]" >&2; exit 2 ;;
+  esac
+done
 scripts/deps.sh
-scripts/build.sh
+scripts/build.sh -DTEMPESTA_DEBUG_MODE=$debug
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: set DISPLAY (or run under xvfb-run) to see the window." >&2
 fi
 
-if [ "${1:-}" = "--no-sim" ]; then
+if [ "$no_sim" = 1 ]; then
   exec build/src/tempesta
 fi
 
