@@ -3,6 +3,7 @@
 #include "alerts/cap_message.h"
 #include "alerts/ops/alert_ops.h"
 #include "alerts/ops/unit_commands.h"
+#include "common/factory.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,15 @@ Bytes Cat(std::initializer_list<Bytes> parts)
     for (const Bytes& p : parts)
         all.insert(all.end(), p.begin(), p.end());
     return all;
+}
+
+// The factory text split as the unit reads it: four letters, 0x1C, three.
+// Taken from the factory values the build carries, so a real table passes too.
+Bytes InitConfirmFromFactory()
+{
+    std::string letters = tempesta::factory::value("config.init.confirm");
+    letters.resize(7, ' ');
+    return Cat({Text(std::string_view(letters).substr(0, 4)), {0x1C}, Text(std::string_view(letters).substr(4))});
 }
 
 Bytes RowPayload(const AlertOperation& row, const ControlValues& v) { return row.payload ? row.payload(v) : Bytes{}; }
@@ -69,7 +79,7 @@ TEST(UnitCommandPayloads, AreTheBytesTheUnitExpects)
         {"Query GPI Board at 65", GpiQueryItemPayload(65), Text("60  ")},
         {"Audio File Info at 3", AudioFileInfoPayload(3), {0, 3}},
         {"Audio File Info at 4", AudioFileInfoPayload(4), {0, 0}},
-        {"INIT CFG FILE", InitConfigConfirmation(), Cat({Text("WIPE"), {0x1C}, Text("CFG")})},
+        {"INIT CFG FILE", InitConfigConfirmation(), InitConfirmFromFactory()},
         {"clock correction", RowPayload(*DebugTestItems()[3].row, with([](auto& c) { c.numeric = 0x1234; })),
          {0, 0, 0x12, 0x34}},
         {"GPI boot loader, code 8 carries the text", GpiBootLoaderPayload(8, "AB"), {0, 8, 'A', 'B'}},

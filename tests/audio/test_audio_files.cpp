@@ -448,7 +448,12 @@ TEST(AudioCli, InfoAndConvert)
 
     r = cli({"audio", "info", bad});
     EXPECT_EQ(r.rc, 1);
-    EXPECT_TRUE(r.out.isEmpty());
+    {
+        const QJsonObject zero = QJsonDocument::fromJson(r.out).object();
+        ASSERT_FALSE(zero.isEmpty()) << r.out.toStdString();
+        for (auto it = zero.begin(); it != zero.end(); ++it)
+            EXPECT_EQ(it.value().toDouble(), 0.0) << it.key().toStdString();
+    }
     EXPECT_TRUE(r.err.contains("not a usable WAV file"));
 
     r = cli({"audio", "convert", longer, out, "--section", "user1"});

@@ -55,8 +55,11 @@ TEST_F(UnitControls, TheToneStopFollowsTheToneThatWasStarted)
     EXPECT_EQ(unitState().tone, "fsk2083");
     EXPECT_EQ(payloadOf(link::cmd::kPlayFskTone, 1), std::vector<uint8_t>{255});
     v.tone = al::Tone::Att853;
+    const int switchesBefore = countOf(link::cmd::kAudioSwitch);
     EXPECT_FALSE(controls.press(Toggle::Tone, *dev, "1234", v));
     EXPECT_EQ(countOf(link::cmd::kStopTone), 1);
+    EXPECT_EQ(countOf(link::cmd::kAudioSwitch), switchesBefore + 1) << "the stop sends the switch command";
+    EXPECT_EQ(payloadOf(link::cmd::kAudioSwitch, 4), (std::vector<uint8_t>{0, 0, 0, 0}));
     EXPECT_EQ(countOf(link::cmd::kPlayTone853), 0);
     EXPECT_EQ(unit->alertState().audioSwitch, 0) << "a tone stop always turns the switches off";
     EXPECT_EQ(unit->openSessions(), 0);
@@ -131,6 +134,38 @@ TEST_F(UnitControls, AFailedStopKeepsTheButtonPressedAndStopAllStopsEverything)
     EXPECT_FALSE(unitState().testRunning());
     EXPECT_EQ(unitState().playbackSection, 0);
     EXPECT_EQ(payloadOf(link::cmd::kAudioTest, 4), std::vector<uint8_t>(4, 0));
+}
+
+// Closing the window or switching site runs stopAll: a tone with a CG test,
+// then a recording (which excludes the tone), each end with their stops.
+TEST_F(UnitControls, StopAllEndsATheToneACgTestAndARecording)
+{
+    al::AudioControls controls;
+    al::ControlValues v;
+    v.tone = al::Tone::Att960;
+    v.cgMode = al::CgMode::Caption;
+    v.cgMask = 0x0003;
+    ASSERT_TRUE(controls.press(Toggle::Tone, *dev, "1234", v));
+    ASSERT_TRUE(controls.press(Toggle::CgTest, *dev, "1234", v));
+    ASSERT_EQ(unitState().tone, "960");
+    ASSERT_EQ(unitState().cgMode, 2);
+    v.tone = al::Tone::Fsk1562;   // the list moved meanwhile
+    controls.stopAll(*dev, "1234", v);
+    EXPECT_FALSE(controls.anyRunning());
+    EXPECT_EQ(unitState().tone, "");
+    EXPECT_EQ(unitState().toneStops, 1);
+    EXPECT_EQ(unitState().cgMode, 0);
+    EXPECT_EQ(unitState().cgTestStops, 1);
+
+    v.sectionNumber = 2;
+    ASSERT_TRUE(controls.press(Toggle::Record, *dev, "1234", v));
+    ASSERT_EQ(unitState().recordingSection, 2);
+    controls.stopAll(*dev, "1234", v);
+    EXPECT_FALSE(controls.anyRunning());
+    EXPECT_EQ(unitState().recordingSection, 0);
+    EXPECT_EQ(unitState().armedSection, 0);
+    EXPECT_EQ(unitState().recordStops, 1);
+    EXPECT_EQ(unit->openSessions(), 0);
 }
 
 TEST_F(UnitControls, GpiLabelsSayErrorWithoutTheirReplies)

@@ -16,7 +16,6 @@ constexpr uint8_t kFskPreamble = 171;
 constexpr size_t kMaskItems = 32;
 constexpr uint8_t kInitConfirmSeparator = 0x1C;
 constexpr char kInitConfirmSetting[] = "config.init.confirm";
-constexpr char kInitConfirmFallback[] = "WIPECFG";
 constexpr int kGpiFirstCode = 60;
 constexpr int kGpiLastCode = 64;
 constexpr int kBootLoaderTextCode = 8;
@@ -131,7 +130,9 @@ std::vector<uint8_t> AudioFileInfoPayload(int numericBox) { return Be16(numericB
 
 std::vector<uint8_t> InitConfigConfirmation()
 {
-    std::string letters = factory::value(kInitConfirmSetting, kInitConfirmFallback);
+    // The text the unit's firmware expects comes with the factory values;
+    // without one, blanks go out and the unit refuses the wipe.
+    std::string letters = factory::value(kInitConfirmSetting);
     letters.resize(7, ' ');
     std::vector<uint8_t> p(letters.begin(), letters.begin() + 4);
     p.push_back(kInitConfirmSeparator);

@@ -41,6 +41,7 @@ QString idText(const std::array<char, 4>& id) { return QString::fromLatin1(id.da
 QJsonObject infoJson(const alerts::WavInfo& w)
 {
     QJsonObject o;
+    o["usable"] = w.usable();
     o["riffId"] = idText(w.riffId);
     o["riffSize"] = qint64(w.riffSize);
     o["waveId"] = idText(w.waveId);
@@ -92,9 +93,11 @@ int infoCommand(CliOutput& o, const QStringList& words)
     if (!f.open(QIODevice::ReadOnly))
         return o.fail(QStringLiteral("%1: %2").arg(words[0], f.errorString()));
     const alerts::WavInfo info = alerts::ReadWavInfo(f);
+    // The fields go out either way: all zero is how a script sees an
+    // unusable file.
+    print(o, infoJson(info));
     if (!info.usable())
         return o.fail(QStringLiteral("%1: not a usable WAV file").arg(words[0]));
-    print(o, infoJson(info));
     return 0;
 }
 

@@ -24,8 +24,8 @@ const char kCapHelp[] =
     "section (2 minutes at most; --yes accepts truncation) and kept as\n"
     "cap_eng_audio.raw and cap_span_audio.raw in the workspace.\n"
     "--ean-seconds N sends in EAN mode: the English audio loops for N seconds\n"
-    "(the window loops until ABORT). The audio port is the one in the site's\n"
-    "network board settings, else --audio-port, else 59912.\n"
+    "(the window loops until ABORT). The audio port is --audio-port when given,\n"
+    "else the one in the site's network board settings, else 59912.\n"
     "It goes on air: without --yes nothing is sent (exit 2).\n";
 
 namespace {
