@@ -76,6 +76,19 @@ The unit:
                           never taken (default 0: taken at once)
   --gpi-absent            no GPI board: the GPI board query fails
 
+The boot loader (the application restarts into it on 0x00010001 or the legacy
+BTLDR text; its reset, or a restart, starts the application again when the
+application's image in flash has a valid head):
+  --boot-generation N     its serial texts: 0 (E01.02 or earlier), 1 (V01.00 -
+                          V01.03) or 2 (V02.00 or later, the default)
+  --boot-baud N           the rate its serial line runs at (default 9600)
+  --boot-version 0xV      its version word (default 0x00030002)
+  --boot-version-text T   the version its version reply names (default "V"
+                          major "." minor of the version word, "V3.02")
+  --no-application        the flash holds no application: the unit starts in
+                          its boot loader
+  --no-boot-on-request    the application counts the request and stays
+
 Faults (apply to every exchange, or to the scope chosen before them):
   --for-command 0xID      the knobs that follow apply to this command only
   --for-exchange N        ... to request number N only (1 = the first)
@@ -153,6 +166,15 @@ std::optional<std::vector<uint8_t>> HexBytes(const std::string& text)
         out.push_back(uint8_t(v));
     }
     return out;
+}
+
+// The rates a serial line (and the pseudo-terminal) can be set to.
+bool IsLineRate(long long n)
+{
+    for (const long long rate : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200})
+        if (n == rate)
+            return true;
+    return false;
 }
 
 std::optional<Link> LinkNamed(const std::string& name)
@@ -366,6 +388,26 @@ int main(int argc, char** argv)
             options.capPendingMs = int(n);
         } else if (a == "--gpi-absent") {
             options.gpiPresent = false;
+        } else if (a == "--boot-generation") {
+            if (!number(n, 0, 2))
+                return Fail("--boot-generation is 0, 1 or 2");
+            options.bootLoaderGeneration = int(n);
+        } else if (a == "--boot-baud") {
+            if (!number(n, 0, 1000000) || !IsLineRate(n))
+                return Fail("--boot-baud is 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200");
+            options.bootLoaderBaud = int(n);
+        } else if (a == "--boot-version") {
+            if (!number(n, 0, 0xFFFFFFFFLL))
+                return Fail("--boot-version needs a version word");
+            options.identity.bootLoaderVersion = uint32_t(n);
+        } else if (a == "--boot-version-text") {
+            if (!value(text) || text.empty())
+                return Fail("--boot-version-text needs a text");
+            options.bootLoaderVersionText = text;
+        } else if (a == "--no-application") {
+            options.applicationInFlash = false;
+        } else if (a == "--no-boot-on-request") {
+            options.enterBootLoaderOnRequest = false;
         } else if (a == "--for-command") {
             const auto id = value(text) ? Number(text) : std::nullopt;
             if (!id || *id < 0 || *id > 0xFFFFFFFFLL)

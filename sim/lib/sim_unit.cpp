@@ -3,7 +3,9 @@
 #include "common/bytes.h"
 #include "common/factory.h"
 #include "link/coms.h"
+#include "common/logging.h"
 #include "common/simple_crypto.h"
+#include "sim_boot_loader.h"
 #include "sim_channel.h"
 
 #include <QDateTime>
@@ -131,25 +133,34 @@ struct Outcome {
     int32_t status = kProcessingError;
     std::vector<uint8_t> payload;
     std::function<void()> afterSent;
+    bool plainText = false;    // legacy: the payload as it is, then ACK
+    bool closeAfter = false;   // the connection closes behind the answer
 };
 
 struct Request {
     bool legacy = false;
     bool wellFormed = true;
     bool scrambled = false;
+    bool raw = false;          // a boot loader's line that came outside any frame
     uint32_t command = 0;
     uint32_t sequence = 0;
     uint32_t parameter = 0;
     std::vector<uint8_t> payload;
+    std::string text;          // legacy
 };
 
 }  // namespace
 
-struct SimUnit::Impl final : detail::UnitCore {
-    explicit Impl(SimUnit* owner, Options o) : q(owner), opt(std::move(o))
+struct SimUnit::Impl final : detail::UnitCore, detail::BootLineSink {
+    explicit Impl(SimUnit* owner, Options o)
+        : q(owner), opt(std::move(o)), boot(shippedImages()), applicationBaud(opt.serialBaud)
     {
         clockRunning.start();
         clockBase = opt.clockSeconds ? opt.clockSeconds : SecondsSince2000(QDateTime::currentDateTimeUtc());
+        if (!opt.applicationInFlash) {
+            boot.start(false);
+            opt.serialBaud = opt.bootLoaderBaud;
+        }
     }
 
     ~Impl() override
@@ -187,6 +198,20 @@ struct SimUnit::Impl final : detail::UnitCore {
     void dialled(const QString& number) override { lastNumber = number; }
     void ignoredAtWrongRate(qint64 bytes) override { wrongRateBytes += bytes; }
 
+    // --- BootLineSink ----------------------------------------------------------
+
+    bool bootLoaderRunning() const override { return boot.running(); }
+
+    void bootLine(detail::Channel& channel, const std::string& line) override
+    {
+        Request r;
+        r.legacy = true;
+        r.raw = true;
+        r.text = line;
+        r.command = boot.commandOf(line, false);
+        serve(channel, r);
+    }
+
     void channelClosed(detail::Channel* channel) override
     {
         // A session lives as long as the connection it was opened on: the
@@ -215,7 +240,10 @@ struct SimUnit::Impl final : detail::UnitCore {
         return out;
     }
 
-    bool answersPackets() const { return opt.generation == Generation::Current || opt.olderAnswersPackets; }
+    bool answersPackets() const
+    {
+        return boot.running() || opt.generation == Generation::Current || opt.olderAnswersPackets;
+    }
 
     uint32_t applicationVersion() const
     {
@@ -337,6 +365,8 @@ struct SimUnit::Impl final : detail::UnitCore {
             o.status = kInterfaceCommandError;
             return o;
         }
+        if (boot.running())
+            return bootAnswer(r, link);
         // --- configuration store: commands the tool sends without a logon ---
         // The IP address and the flash store go out from the IP settings button
         // with parameter 0; the user accounts reset on a direct serial line too.
@@ -356,6 +386,13 @@ struct SimUnit::Impl final : detail::UnitCore {
             if (auto answer = controls.handle(c, p, opt, alerts)) {
                 o.status = answer->status;
                 o.payload = std::move(answer->payload);
+                // The count is the controls'; handing over to the boot loader
+                // is the unit's, once the answer is out. A TCP connection
+                // does not outlive the application.
+                if (c == cmd::kEnterBootLoader.value && o.status == kDone && opt.enterBootLoaderOnRequest) {
+                    o.afterSent = [this] { enterBootLoader(); };
+                    o.closeAfter = link == Link::Tcp;
+                }
                 return o;
             }
         }
@@ -502,6 +539,71 @@ struct SimUnit::Impl final : detail::UnitCore {
         return o;
     }
 
+    // --- boot loader ---
+    ImageVersions shippedImages() const
+    {
+        const Identity& id = opt.identity;
+        ImageVersions v{id.bootLoaderVersion, id.dspVersion, applicationVersion(), id.locationTableVersion};
+        if (!opt.applicationInFlash)
+            v.application.reset();
+        return v;
+    }
+
+    Outcome bootAnswer(const Request& r, Link link)
+    {
+        BootLoader::Answer a =
+            r.legacy ? boot.text(r.text, !r.raw, opt, link) : boot.packet(r.command, r.payload, opt, link);
+        Outcome o;
+        o.status = a.status;
+        o.payload = std::move(a.payload);
+        o.plainText = a.plainText;
+        switch (a.after) {
+        case BootLoader::After::Nothing: break;
+        case BootLoader::After::Restart: o.afterSent = [this] { restart(); }; break;
+        case BootLoader::After::FastSerial: o.afterSent = [this] { opt.serialBaud = 38400; }; break;
+        }
+        return o;
+    }
+
+    void enterBootLoader()
+    {
+        boot.start(true);
+        // The application that kept the sessions is gone.
+        sessionsOpen.clear();
+        opt.serialBaud = opt.bootLoaderBaud;
+    }
+
+    void restart()
+    {
+        boot.countRestart();
+        sessionsOpen.clear();
+        const ImageVersions v = boot.versionsInFlash();
+        Identity& id = opt.identity;
+        id.bootLoaderVersion = v.bootLoader.value_or(0);
+        id.dspVersion = v.dsp.value_or(0);
+        id.applicationVersion = v.application.value_or(0);
+        id.locationTableVersion = v.locationTable.value_or(0);
+        // Without an application to start the boot loader runs again.
+        if (v.application) {
+            boot.stop();
+            opt.serialBaud = applicationBaud;
+        } else {
+            boot.start(false);
+            opt.serialBaud = opt.bootLoaderBaud;
+        }
+        qCInfo(lcFirmware) << "sim: restarted" << (v.application ? "into the application" : "into the boot loader");
+        // The network side restarts too. A copy: a closing connection leaves the list.
+        const std::vector<QPointer<detail::Channel>> open = channels;
+        for (const QPointer<detail::Channel>& c : open) {
+            if (!c)
+                continue;
+            std::vector<detail::OutPiece> pieces(1);
+            pieces.front().drop = true;
+            c->enqueue(std::move(pieces));
+        }
+    }
+    // --- end boot loader ---
+
     // --- configuration store ---
     static StoreRequest storeRequest(const Request& r)
     {
@@ -523,9 +625,12 @@ struct SimUnit::Impl final : detail::UnitCore {
     }
 
     std::vector<detail::OutPiece> answerPieces(const Faults& fx, const Request& r, const Outcome& o) const;
+    void serve(detail::Channel& channel, const Request& r);
 
     SimUnit* q;
     Options opt;
+    BootLoader boot;
+    int applicationBaud;   // the rate COM1 comes back at after a restart
     Faults faults;
     std::vector<Faults> rules;
     std::map<uint32_t, std::vector<uint8_t>> sectionBytes;
@@ -561,7 +666,10 @@ std::vector<detail::OutPiece> SimUnit::Impl::answerPieces(const Faults& fx, cons
                                                           const Outcome& o) const
 {
     QByteArray all = ToBytes(fx.garbageBefore);
-    if (r.legacy) {
+    if (r.legacy && o.plainText && o.status >= 0) {
+        all += ToBytes(o.payload);
+        all += char(legacy::kAck);
+    } else if (r.legacy) {
         all += ToBytes(detail::legacyAnswer(o.status, o.payload));
     } else {
         if (fx.wrongSequenceFirst) {
@@ -597,7 +705,7 @@ std::vector<detail::OutPiece> SimUnit::Impl::answerPieces(const Faults& fx, cons
         add(0, std::min(answerEnd, limit), -1);
         add(answerEnd, limit, -1);
     }
-    if (drop) {
+    if (drop || o.closeAfter) {
         detail::OutPiece piece;
         piece.drop = true;
         pieces.push_back(std::move(piece));
@@ -616,11 +724,16 @@ void SimUnit::Impl::handleFrame(detail::Channel& channel, const detail::Frame& f
 
     Request r;
     r.legacy = frame.legacy;
-    if (frame.legacy) {
+    if (frame.legacy && boot.running()) {
+        // The boot loader reads its texts itself.
+        r.text = frame.text;
+        r.command = boot.commandOf(frame.text, true);
+    } else if (frame.legacy) {
         const detail::LegacyRequest lr = detail::parseLegacyText(frame.text);
         r.command = lr.known ? lr.command : kUnknownLegacyCommand;
         r.wellFormed = lr.known && lr.wellFormed;
         r.payload = lr.payload;
+        r.text = frame.text;
     } else {
         const RequestPacket packet(frame.packet);
         r.command = packet.Id().value;
@@ -629,10 +742,15 @@ void SimUnit::Impl::handleFrame(detail::Channel& channel, const detail::Frame& f
         r.scrambled = packet.IsScrambled();
         r.payload = packet.Payload();
     }
+    serve(channel, r);
+}
 
+void SimUnit::Impl::serve(detail::Channel& channel, const Request& r)
+{
     const int exchange = ++exchanges;
     const Faults fx = effectiveFaults(r.command, exchange);
-    ReceivedRequest entry{exchange, channel.link(), r.legacy, r.command, r.parameter, r.payload, std::nullopt};
+    ReceivedRequest entry{exchange, channel.link(), r.legacy, r.command, r.parameter, r.payload, std::nullopt, 0,
+                          r.text};
 
     const bool ignored = fx.noReply || (!r.legacy && (fx.legacyOnly || !answersPackets()));
     if (!ignored) {
@@ -707,7 +825,7 @@ QString SimUnit::openSerialPty()
 {
     if (d->serial)
         return d->serial->slavePath();
-    auto* channel = new detail::SerialChannel(*d, this);
+    auto* channel = new detail::BootSerialChannel(*d, *d, this);
     const QString path = channel->open(d->opt.serialBaud);
     if (path.isEmpty()) {
         delete channel;
@@ -755,6 +873,8 @@ std::map<uint32_t, std::vector<uint8_t>>& SimUnit::sections() { return d->sectio
 EventLogModel& SimUnit::eventLog() { return d->eventLog; }
 AlertState& SimUnit::alertState() { return d->alerts; }
 AlertControlState& SimUnit::alertControls() { return d->controls.state(); }
+BootLoader& SimUnit::bootLoader() { return d->boot; }
+void SimUnit::restart() { d->restart(); }
 
 // --- configuration store -----------------------------------------------------
 ConfigStore& SimUnit::configStore() { return d->configStore; }

@@ -108,9 +108,23 @@ struct Options {
     bool gpiPresent = true;
     std::string gpiVersion = "2.10";
     int gpiInputs = 9;                       // the four inputs as bits, 0-15
+    // --- boot loader ---
+    // The application restarts into its boot loader when asked (0x00010001,
+    // SOH "AUR+|BTLDR|" EOT); off, the request is only counted.
+    bool enterBootLoaderOnRequest = true;
+    // Its serial texts: 0 "E01.02 or earlier", 1 "V01.00-V01.03", 2 "V02.00 or later".
+    int bootLoaderGeneration = 2;
+    int bootLoaderBaud = 9600;               // its serial rate, whatever the application's
+    std::string bootLoaderVersionText;       // "": "V" major "." minor of identity.bootLoaderVersion
+    // Off: the flash ships without the application, so the unit starts (and
+    // stays) in its boot loader until one is programmed.
+    bool applicationInFlash = true;
+    // --- end boot loader ---
 };
 
 // One request the unit took in (a frame it could read), in arrival order.
+class BootLoader;
+
 struct ReceivedRequest {
     int exchange = 0;
     Link link = Link::Tcp;
@@ -120,6 +134,9 @@ struct ReceivedRequest {
     std::vector<uint8_t> payload;            // unscrambled, padding kept (packet form)
     std::optional<int32_t> status;           // what the answer carried; unset: no answer
     size_t replyBytes = 0;                   // the answer's payload bytes (before padding)
+    // Legacy: the text between SOH and EOT, or a boot loader's record line
+    // or ESC as it came.
+    std::string text;
 };
 
 // What the alert controls did to the unit.
@@ -189,6 +206,12 @@ public:
     AlertState& alertState();
     // What the audio, test, GPI, debug, CAP and network-board audio commands did.
     AlertControlState& alertControls();
+    // The flash, what the boot loader did to it and whether it runs now.
+    BootLoader& bootLoader();
+    // A restart as the boot loader's reset makes it: TCP connections closed,
+    // sessions ended, versions read from the image heads, the application
+    // started when its image has a valid head (else the boot loader again).
+    void restart();
     // Configuration sections as the unit would answer them, by query command.
     // An entry here answers its query before the configuration store does.
     std::map<uint32_t, std::vector<uint8_t>>& sections();

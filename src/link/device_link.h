@@ -200,6 +200,9 @@ public:
     bool connected() const { return connected_; }
     bool identityShown() const { return identityShown_; }
     bool packetForm() const { return packetForm_; }
+    // The boot loader speaks text frames on serial: the upgrade leaves the
+    // packet form for it and restores the form afterwards.
+    void setPacketForm(bool on) { packetForm_ = on; }
     int32_t lastStatus() const { return lastStatus_; }
     // StatusText of `status` for this link kind; empty for 0 and above.
     QString StatusMessage(int32_t status) const;

@@ -102,7 +102,11 @@ struct TickJump {
 
 TEST(SimAlertControls, CommandsChangeTheUnitOrAreRefused)
 {
-    Rig rig;
+    // The request to enter the boot loader is one row among many here: the
+    // application counts it and keeps answering the rows after it.
+    sim::Options options;
+    options.enterBootLoaderOnRequest = false;
+    Rig rig(options);
     ASSERT_GE(rig.session, 1000u);
     rig.unit.alertState().audio[2].assign(5280, 0x55);
 

@@ -307,14 +307,15 @@ TEST_F(AlertPagesTest, IrreversibleButtonsAskFirst)
     const Case cases[] = {
         {"trigger", [&] { utilities().findChild<QPushButton*>("btn_trigger_alert")->click(); },
          [&] { return unit.alertState().triggers; }},
-        {"boot loader", [&] { debug.bootLoaderButton()->click(); },
-         [&] { return unit.alertControls().bootLoaderEntries; }},
         {"init cfg file",
          [&] {
              debug.testList()->setCurrentText("INIT CFG FILE");
              debug.testButton()->click();
          },
          [&] { return unit.alertControls().configInits; }},
+        // Last: the unit then waits in its boot loader.
+        {"boot loader", [&] { debug.bootLoaderButton()->click(); },
+         [&] { return unit.alertControls().bootLoaderEntries; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

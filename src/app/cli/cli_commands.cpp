@@ -3,6 +3,8 @@
 #include "app/cli/cli_audio.h"
 #include "app/cli/cli_cap.h"
 #include "app/cli/cli_eas.h"
+#include "app/cli/cli_firmware.h"
+#include "app/cli/cli_srec.h"
 #include "app/cli/cli_alert.h"
 #include "app/cli/cli_log.h"
 #include "app/cli/cli_transfer.h"
@@ -41,6 +43,8 @@ const char kTopHelp[] =
     "  ports    which serial device each COM number opens\n"
     "  audio    check, convert and upload alert audio\n"
     "  cap      send a CAP-derived alert with its texts and audio\n"
+    "  firmware inspect and extract firmware packages; program one firmware file\n"
+    "  srec     check S-record files as the boot loader tools do\n"
     "\n"
     "Options:\n"
     "  --workspace DIR   use DIR as the workspace (default: $TEMPESTA_WORKSPACE,\n"
@@ -415,6 +419,10 @@ int run(const QStringList& argsIn)
         return audioCommand(root, args.mid(1));
     if (cmd == "cap")
         return capCommand(root, args.mid(1));
+    if (cmd == "firmware")
+        return firmwareCommand(root, args.mid(1));
+    if (cmd == "srec")
+        return srecCommand(root, args.mid(1));
     if (cmd == "ports")
         return ports(root, args.mid(1));
     return usage(QStringLiteral("unknown command \"%1\"").arg(cmd), kTopHelp);
