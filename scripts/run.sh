@@ -57,5 +57,9 @@ grep -q '"Demo Unit"' <<<"$sites" || "$cli" sites add "Demo Unit" >/dev/null
 "$cli" ports set 9 "$pty"
 "$cli" sites connection "Demo Unit" --tcp "$tcp" --remember-password-file "$run_dir/password"
 "$cli" sites select "Demo Unit" >/dev/null
+# Placeholder images only the simulated unit accepts, as the demo's package
+# beside the program (the workspace is the demo's program folder).
+[ -f "$TEMPESTA_WORKSPACE/tempesta_upgrade.dat" ] ||
+  /usr/bin/python3 scripts/make_demo_package.py "$TEMPESTA_WORKSPACE/tempesta_upgrade.dat"
 
 build/src/tempesta

@@ -469,9 +469,18 @@ Answer BootLoader::record(const std::string& line, Link link)
         return Ack();   // a header or a count: nothing to write
     if (r->data.empty())
         return Ack();
-    if (!Writable(r->address, r->data.size()))
+    // The DSP mode takes the DSP's word addresses and places the bytes in
+    // the DSP image's area.
+    uint32_t at = r->address;
+    if (mode_ == ProgramMode::Dsp) {
+        const uint64_t mapped = flash::DspFlashAddress(r->address);
+        if (mapped + r->data.size() > flash::kDspImageEnd)
+            return Refused();
+        at = uint32_t(mapped);
+    }
+    if (!Writable(at, r->data.size()))
         return Refused();
-    flash_.program(r->address, r->data, link);
+    flash_.program(at, r->data, link);
     return Ack();
 }
 

@@ -126,12 +126,7 @@ bool EnterBootLoader(link::DeviceLink& link, config::ConfigImage& image, const B
     if (!link.connected()) {
         // A unit that an earlier run left in its boot loader answers no
         // identity; it must still be reachable to be programmed again.
-        if (target.serial()) {
-            link.setPacketForm(false);
-            alreadyThere = link.ConnectSerialAutoBaud(false) && PingBootLoader(link, target);
-        } else {
-            alreadyThere = ReconnectTcp(link, target, kReconnectMs) && PingBootLoader(link, target);
-        }
+        alreadyThere = BootLoaderAnswers(link, target);
         if (!alreadyThere)
             return false;
         qCInfo(lcFirmware) << "the unit was already in its boot loader";
@@ -296,6 +291,15 @@ ProgramImageResult ProgramImage(link::DeviceLink& link, uint32_t flashAddress, c
     show();
     r.ok = true;
     return r;
+}
+
+bool BootLoaderAnswers(link::DeviceLink& link, const BootTarget& target)
+{
+    if (target.serial()) {
+        link.setPacketForm(false);
+        return link.ConnectSerialAutoBaud(false) && PingBootLoader(link, target);
+    }
+    return ReconnectTcp(link, target, kReconnectMs) && PingBootLoader(link, target);
 }
 
 bool ResetThroughBootLoader(link::DeviceLink& link, int timeLimitMs)

@@ -55,6 +55,10 @@ ProgramImageResult ProgramImage(link::DeviceLink& link, uint32_t flashAddress, c
 // go, else the reason.
 QString CheckImage(uint32_t flashAddress, const QString& imagePath, std::optional<uint32_t> regionEnd = {});
 
+// Whether a boot loader answers at the target (a connection, then its ping):
+// a unit an earlier run left in its boot loader answers nothing else.
+bool BootLoaderAnswers(link::DeviceLink& link, const BootTarget& target);
+
 // Leaves the boot loader over TCP: the packet-form reset with the reset code.
 bool ResetThroughBootLoader(link::DeviceLink& link, int timeLimitMs = 500);
 

@@ -20,6 +20,11 @@ inline constexpr uint32_t kLastSectorStart = 0x1F0000; // never marked by an S-r
 // The unit's SRAM window for S-record loads: above the first, below the second.
 inline constexpr uint32_t kSramAbove = 0xA81FFF;
 inline constexpr uint32_t kSramBelow = 0xAC0000;
+// DSP S-records carry the DSP's own word addresses; its boot loader mode (and
+// the ROM builder) place a record's bytes at twice the address, in the DSP
+// image's area.
+inline constexpr uint32_t kDspImageEnd = 0x30000;
+constexpr uint64_t DspFlashAddress(uint64_t dspAddress) { return dspAddress * 2 + kDspImage; }
 // Image files: a 32-byte head written last; at least 64 bytes in all.
 inline constexpr uint32_t kHeadBytes = 32;
 inline constexpr uint32_t kMinImageBytes = 64;

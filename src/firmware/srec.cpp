@@ -136,12 +136,21 @@ SRecordCheck LoadSRecords(const QByteArrayList& lines, const SRecordOptions& opt
         // place the records may go to.
         const uint64_t last = address + (dataBytes ? dataBytes - 1 : 0);
 
+        // Where the bytes land: DSP records are placed by the DSP mode.
+        const uint64_t first = dsp ? flash::DspFlashAddress(address) : address;
+        const uint64_t end = dsp ? first + (dataBytes ? dataBytes - 1 : 0) : last;
         if (sram) {
             if (address <= flash::kSramAbove || last >= flash::kSramBelow)
                 return refused(lineNumber, srec::kRuleOutsideSram);
+        } else if (dsp) {
+            if (end >= flash::kDspImageEnd)
+                return refused(lineNumber, srec::kRuleOutsideDsp);
         } else if (address < flash::kFirstWritable || last > flash::kLastWritable) {
             return refused(lineNumber, srec::kRuleOutsideFlash);
         }
+        if (!sram && ((options.regionStart && first < *options.regionStart) ||
+                      (options.regionEnd && end >= *options.regionEnd)))
+            return refused(lineNumber, srec::kRuleOutsideRegion);
         if (mark) {
             if (dsp) {
                 c.sectorMask |= uint64_t(1) << *flash::SectorOf(flash::kDspImage);
@@ -153,10 +162,10 @@ SRecordCheck LoadSRecords(const QByteArrayList& lines, const SRecordOptions& opt
             }
         }
         if (dataBytes) {
-            if (!c.lowestAddress || address < *c.lowestAddress)
-                c.lowestAddress = uint32_t(address);
-            if (!c.highestAddress || last > *c.highestAddress)
-                c.highestAddress = uint32_t(last);
+            if (!c.lowestAddress || first < *c.lowestAddress)
+                c.lowestAddress = uint32_t(first);
+            if (!c.highestAddress || end > *c.highestAddress)
+                c.highestAddress = uint32_t(end);
         }
     }
     // A file cut short (a transfer or copy that stopped early) has no end

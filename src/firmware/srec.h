@@ -35,6 +35,8 @@ inline constexpr char kRuleChecksum[] = "checksum";
 inline constexpr char kRuleRecordTooShort[] = "record too short for its address";
 inline constexpr char kRuleOutsideFlash[] = "address outside the flash";
 inline constexpr char kRuleOutsideSram[] = "address outside the SRAM window";
+inline constexpr char kRuleOutsideRegion[] = "address outside the component's area";
+inline constexpr char kRuleOutsideDsp[] = "address outside the DSP image";
 inline constexpr char kRuleNoEndRecord[] = "no end record";
 
 // The boot loader generations of the FLASH tool's choice (item 0-2).
@@ -62,6 +64,9 @@ struct SRecordOptions {
     // Whether the records mark sectors at all: the single-file panel always
     // marks; the Debug FLASH tool marks only for generations 1 and 2.
     bool markSectors = true;
+    // Where the records' bytes may go in flash, [regionStart, regionEnd):
+    // a component's own area. Unset: the whole writable range.
+    std::optional<uint32_t> regionStart, regionEnd;
 
     // The Debug FLASH tool's settings for one file.
     static SRecordOptions debugTool(int generation, bool dsp, bool sram)
@@ -83,7 +88,8 @@ struct SRecordCheck {
     uint64_t sectorMask = 0;   // bit i: sector i of flash::kSectorStarts
     int markedSectors = 0;
     std::array<int, 10> records{};   // checked lines by record type S0-S9
-    // First and last data byte over all data records that carry data.
+    // First and last data byte over all data records that carry data, as
+    // flash addresses (a DSP record's bytes where its mode places them).
     std::optional<uint32_t> lowestAddress;
     std::optional<uint32_t> highestAddress;
     int endIndex = -1;         // 0-based index of the end record in the input

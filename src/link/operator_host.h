@@ -78,6 +78,9 @@ public:
     virtual void clearTerminal() {}
     // Captured local-terminal text for the receive log view.
     virtual void rxLogAppend(const QString& text) {}
+    // The terminal view's whole text, lines joined with '\n' (the FLASH
+    // tool saves it after programming).
+    virtual QString terminalText() const { return {}; }
 };
 
 // Answers from a queue and records everything shown; for tests.
@@ -224,6 +227,7 @@ public:
         terminal += line;
     }
     void terminalAppendText(const QString& text) override { terminal += text; }
+    QString terminalText() const override { return terminal; }
     void clearTerminal() override
     {
         ++terminalCleared;

@@ -149,6 +149,8 @@ void WindowHost::terminalAppendText(const QString& text)
     w_.terminal->setTextCursor(c);
 }
 
+QString WindowHost::terminalText() const { return w_.terminal ? w_.terminal->toPlainText() : QString(); }
+
 void WindowHost::clearTerminal()
 {
     if (w_.terminal)

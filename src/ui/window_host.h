@@ -71,6 +71,7 @@ public:
     void setTerminalFlag(TerminalFlag flag, bool on) override;
     void terminalAppendLine(const QString& line) override;
     void terminalAppendText(const QString& text) override;
+    QString terminalText() const override;
     void clearTerminal() override;
     void rxLogAppend(const QString& text) override;
 

@@ -2,6 +2,7 @@
 // marking, the DSP package merge and the erase and program-mode frames of
 // each boot loader generation. The fixtures are built here, record by
 // record, with their own checksum arithmetic.
+#include "firmware/flash_map.h"
 #include "firmware/srec.h"
 
 #include <QDir>
@@ -81,6 +82,13 @@ constexpr int kSector0x30000 = 10;
 
 SRecordOptions Dsp() { return SRecordOptions::debugTool(2, true, false); }
 SRecordOptions Sram() { return SRecordOptions::debugTool(2, false, true); }
+SRecordOptions Region(uint32_t start, uint32_t end)
+{
+    SRecordOptions o;
+    o.regionStart = start;
+    o.regionEnd = end;
+    return o;
+}
 
 }  // namespace
 
@@ -145,8 +153,19 @@ TEST(SRecordLoad, ChecksLinesMarksSectorsAndRefusesBadFiles)
         {"the sector at 0x1F0000 is never marked", File({Rec(2, 0x1F0000, Pattern(32)), Rec(3, 0x1FFFF0, Pattern(16)),
                                                          kEnd}),
          {}, true, 0, "", 0, 3, 0x1F0000, 0x1FFFFF},
-        {"DSP marks the DSP image's sectors", File({Rec(2, 0x030000, Pattern(16)), Rec(2, 0x1A0000, Pattern(4)), kEnd}),
-         Dsp(), true, 0, "", Bits({kSector0x10000, kSector0x20000}), 3, 0x030000, 0x1A0003},
+        {"DSP marks the DSP image's sectors", File({Rec(1, 0x0100, Pattern(16)), Rec(1, 0xFFFE, Pattern(4)), kEnd}),
+         Dsp(), true, 0, "", Bits({kSector0x10000, kSector0x20000}), 3, 0x010200, 0x02FFFF},
+        {"DSP bytes past the DSP image", File({Rec(1, 0x0100, Pattern(16)), Rec(1, 0xFFFE, Pattern(5)), kEnd}), Dsp(),
+         false, 3, srec::kRuleOutsideDsp},
+        {"a flash address in a DSP file", File({Rec(2, 0x030000, Pattern(16)), kEnd}), Dsp(), false, 2,
+         srec::kRuleOutsideDsp},
+        {"a boot loader file reaching the DSP image", File({Rec(2, 0x00FFF0, Pattern(16)), Rec(2, 0x00FFF8, Pattern(16)),
+                                                           kEnd}),
+         Region(flash::kBootLoaderImage, flash::kDspImage), false, 3, srec::kRuleOutsideRegion},
+        {"an application file inside its area", File({Rec(2, 0x030000, Pattern(16)), Rec(2, 0x1BFFF0, Pattern(16)),
+                                                     kEnd}),
+         Region(flash::kApplicationImage, 0x1C0000), true, 0, "", Bits({kSector0x30000, 8 + 0x1A}), 3, 0x030000,
+         0x1BFFFF},
         {"SRAM window, first and last byte", File({Rec(2, 0xA82000, Pattern(16)), Rec(2, 0xABFFF0, Pattern(16)), kEnd}),
          Sram(), true, 0, "", 0, 3, 0xA82000, 0xABFFFF},
         {"SRAM below the window", File({Rec(2, 0xA82000, Pattern(16)), Rec(2, 0xA81FFF, Pattern(1)), kEnd}), Sram(),
@@ -253,10 +272,11 @@ TEST(SRecordLoad, ReadsFilesWithEitherLineEnd)
 
 TEST(SRecordDspMerge, JoinsCodeAndDataAroundTheCodesEndRecord)
 {
-    const QByteArray c1 = Rec(2, 0x010000, Pattern(16, 1)), c2 = Rec(2, 0x010010, Pattern(16, 2)),
-                     c3 = Rec(2, 0x010020, Pattern(16, 3));
-    const QByteArray d1 = Rec(2, 0x020000, Pattern(16, 4)), d2 = Rec(2, 0x020010, Pattern(16, 5)),
-                     d3 = Rec(2, 0x020020, Pattern(16, 6));
+    // DSP word addresses: code from 0x0000, data from 0x8000.
+    const QByteArray c1 = Rec(1, 0x0000, Pattern(16, 1)), c2 = Rec(1, 0x0008, Pattern(16, 2)),
+                     c3 = Rec(1, 0x0010, Pattern(16, 3));
+    const QByteArray d1 = Rec(1, 0x8000, Pattern(16, 4)), d2 = Rec(1, 0x8008, Pattern(16, 5)),
+                     d3 = Rec(1, 0x8010, Pattern(16, 6));
     const QByteArray dataHeader = Rec(0, 0, {'d', 's', 'p'});
     const QByteArray dataEnd = Rec(8, 0x020000);
     struct Case {
@@ -291,7 +311,7 @@ TEST(SRecordDspMerge, JoinsCodeAndDataAroundTheCodesEndRecord)
     EXPECT_TRUE(r.valid) << r.failedRule.toStdString();
     EXPECT_EQ(r.sectorMask, Bits({kSector0x10000, kSector0x20000}));
     EXPECT_EQ(r.lowestAddress, 0x010000u);
-    EXPECT_EQ(r.highestAddress, 0x02002Fu);
+    EXPECT_EQ(r.highestAddress, 0x02002Fu);   // 0x8010 * 2 + 0x10000 + 15
 }
 
 TEST(SRecordFrames, EraseAndProgramModeBytesPerGeneration)

@@ -1,7 +1,11 @@
 #include "app/cli/cli_firmware.h"
 
 #include "app/cli/cli_site_link.h"
+#include "firmware/boot_loader.h"
 #include "firmware/package.h"
+#include "firmware/single_file.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +23,17 @@ const char kFirmwareHelp[] =
     "                     rule it breaks is printed on stderr)\n"
     "  extract PACKAGE TAG DIR\n"
     "                     write the file tagged TAG (four characters, case\n"
-    "                     matters) into DIR and check it by reading it back\n";
+    "                     matters) into DIR and check it by reading it back\n"
+    "  program-file --site NAME FILE --type boot|app|dsp|fips --yes\n"
+    "               [--generation 0|1|2] [--password-file FILE]\n"
+    "                     program one firmware file into the site's unit as the\n"
+    "                     advanced panel does: a binary image over TCP or serial,\n"
+    "                     an S-record file (.mot) over serial only (--generation:\n"
+    "                     its boot loader's generation, default 2). The file is\n"
+    "                     checked whole before the unit is touched; the unit then\n"
+    "                     waits in its boot loader until \"firmware reboot\"\n"
+    "  reboot --site NAME --yes\n"
+    "                     Reboot Hardware: restart a unit waiting in its boot loader\n";
 
 namespace {
 
@@ -94,6 +108,83 @@ int extractCommand(CliOutput& o, const QStringList& words)
     return 0;
 }
 
+int programFileCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a)
+{
+    if (a.words.size() != 1)
+        return o.usage(QStringLiteral("firmware program-file takes one FILE"));
+    const QString typeName = a.value(QStringLiteral("--type"));
+    const auto type = firmware::FirmwareTypeNamed(typeName);
+    if (!type || *type == firmware::FirmwareType::NetworkBoard)
+        return o.usage(QStringLiteral("--type takes boot, app, dsp or fips"));
+    const QString generationText = a.value(QStringLiteral("--generation"), QStringLiteral("2"));
+    bool isNumber = false;
+    const int generation = generationText.toInt(&isNumber);
+    if (!isNumber || generation < firmware::srec::kGenerationEarly || generation > firmware::srec::kGenerationTagged)
+        return o.usage(QStringLiteral("--generation takes 0, 1 or 2, not \"%1\"").arg(generationText));
+    const QString site = a.value(QStringLiteral("--site"));
+    if (site.isEmpty())
+        return o.usage(QStringLiteral("firmware program-file needs --site NAME"));
+    if (!a.has(QStringLiteral("--yes"))) {
+        o.err += "This puts the Encoder/Decoder into its boot loader and rewrites its firmware: it stays off air "
+                 "until restarted.\n";
+        return o.usage(QStringLiteral("firmware program-file needs --yes"));
+    }
+    QString error;
+    const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
+    if (!siteLink)
+        return o.fail(error);
+    CliHost& host = siteLink->host();
+    firmware::ProgramFileRequest rq;
+    rq.type = *type;
+    rq.ownFile = QFileInfo(a.words[0]).absoluteFilePath();
+    rq.tempFolder = siteLink->workspace().root + QLatin1String(firmware::single_file::kTempFolderName) + '/';
+    rq.generation = generation;
+    const firmware::ProgramFileResult r = firmware::ProgramFirmwareFile(siteLink->device(), siteLink->image(), rq);
+    siteLink->close();
+
+    QJsonObject json;
+    json["site"] = site;
+    json["type"] = QString::fromLatin1(firmware::TypeInfo(*type).text);
+    json["file"] = rq.ownFile;
+    json["ok"] = r.ok;
+    json["aborted"] = r.aborted;
+    json["inBootLoader"] = r.inBootLoader;
+    json["bytes"] = qint64(r.bytes);
+    json["messages"] = host.messages();
+    if (r.inBootLoader)
+        json["next"] = r.ok ? QStringLiteral("the unit waits in its boot loader: run \"tempesta-cli firmware reboot --site "
+                                             "%1 --yes\" to start the new firmware").arg(site)
+                            : QString::fromLatin1(firmware::kLeftInBootLoaderText);
+    print(o, json);
+    if (!r.ok)
+        return o.fail(r.message.isEmpty() ? QStringLiteral("the firmware was not programmed")
+                                          : r.message.section(QLatin1Char('\n'), 0, 0));
+    return 0;
+}
+
+int rebootCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a)
+{
+    if (!a.words.isEmpty())
+        return o.usage(QStringLiteral("firmware reboot takes no further words"));
+    const QString site = a.value(QStringLiteral("--site"));
+    if (site.isEmpty())
+        return o.usage(QStringLiteral("firmware reboot needs --site NAME"));
+    if (!a.has(QStringLiteral("--yes"))) {
+        o.err += "This restarts the Encoder/Decoder: alerts on air stop.\n";
+        return o.usage(QStringLiteral("firmware reboot needs --yes"));
+    }
+    QString error;
+    const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
+    if (!siteLink)
+        return o.fail(error);
+    const bool answered = firmware::RebootHardware(siteLink->device());
+    siteLink->close();
+    print(o, QJsonObject{{"site", site}, {"answered", answered}});
+    if (!answered)
+        return o.fail(QStringLiteral("the unit answered neither reset"));
+    return 0;
+}
+
 }  // namespace
 
 int firmwareCommand(const QString& workspaceRoot, const QStringList& args)
@@ -103,14 +194,16 @@ int firmwareCommand(const QString& workspaceRoot, const QStringList& args)
 
 int firmwareCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)
 {
-    Q_UNUSED(workspaceRoot);
     CliOutput o{outBytes, errBytes, kFirmwareHelp};
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
         o.out += kFirmwareHelp;
         return 0;
     }
     int rc = 0;
-    const auto parsed = ParseCommandArgs(args, {}, {}, o, rc);
+    const auto parsed = ParseCommandArgs(args,
+                                         {QStringLiteral("--site"), QStringLiteral("--type"),
+                                          QStringLiteral("--generation"), QStringLiteral("--password-file")},
+                                         {QStringLiteral("--yes")}, o, rc);
     if (!parsed)
         return rc;
     if (parsed->words.isEmpty())
@@ -121,6 +214,12 @@ int firmwareCommand(const QString& workspaceRoot, const QStringList& args, QByte
         return inspectCommand(o, rest);
     if (sub == QLatin1String("extract"))
         return extractCommand(o, rest);
+    CommandArgs withRest = *parsed;
+    withRest.words = rest;
+    if (sub == QLatin1String("program-file"))
+        return programFileCommand(o, workspaceRoot, withRest);
+    if (sub == QLatin1String("reboot"))
+        return rebootCommand(o, workspaceRoot, withRest);
     return o.usage(QStringLiteral("unknown firmware subcommand \"%1\"").arg(sub));
 }
 
