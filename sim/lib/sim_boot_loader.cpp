@@ -198,17 +198,19 @@ void Flash::program(uint32_t address, std::span<const uint8_t> data, Link link)
     if (address >= bytes_.size() || data.empty())
         return;
     const size_t n = std::min(data.size(), bytes_.size() - address);
-    uint32_t unerased = 0;
+    uint32_t unerased = 0, lost = 0;
     for (size_t i = 0; i < n; ++i) {
         uint8_t& cell = bytes_[address + i];
         if (cell != 0xFF)
             ++unerased;
-        // Programming only clears bits.
+        // Programming only clears bits: a bit the data needs set stays clear.
+        if ((cell & data[i]) != data[i])
+            ++lost;
         cell &= data[i];
     }
     writes_.push_back({address, uint32_t(n), link});
     if (unerased) {
-        faults_.push_back({address, uint32_t(n), unerased, link});
+        faults_.push_back({address, uint32_t(n), unerased, link, lost});
         qCWarning(lcFirmware) << "sim flash: a write at" << QString::number(address, 16) << "met" << unerased
                               << "bytes not erased";
     }

@@ -77,6 +77,9 @@ struct FlashFault {
     uint32_t length = 0;
     uint32_t unerased = 0;         // the written bytes that were not 0xFF before
     Link link = Link::Tcp;
+    // Of those, the bytes that did not come out as written (a bit the data
+    // needs set was clear). A resend of the same bytes loses none.
+    uint32_t lost = 0;
 };
 
 class Flash {

@@ -13,6 +13,8 @@
 #include "config/audio_config.h"
 #include "config/county_config.h"
 #include "eventlog/log_download.h"
+#include "firmware/single_file.h"
+#include "sim_boot_loader.h"
 #include "config/nic_config.h"
 #include "transfer/compare.h"
 #include "transfer/program.h"
@@ -360,6 +362,55 @@ Operation UploadAudioOp()
             }};
 }
 
+// One application image through the advanced panel's Program Firmware: the
+// connect, the hand-over to the boot loader, the erase, both body chunks and
+// the head each take their turn under every fault. A run that a fault ended
+// leaves the unit in its boot loader; the next run must still get through.
+Operation ProgramFileOp()
+{
+    static QTemporaryDir dir;
+    static const QString path = dir.filePath("app.bin");
+    static const QByteArray image = [] {
+        const auto head = sim::ImageHead("Aur+", 0x00090002, 3000);
+        QByteArray b(reinterpret_cast<const char*>(head.data()), qsizetype(head.size()));
+        for (int i = int(b.size()); i < 3000; ++i)
+            b += char(i * 13 + 5);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(b);
+        return b;
+    }();
+    return {"Program Firmware (single file)",
+            [](Rig& r) {
+                firmware::ProgramFileRequest rq;
+                rq.type = firmware::FirmwareType::Application;
+                rq.ownFile = path;
+                rq.tempFolder = dir.filePath("tmpdat/");
+                return firmware::ProgramFirmwareFile(r.link(), r.image(), rq).ok;
+            },
+            [](Rig& r) {
+                // The erase waits 30 s for its answer.
+                r.warpMs = 31000;
+                r.unit().bootLoader().flash().eraseSector(*firmware::flash::SectorOf(0x30000));
+                r.unit().bootLoader().flash().clearLogs();
+            },
+            [](Rig& r) -> std::string {
+                const sim::Flash& flash = r.unit().bootLoader().flash();
+                const std::vector<uint8_t> held = flash.read(0x30000, uint32_t(image.size()));
+                if (QByteArray(reinterpret_cast<const char*>(held.data()), qsizetype(held.size())) != image)
+                    return "the flash does not hold the image";
+                if (flash.writes().empty() || flash.writes().back().address != 0x30000 ||
+                    flash.writes().back().length != 32)
+                    return "the head was not written last";
+                // A packet whose answer was lost goes again: the same bytes
+                // over themselves, which the flash keeps as they are.
+                for (const sim::FlashFault& f : flash.unerasedWrites())
+                    if (f.lost > 0)
+                        return "bytes were written over others that were not erased";
+                return {};
+            }};
+}
+
 struct Case {
     const char* name;
     Operation (*make)();
@@ -394,6 +445,7 @@ const Case kCases[] = {
     {"SendEomTcp", SendEomOp, Line::Tcp},
     {"TriggerAlertTcp", TriggerAlertOp, Line::Tcp},
     {"UploadAudioTcp", UploadAudioOp, Line::Tcp},
+    {"ProgramFileTcp", ProgramFileOp, Line::Tcp},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
