@@ -270,8 +270,12 @@ ProgramFileResult ProgramFirmwareFile(link::DeviceLink& link, config::ConfigImag
         say(QString::fromLatin1(single_file::kNoModem));
         return r;
     }
+    // An empty path names no file of the operator's (it would otherwise
+    // read as the package's).
+    const QString ownFile = request.useOwnFile && request.ownFile.isEmpty() ? QStringLiteral(" ") : request.ownFile;
     const ChosenFile chosen =
-        CheckChosenFile(request.type, request.ownFile, link.kind(), request.package, host, request.generation);
+        CheckChosenFile(request.type, request.useOwnFile ? ownFile : QString(), link.kind(), request.package, host,
+                        request.generation);
     if (!chosen.ok()) {
         r.message = chosen.failure;
         return r;
@@ -293,6 +297,8 @@ ProgramFileResult ProgramFirmwareFile(link::DeviceLink& link, config::ConfigImag
     }
     link.click_disconnect();
     host.clearTerminal();
+    if (request.started)
+        request.started(chosen.label);
     host.setPagesEnabled(false);
     host.showWait(QString(), false);
     host.showWaitProgress(100, 0, false);

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace tempesta::firmware {
@@ -109,8 +110,12 @@ SRecordRun ProgramSRecords(link::DeviceLink& link, const SRecordCheck& records, 
 // --- the advanced panel ------------------------------------------------------------
 struct ProgramFileRequest {
     FirmwareType type = FirmwareType::Application;
-    QString ownFile;           // empty: the package's file of the type
+    // The operator's file; with useOwnFile clear, the package's file of the type.
+    bool useOwnFile = false;
+    QString ownFile;
     PackageLocation package;
+    // Called once the file passed its checks, with label_cur_firmware's text.
+    std::function<void(const QString& label)> started;
     QString tempFolder;        // extraction folder
     int generation = srec::kGenerationTagged;
 };

@@ -9,7 +9,9 @@
 #include "transfer/program.h"
 #include "transfer/retrieve.h"
 #include "ui/pages/audio_page.h"
+#include "ui/pages/burn_firmware_panel.h"
 #include "ui/pages/debug_controls.h"
+#include "ui/pages/flash_tab.h"
 #include "ui/pages/logs_page.h"
 #include "ui/pages/utilities_page.h"
 #include "ui/port_select_dialog.h"
@@ -323,7 +325,8 @@ QWidget* TTempestaWnd::buildUtilitiesPage()
                              [this] { btnAboutClick(true); },
                              [this] { click_program_ip_cfg(); },
                              [this] { click_program_user_defaults(); },
-                             [this] { audioPage_->selectEasSection(); }};
+                             [this] { audioPage_->selectEasSection(); },
+                             [this] { return flashTab_ ? flashTab_->generation() : firmware::srec::kGenerationTagged; }};
     utilitiesPage_ = new UtilitiesPage(std::move(c), pgcMain_);
     btnFlashFirmware_ = utilitiesPage_->flashFirmwareButton();
     return utilitiesPage_;
@@ -372,7 +375,12 @@ QWidget* TTempestaWnd::buildDebugPage()
     cbDebug_->setObjectName("cbDebug");
     dl->addWidget(cbDebug_);
     auto* inner = new QTabWidget(debug);
-    inner->addTab(new QWidget(inner), QStringLiteral("   Flash   "));
+    inner->setObjectName("pages_debug");
+    // The terminal's box is made below; the tab reads it when a button runs.
+    flashTab_ = new FlashTab({alertContext(), [this] { return edTerm_ ? edTerm_->text() : QString(); },
+                              [this](bool on) { centralWidget()->setEnabled(on); }},
+                             inner);
+    inner->addTab(flashTab_, QStringLiteral("   Flash   "));
 
     auto* term = new QWidget(inner);
     auto* tl = new QGridLayout(term);
@@ -399,6 +407,7 @@ QWidget* TTempestaWnd::buildDebugPage()
     spnEndCode_->setRange(0, 255);
     spnEndCode_->setValue(4);
     edTerm_ = new QLineEdit(term);
+    edTerm_->setObjectName("edTerm");
     edTerm_->setPlaceholderText(QStringLiteral("Terminal Transmit Data String"));
     tl->addWidget(new QLabel(QStringLiteral("Start Code"), term), 2, 0);
     tl->addWidget(spnStartCode_, 2, 1);
@@ -752,6 +761,9 @@ void TTempestaWnd::cbDebugClick(bool on)
     logsPage_->setDebugMode(on);
     utilitiesPage_->setDebugMode(on);
     btnFlashFirmware_->setVisible(on || btnFlashFirmware_->property("revealed").toBool());
+    // The panel goes with its button.
+    if (btnFlashFirmware_->isHidden())
+        utilitiesPage_->burnFirmwarePanel()->hide();
 }
 
 void TTempestaWnd::showSite(const QString& name)

@@ -26,6 +26,7 @@ namespace tempesta::ui {
 
 class AudioPage;
 class DebugControls;
+class FlashTab;
 class LogsPage;
 class TwndTempestamsg;
 class UtilitiesPage;
@@ -49,6 +50,7 @@ public:
     AudioPage* audioPage() const { return audioPage_; }
     UtilitiesPage* utilitiesPage() const { return utilitiesPage_; }
     DebugControls* debugControls() const { return debugControls_; }
+    FlashTab* flashTab() const { return flashTab_; }
     alerts::AudioControls& audioControls() { return audio_; }
     // What every control holds now, gathered from the pages.
     alerts::ControlValues controlValues() const;
@@ -137,6 +139,7 @@ private:
     AudioPage* audioPage_ = nullptr;
     UtilitiesPage* utilitiesPage_ = nullptr;
     DebugControls* debugControls_ = nullptr;
+    FlashTab* flashTab_ = nullptr;
     alerts::AudioControls audio_;
     QPushButton* btnFlashFirmware_ = nullptr;
     QCheckBox* cbDebug_ = nullptr;

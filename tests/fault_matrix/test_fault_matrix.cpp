@@ -384,6 +384,7 @@ Operation ProgramFileOp()
             [](Rig& r) {
                 firmware::ProgramFileRequest rq;
                 rq.type = firmware::FirmwareType::Application;
+                rq.useOwnFile = true;
                 rq.ownFile = path;
                 rq.tempFolder = dir.filePath("tmpdat/");
                 return firmware::ProgramFirmwareFile(r.link(), r.image(), rq).ok;

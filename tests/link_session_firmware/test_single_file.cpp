@@ -95,6 +95,7 @@ protected:
     {
         fw::ProgramFileRequest rq;
         rq.type = type;
+        rq.useOwnFile = true;
         rq.ownFile = file;
         rq.tempFolder = temp();
         rq.generation = generation;

@@ -136,6 +136,7 @@ int programFileCommand(CliOutput& o, const QString& workspaceRoot, const Command
     CliHost& host = siteLink->host();
     firmware::ProgramFileRequest rq;
     rq.type = *type;
+    rq.useOwnFile = true;
     rq.ownFile = QFileInfo(a.words[0]).absoluteFilePath();
     rq.tempFolder = siteLink->workspace().root + QLatin1String(firmware::single_file::kTempFolderName) + '/';
     rq.generation = generation;

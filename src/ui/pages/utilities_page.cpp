@@ -3,6 +3,7 @@
 #include "link/device_link.h"
 #include "link/operator_host.h"
 #include "ui/pages/audio_test_panel.h"
+#include "ui/pages/burn_firmware_panel.h"
 #include "ui/pages/cap_panel.h"
 #include "ui/pages/cg_test_panel.h"
 #include "ui/pages/encoder_panel.h"
@@ -57,9 +58,8 @@ UtilitiesPage::UtilitiesPage(Context context, QWidget* parent) : QWidget(parent)
     btnOpenCap_ = add("btn_open_cap_debug", "DEBUG\r\nCAP Alerts", 4, 2);
     QPushButton* about = add("btnAbout", "ABOUT", 5, 0);
     btnFlashFirmware_ = add("btn_flash_firmware", "Advanced\r\nFirmware Upgrade", 5, 1);
+    // Shown in debug mode or once the site dialog revealed it (the window decides).
     btnFlashFirmware_->hide();
-    btnFlashFirmware_->setEnabled(false);
-    btnFlashFirmware_->setToolTip(QStringLiteral("Single-file programming is not available in this version."));
     calibrate->setEnabled(false);
     calibrate->setToolTip(QStringLiteral("Audio calibration is not available in this version."));
     btnOpenCap_->hide();
@@ -94,7 +94,8 @@ UtilitiesPage::UtilitiesPage(Context context, QWidget* parent) : QWidget(parent)
     audioTest_ = new AudioTestPanel(c_.alerts, frame_);
     cgTest_ = new CgTestPanel(c_.alerts, frame_);
     cap_ = new CapPanel({c_.alerts, c_.selectEasSection}, frame_);
-    for (QWidget* p : std::initializer_list<QWidget*>{encoder_, audioTest_, cgTest_, cap_}) {
+    burn_ = new BurnFirmwarePanel({c_.alerts, c_.bootLoaderGeneration}, frame_);
+    for (QWidget* p : std::initializer_list<QWidget*>{encoder_, audioTest_, cgTest_, cap_, burn_}) {
         fl->addWidget(p, 0, 0);
         p->hide();
     }
@@ -116,6 +117,7 @@ UtilitiesPage::UtilitiesPage(Context context, QWidget* parent) : QWidget(parent)
     connect(audioTest, &QPushButton::clicked, this, [this] { openPanel(audioTest_); });
     connect(cgTest, &QPushButton::clicked, this, [this] { openPanel(cgTest_); });
     connect(btnOpenCap_, &QPushButton::clicked, this, [this] { openPanel(cap_); });
+    connect(btnFlashFirmware_, &QPushButton::clicked, this, [this] { openPanel(burn_); });
 }
 
 void UtilitiesPage::setDebugMode(bool on)
@@ -152,7 +154,7 @@ void UtilitiesPage::openPanel(QWidget* panel)
         audioTest_->closePanel();
     if (panel != cgTest_ && cgTest_->isVisible())
         cgTest_->closePanel();
-    for (QWidget* p : std::initializer_list<QWidget*>{encoder_, cap_})
+    for (QWidget* p : std::initializer_list<QWidget*>{encoder_, cap_, burn_})
         if (p != panel)
             p->hide();
     if (panel == encoder_)
@@ -163,6 +165,8 @@ void UtilitiesPage::openPanel(QWidget* panel)
         cgTest_->open();
     else if (panel == cap_)
         cap_->open();
+    else if (panel == burn_)
+        burn_->open();
 }
 
 void UtilitiesPage::operationStart()

@@ -3,7 +3,8 @@
 // settings buttons (their handlers stay the window's, through callbacks), the
 // alert controls (abort, trigger, preview, reset), the GPI board query, and a
 // frame area where one panel at a time lies: the encoder, the audio test, the
-// CG test or (debug mode) the CAP panel.
+// CG test, (debug mode) the CAP panel or the advanced single-file firmware
+// panel.
 #include "ui/pages/alert_context.h"
 
 #include <QWidget>
@@ -14,6 +15,7 @@ class QLabel;
 namespace tempesta::ui {
 
 class AudioTestPanel;
+class BurnFirmwarePanel;
 class CapPanel;
 class CgTestPanel;
 class EncoderPanel;
@@ -32,6 +34,9 @@ public:
         std::function<void()> programUserDefaults;
         // For the CAP panel's audio.
         std::function<void()> selectEasSection;
+        // The Debug FLASH tool's boot loader generation, which the
+        // single-file panel programs with too.
+        std::function<int()> bootLoaderGeneration;
     };
 
     UtilitiesPage(Context context, QWidget* parent = nullptr);
@@ -42,6 +47,7 @@ public:
     AudioTestPanel* audioTestPanel() const { return audioTest_; }
     CgTestPanel* cgTestPanel() const { return cgTest_; }
     CapPanel* capPanel() const { return cap_; }
+    BurnFirmwarePanel* burnFirmwarePanel() const { return burn_; }
     QGroupBox* gpiGroup() const { return gpiGroup_; }
     QLabel* gpiVersionLabel() const { return gpiVersion_; }
     QLabel* gpiStatesLabel() const { return gpiStates_; }
@@ -79,6 +85,7 @@ private:
     AudioTestPanel* audioTest_;
     CgTestPanel* cgTest_;
     CapPanel* cap_;
+    BurnFirmwarePanel* burn_;
 };
 
 }  // namespace tempesta::ui
