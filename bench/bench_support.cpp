@@ -1,5 +1,6 @@
 #include "bench_support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -166,6 +167,62 @@ void printAudioConvert(const Results& results)
                     wrapped->realSeconds / alone->realSeconds);
 }
 
+void printFirmware(const Results& results)
+{
+    const Result* tcp = find(results, "FirmwareProgramTcp", "bytes:524288");
+    const bool serial = results.find("FirmwareProgramSerial38400") != results.end() ||
+                        results.find("FirmwareProgramSerialUnitPaced") != results.end();
+    if (tcp) {
+        std::printf("\nFirmware over loopback TCP: EnterBootLoader, then ProgramImage of a 512 KB image at 0x30000\n");
+        std::printf("  %-34s %10.1f ms   (%.1f MiB/s of image)\n", "enter and program (wall)", tcp->realSeconds * 1e3,
+                    counter(*tcp, "image_bytes") / tcp->realSeconds / (1024.0 * 1024.0));
+        std::printf("  %-34s %10.2f ms\n", "  enter the boot loader", counter(*tcp, "enter_s") * 1e3);
+        std::printf("  %-34s %10.2f ms   (%.0f exchanges, %.0f bytes both ways, %.3f per image byte)\n",
+                    "  program the image", counter(*tcp, "program_s") * 1e3, counter(*tcp, "exchanges"),
+                    counter(*tcp, "wire_bytes"), counter(*tcp, "wire_per_image_byte"));
+    }
+    if (serial) {
+        std::printf("\nFirmware at 38400 baud: ProgramImage against the wire time of every byte on the line / 3840 B/s\n");
+        std::printf("  %-16s %-10s %10s %12s %10s %10s %10s %10s\n", "paced by", "image", "line bytes", "per image B",
+                    "enter s", "program s", "wire s", "ratio");
+        for (const char* function : {"FirmwareProgramSerial38400", "FirmwareProgramSerialUnitPaced"}) {
+            const auto f = results.find(function);
+            if (f == results.end())
+                continue;
+            // By image size: the argument texts sort "524288" before "65536".
+            std::vector<const Result*> rows;
+            for (const auto& [args, r] : f->second)
+                rows.push_back(&r);
+            std::sort(rows.begin(), rows.end(), [](const Result* a, const Result* b) {
+                return counter(*a, "image_bytes") < counter(*b, "image_bytes");
+            });
+            for (const Result* row : rows) {
+                const Result& r = *row;
+                std::printf("  %-16s %-10.0f %10.0f %12.3f %10.2f %10.2f %10.2f %10.3f\n",
+                            std::string(function) == "FirmwareProgramSerial38400" ? "the line" : "the unit",
+                            counter(r, "image_bytes"), counter(r, "line_bytes_out") + counter(r, "line_bytes_in"),
+                            counter(r, "line_per_image_byte"), counter(r, "enter_s"), counter(r, "program_s"),
+                            counter(r, "wire_s"), counter(r, "wall_over_wire"));
+            }
+        }
+    }
+    const Result* check = find(results, "SRecordCheck2MB", "");
+    const Result* info = find(results, "SRecordInfo2MB", "");
+    const Result* cat = find(results, "SRecordCat2MB", "");
+    if (check || info || cat) {
+        std::printf("\nS-record check of a 2 MB file: 0x2000-0x1FFFFF, 2,088,960 data bytes in 65,280 S2 records of 32\n");
+        std::printf("  %-34s %10s %12s\n", "", "wall ms", "vs srec_info");
+        auto row = [&](const char* name, const Result* r) {
+            if (r)
+                std::printf("  %-34s %10.1f %12.2f\n", name, r->realSeconds * 1e3,
+                            info ? r->realSeconds / info->realSeconds : 0.0);
+        };
+        row("LoadSRecordFile", check);
+        row("srec_info FILE", info);
+        row("srec_cat FILE -o /dev/null", cat);
+    }
+}
+
 }  // namespace
 
 void PrintSummary(const Results& results)
@@ -176,6 +233,7 @@ void PrintSummary(const Results& results)
     printSerial(results);
     printAudioUpload(results);
     printAudioConvert(results);
+    printFirmware(results);
     std::printf("\n(cpu %%: the benchmark thread's CPU time against wall time. The simulated unit runs on\n"
                 " that thread too. On a shared machine a thread that never sleeps shows the share it\n"
                 " got, which is what ParseReply, pure computation, shows for this run.)\n");
