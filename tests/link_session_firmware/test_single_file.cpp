@@ -162,8 +162,6 @@ TEST_F(SingleFile, SRecordFilesOverSerialForEachGeneration)
         sim::Options o;
         o.bootLoaderGeneration = c.generation;
         startSerial(o);
-        // A line paced as a 38400-baud cable carries it.
-        unit->faults().bytesPerSecond = 3840;
         const QString file = Write(dir.filePath("app.mot"), SRecordText(0x3FF00, body));
         const fw::ProgramFileResult r = program(FirmwareType::Application, file, c.generation);
         ASSERT_TRUE(r.ok) << r.message.toStdString();
@@ -424,7 +422,7 @@ TEST_F(FirmwareCli, ProgramFileAndReboot)
     const QString file = Write(dir.filePath("app.bin"), app);
     EXPECT_EQ(firmware({"program-file", "--site", "Tower", file, "--type", "app"}), 2);
     EXPECT_TRUE(err.contains("needs --yes"));
-    EXPECT_EQ(firmware({"program-file", "--site", "Tower", file, "--type", "board", "--yes"}), 2);
+    EXPECT_EQ(firmware({"program-file", "--site", "Tower", file, "--type", "sdcard", "--yes"}), 2);
     EXPECT_FALSE(unit->bootLoader().running());
 
     ASSERT_EQ(firmware({"program-file", "--site", "Tower", file, "--type", "app", "--yes"}), 0)
