@@ -6,7 +6,7 @@
 set -euo pipefail
 PKGS=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libqt6serialport6
       libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev sox socat
-      python3-pyftpdlib xvfb xauth fonts-dejavu-core srecord)
+      python3-pyftpdlib xvfb xauth fonts-dejavu-core srecord curl)
 if [ "${1:-}" = "--sanitize" ]; then
   PKGS+=(clang libclang-rt-14-dev llvm)
 fi

@@ -27,8 +27,9 @@ constexpr const char* kUsage = R"(Usage: tempesta-sim [options]
 
 The simulated Encoder/Decoder unit. Serves the command protocol on TCP (and the
 audio port beside it), on a serial pseudo-terminal and behind a simulated Hayes
-modem on another pseudo-terminal. Prints one line per place it serves:
-  tcp ADDRESS:PORT, audio ADDRESS:PORT, pty PATH, modem PATH
+modem on another pseudo-terminal, and with --board-ftp the network board's FTP
+server. Prints one line per place it serves:
+  tcp ADDRESS:PORT, audio ADDRESS:PORT, ftp 127.0.0.1:PORT, pty PATH, modem PATH
 and runs until SIGTERM or SIGINT.
 
 Where it serves:
@@ -88,6 +89,15 @@ application's image in flash has a valid head):
   --no-application        the flash holds no application: the unit starts in
                           its boot loader
   --no-boot-on-request    the application counts the request and stays
+
+The network board's FTP server (on 127.0.0.1, a free port, the board's factory
+account; needs /usr/bin/python3 with pyftpdlib). An upload the board can use -
+"Tmps" then an image whose head has the tag "Tmps", or the image alone as
+"image.bin" - is installed (the network board version changes), then the board
+restarts: the TCP command port closes its connections and drops new ones:
+  --board-ftp             serve it
+  --board-install-ms N    from the end of an upload to its install (default 3000)
+  --board-restart-ms N    how long the board's restart lasts (default 2000)
 
 Faults (apply to every exchange, or to the scope chosen before them):
   --for-command 0xID      the knobs that follow apply to this command only
@@ -408,6 +418,16 @@ int main(int argc, char** argv)
             options.applicationInFlash = false;
         } else if (a == "--no-boot-on-request") {
             options.enterBootLoaderOnRequest = false;
+        } else if (a == "--board-ftp") {
+            options.boardFtp = true;
+        } else if (a == "--board-install-ms") {
+            if (!number(n, 0, 3600000))
+                return Fail("--board-install-ms needs 0-3600000");
+            options.boardInstallMs = int(n);
+        } else if (a == "--board-restart-ms") {
+            if (!number(n, 0, 3600000))
+                return Fail("--board-restart-ms needs 0-3600000");
+            options.boardRestartMs = int(n);
         } else if (a == "--for-command") {
             const auto id = value(text) ? Number(text) : std::nullopt;
             if (!id || *id < 0 || *id > 0xFFFFFFFFLL)
@@ -472,7 +492,12 @@ int main(int argc, char** argv)
     }
     if (!tcp && !pty && !modemPty)
         return Fail("nothing to serve: --no-tcp without --pty or --modem-pty");
+    if (options.boardFtp && options.identity.expansionBoard == 0)
+        return Fail("--board-ftp needs the network board (drop --no-netboard)");
 
+    // The FTP server is started below, where a failure can name its reason.
+    const bool boardFtp = options.boardFtp;
+    options.boardFtp = false;
     SimUnit unit(options);
     unit.faults() = primary;
     unit.faultRules() = rules;
@@ -537,6 +562,11 @@ int main(int argc, char** argv)
         Say(QStringLiteral("tcp %1:%2").arg(address).arg(unit.tcpPort()));
         if (unit.audioPort())
             Say(QStringLiteral("audio %1:%2").arg(address).arg(unit.audioPort()));
+    }
+    if (boardFtp) {
+        if (!unit.startBoardFtp(&why))
+            return Fail("cannot start the network board's FTP server: " + why.toStdString(), 1);
+        Say(QStringLiteral("ftp 127.0.0.1:%1").arg(unit.boardFtpPort()));
     }
     std::vector<QString> links;
     auto serve = [&](const QString& path, const char* kind, const char* linkName) {

@@ -5,6 +5,7 @@
 #include "link/coms.h"
 #include "common/logging.h"
 #include "common/simple_crypto.h"
+#include "sim_board_ftp.h"
 #include "sim_boot_loader.h"
 #include "sim_channel.h"
 
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 #include <string>
@@ -161,11 +163,19 @@ struct SimUnit::Impl final : detail::UnitCore, detail::BootLineSink {
             boot.start(false);
             opt.serialBaud = opt.bootLoaderBaud;
         }
+        boardRestartTimer.setSingleShot(true);
+        QObject::connect(&boardRestartTimer, &QTimer::timeout, q, [this] {
+            boardRestarting = false;
+            qCInfo(lcFirmware) << "sim board: restarted";
+        });
     }
 
     ~Impl() override
     {
-        // Lines first: their signals must not reach a unit that is going away.
+        // The FTP server before anything else: no upload may reach a unit
+        // that is going away.
+        boardFtp.reset();
+        // Then the lines: their signals must not reach a unit that is going away.
         for (const QPointer<detail::Channel>& c : channels)
             delete c.data();
         delete serial.data();
@@ -535,6 +545,9 @@ struct SimUnit::Impl final : detail::UnitCore, detail::BootLineSink {
             // is carried out with nothing to report.
             if (group == 5 || group == 14 || !FindCommand(CommandId(c)))
                 o.status = kProcessingError;
+            // The boot loader's own commands mean nothing to the application.
+            if (c >= cmd::kBootControl.value && c <= cmd::kBootProgram.value)
+                o.status = kInterfaceCommandError;
         }
         return o;
     }
@@ -592,7 +605,14 @@ struct SimUnit::Impl final : detail::UnitCore, detail::BootLineSink {
             opt.serialBaud = opt.bootLoaderBaud;
         }
         qCInfo(lcFirmware) << "sim: restarted" << (v.application ? "into the application" : "into the boot loader");
-        // The network side restarts too. A copy: a closing connection leaves the list.
+        // The network side restarts too.
+        dropTcpConnections();
+    }
+    // --- end boot loader ---
+
+    void dropTcpConnections()
+    {
+        // A copy: a closing connection leaves the list.
         const std::vector<QPointer<detail::Channel>> open = channels;
         for (const QPointer<detail::Channel>& c : open) {
             if (!c)
@@ -602,7 +622,42 @@ struct SimUnit::Impl final : detail::UnitCore, detail::BootLineSink {
             c->enqueue(std::move(pieces));
         }
     }
-    // --- end boot loader ---
+
+    // --- network board FTP ---
+    void boardUploaded(const QString& name, const QByteArray& bytes)
+    {
+        const size_t index = boardUploads.size();
+        boardUploads.push_back({name, bytes, BoardImageVersion(name, bytes), false});
+        const BoardUpload& upload = boardUploads.back();
+        if (!upload.version) {
+            // The board leaves what it cannot use where it landed.
+            qCWarning(lcFirmware).noquote()
+                << QStringLiteral("sim board: ignored the upload \"%1\" (%2 bytes): not an image the board can use")
+                       .arg(name)
+                       .arg(bytes.size());
+            return;
+        }
+        qCInfo(lcFirmware) << "sim board: installing" << name << "version" << Qt::hex << *upload.version << "in"
+                           << Qt::dec << opt.boardInstallMs << "ms";
+        QTimer::singleShot(std::max(0, opt.boardInstallMs), Qt::PreciseTimer, q,
+                           [this, index] { installBoard(index); });
+    }
+
+    void installBoard(size_t index)
+    {
+        BoardUpload& upload = boardUploads[index];
+        opt.identity.networkBoardVersion = *upload.version;
+        upload.installed = true;
+        ++boardInstalls;
+        qCInfo(lcFirmware) << "sim board: installed version" << Qt::hex << *upload.version << "and restarting";
+        // The board's restart takes the unit's network side with it: what is
+        // open closes, and for a while whatever comes in is dropped.
+        boardRestarting = true;
+        boardRestartTimer.start(std::max(0, opt.boardRestartMs));
+        dropTcpConnections();
+        emit q->boardInstalled(*upload.version);
+    }
+    // --- end network board FTP ---
 
     // --- configuration store ---
     static StoreRequest storeRequest(const Request& r)
@@ -660,6 +715,13 @@ struct SimUnit::Impl final : detail::UnitCore, detail::BootLineSink {
     std::vector<QPointer<detail::Channel>> channels;
     QPointer<detail::SerialChannel> serial;
     QPointer<detail::ModemChannel> modem;
+    // --- network board FTP ---
+    std::unique_ptr<BoardFtpServer> boardFtp;
+    std::vector<BoardUpload> boardUploads;
+    int boardInstalls = 0;
+    bool boardRestarting = false;
+    QTimer boardRestartTimer;
+    // --- end network board FTP ---
 };
 
 std::vector<detail::OutPiece> SimUnit::Impl::answerPieces(const Faults& fx, const Request& r,
@@ -774,6 +836,8 @@ void SimUnit::Impl::serve(detail::Channel& channel, const Request& r)
 
 SimUnit::SimUnit(Options options, QObject* parent) : QObject(parent), d(std::make_unique<Impl>(this, std::move(options)))
 {
+    if (d->opt.boardFtp)
+        startBoardFtp();
 }
 
 SimUnit::~SimUnit() = default;
@@ -789,8 +853,15 @@ bool SimUnit::listenTcp(const QHostAddress& address, quint16 port)
     }
     d->tcpServer = server;
     connect(server, &QTcpServer::newConnection, this, [this, server] {
-        while (QTcpSocket* socket = server->nextPendingConnection())
+        while (QTcpSocket* socket = server->nextPendingConnection()) {
+            // A restarting network board takes no connection.
+            if (d->boardRestarting) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             d->channels.push_back(new detail::TcpChannel(*d, socket, this));
+        }
     });
 
     // The audio port sits beside the command port when it is free.
@@ -875,6 +946,34 @@ AlertState& SimUnit::alertState() { return d->alerts; }
 AlertControlState& SimUnit::alertControls() { return d->controls.state(); }
 BootLoader& SimUnit::bootLoader() { return d->boot; }
 void SimUnit::restart() { d->restart(); }
+
+// --- network board FTP -------------------------------------------------------
+bool SimUnit::startBoardFtp(QString* error)
+{
+    if (d->boardFtp && d->boardFtp->running())
+        return true;
+    if (!d->hasNetworkBoard()) {
+        if (error)
+            *error = QStringLiteral("the unit has no network board");
+        return false;
+    }
+    d->boardFtp = std::make_unique<BoardFtpServer>();
+    connect(d->boardFtp.get(), &BoardFtpServer::fileReceived, this,
+            [this](const QString& name, const QByteArray& bytes) { d->boardUploaded(name, bytes); });
+    if (!d->boardFtp->start(error)) {
+        d->boardFtp.reset();
+        return false;
+    }
+    return true;
+}
+
+quint16 SimUnit::boardFtpPort() const { return d->boardFtp ? d->boardFtp->port() : 0; }
+qint64 SimUnit::boardFtpProcessId() const { return d->boardFtp ? d->boardFtp->processId() : 0; }
+QString SimUnit::boardFtpRoot() const { return d->boardFtp ? d->boardFtp->rootPath() : QString(); }
+const std::vector<BoardUpload>& SimUnit::boardUploads() const { return d->boardUploads; }
+int SimUnit::boardInstalls() const { return d->boardInstalls; }
+bool SimUnit::boardRestarting() const { return d->boardRestarting; }
+// --- end network board FTP ---------------------------------------------------
 
 // --- configuration store -----------------------------------------------------
 ConfigStore& SimUnit::configStore() { return d->configStore; }

@@ -120,6 +120,15 @@ struct Options {
     // stays) in its boot loader until one is programmed.
     bool applicationInFlash = true;
     // --- end boot loader ---
+    // --- network board FTP ---
+    // The board's FTP server, started with the unit (see startBoardFtp). An
+    // image the board can use is installed `boardInstallMs` after its upload
+    // completed; the board then restarts, and for `boardRestartMs` the TCP
+    // command port closes its connections and drops new ones.
+    bool boardFtp = false;
+    int boardInstallMs = 3000;
+    int boardRestartMs = 2000;
+    // --- end network board FTP ---
 };
 
 // One request the unit took in (a frame it could read), in arrival order.
@@ -137,6 +146,16 @@ struct ReceivedRequest {
     // Legacy: the text between SOH and EOT, or a boot loader's record line
     // or ESC as it came.
     std::string text;
+};
+
+// A file uploaded to the network board's FTP server, in arrival order.
+struct BoardUpload {
+    QString name;                      // its path below the server's folder ("image.bin")
+    QByteArray bytes;
+    // The version its image names (see BoardImageVersion); unset: nothing
+    // the board can use, so it is never installed.
+    std::optional<uint32_t> version;
+    bool installed = false;            // set once the install took place
 };
 
 // What the alert controls did to the unit.
@@ -216,6 +235,22 @@ public:
     // An entry here answers its query before the configuration store does.
     std::map<uint32_t, std::vector<uint8_t>>& sections();
 
+    // --- network board FTP ---------------------------------------------------
+    // Starts the board's FTP server: 127.0.0.1, a free port, the factory
+    // account (ftp.user, ftp.password). Options::boardFtp starts it with the
+    // unit. Only a unit with a network board has one; the server ends with
+    // the unit. True when it runs.
+    bool startBoardFtp(QString* error = nullptr);
+    quint16 boardFtpPort() const;            // 0: not running
+    qint64 boardFtpProcessId() const;        // the server's process, 0: not running
+    QString boardFtpRoot() const;            // the folder it serves; empty: not running
+    const std::vector<BoardUpload>& boardUploads() const;
+    // Images installed so far (each also emits boardInstalled).
+    int boardInstalls() const;
+    // The board restarts after an install: the command port drops connections.
+    bool boardRestarting() const;
+    // --- end network board FTP -----------------------------------------------
+
     // --- configuration store ---------------------------------------------------
     // What the program commands write and the configuration queries answer.
     // Empty at construction (queries then fail); loadDefaultConfiguration()
@@ -244,6 +279,9 @@ public:
 
 signals:
     void requestHandled(quint32 command, int exchangeNumber);
+    // An uploaded image was installed: the network board runs `version` now
+    // and has begun its restart.
+    void boardInstalled(quint32 version);
 
 private:
     void syncAudioPortIntoSettings();

@@ -16,4 +16,11 @@ struct WaitOptions {
 
 WaitResult waitUntil(const std::function<bool()>& done, const WaitOptions& options = {});
 
+// A pause that keeps the window responsive: the event loop runs for `ms`.
+inline void pumpFor(uint32_t ms)
+{
+    if (ms > 0)
+        waitUntil([] { return false; }, {ms, {}});
+}
+
 }  // namespace tempesta

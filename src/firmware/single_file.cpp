@@ -99,6 +99,44 @@ bool WriteLines(const QString& path, const QByteArrayList& lines)
     return f.commit();
 }
 
+// The network board's image over FTP; the mainboard is not touched. The
+// unit's versions are forgotten first, so a package image goes in its bare
+// form before the named one.
+ProgramFileResult ProgramBoardFile(link::DeviceLink& link, config::ConfigImage& image,
+                                   const ProgramFileRequest& request, const ChosenFile& chosen)
+{
+    link::OperatorHost& host = link.host();
+    ProgramFileResult r;
+    if (!request.ftp) {
+        r.message = QStringLiteral("no FTP client");
+        return r;
+    }
+    const std::span<uint8_t> board = image.record(config::Section::BoardInfo);
+    std::fill(board.begin(), board.end(), uint8_t(0));
+    link.click_disconnect();
+    host.clearTerminal();
+    if (request.started)
+        request.started(chosen.label);
+    host.setPagesEnabled(false);
+    host.showWait(QString(), false);
+    host.showWaitProgress(100, 0, false);
+    const uint32_t address = link.kind() == link::LinkKind::Tcp
+                                 ? text::ipv4FromText(link.settings().ipText.toStdString())
+                                 : 0;
+    const bool fromPackage = chosen.kind == ChosenFile::Kind::PackageEntry;
+    QDir().mkpath(request.tempFolder);
+    r.ok = ProgramNetworkBoardSingle(*request.ftp, request.account, host, address, chosen.packagePath,
+                                     fromPackage ? &chosen.entry : nullptr, true, request.tempFolder,
+                                     fromPackage ? QString() : chosen.ownPath, 0, request.pacing);
+    r.bytes = r.ok ? (fromPackage ? chosen.entry.dataSize : uint32_t(QFileInfo(chosen.ownPath).size())) : 0;
+    request.ftp->CloseFtp(10);
+    link.click_disconnect();
+    host.hideWaitProgress();
+    host.hideWait();
+    host.setPagesEnabled(true);
+    return r;
+}
+
 }  // namespace
 
 const FirmwareTypeInfo& TypeInfo(FirmwareType type) { return kTypes[size_t(type)]; }
@@ -281,10 +319,8 @@ ProgramFileResult ProgramFirmwareFile(link::DeviceLink& link, config::ConfigImag
         return r;
     }
     const FirmwareTypeInfo& info = TypeInfo(request.type);
-    if (request.type == FirmwareType::NetworkBoard) {
-        say(QString::fromLatin1(single_file::kNetworkBoardLater));
-        return r;
-    }
+    if (request.type == FirmwareType::NetworkBoard)
+        return ProgramBoardFile(link, image, request, chosen);
 
     const BootTarget target = TargetOf(link);
     link.ConnectClick();

@@ -7,6 +7,7 @@
 // operator told where the unit is.
 #include "config/sections.h"
 #include "firmware/boot_loader.h"
+#include "firmware/network_board.h"
 #include "firmware/package.h"
 #include "firmware/srec.h"
 #include "link/device_link.h"
@@ -49,8 +50,6 @@ inline constexpr char kCannotConnect[] = " Error - Cannot Connect to the Tempest
 inline constexpr char kEthernetBootFailed[] = "Cannot communicate with the Tempesta from the Ethernet port";
 inline constexpr char kProgramFailed[] = "Error - Failed to Program the Firmware";
 inline constexpr char kCannotOpenSelected[] = "Cannot Open Selected File";
-inline constexpr char kNetworkBoardLater[] =
-    "Programming the network board firmware is not available in this version of the tool";
 
 // The Debug FLASH tool.
 inline constexpr char kInvalidSRecord[] = "Invalid S-Record, Error Detected.";
@@ -116,6 +115,10 @@ struct ProgramFileRequest {
     PackageLocation package;
     // Called once the file passed its checks, with label_cur_firmware's text.
     std::function<void(const QString& label)> started;
+    // The network board type goes over FTP with this client and account.
+    link::FtpClient* ftp = nullptr;
+    BoardFtpSettings account;
+    UpgradePacing pacing;
     QString tempFolder;        // extraction folder
     int generation = srec::kGenerationTagged;
 };

@@ -13,6 +13,7 @@
 #include "ui/pages/debug_controls.h"
 #include "ui/pages/flash_tab.h"
 #include "ui/pages/logs_page.h"
+#include "ui/pages/upgrade_panel.h"
 #include "ui/pages/utilities_page.h"
 #include "ui/port_select_dialog.h"
 #include "ui/wait_dialog.h"
@@ -178,6 +179,7 @@ void TTempestaWnd::buildPages()
     pgcMain_->addTab(buildUtilitiesPage(), QStringLiteral(" Utilities "));
     debugPageIndex_ = pgcMain_->addTab(buildDebugPage(), QStringLiteral("Debug"));
     buildAboutPanel(central);
+    buildUpgradePanel(central);
 
     setCentralWidget(central);
 
@@ -326,7 +328,9 @@ QWidget* TTempestaWnd::buildUtilitiesPage()
                              [this] { click_program_ip_cfg(); },
                              [this] { click_program_user_defaults(); },
                              [this] { audioPage_->selectEasSection(); },
-                             [this] { return flashTab_ ? flashTab_->generation() : firmware::srec::kGenerationTagged; }};
+                             [this] { return flashTab_ ? flashTab_->generation() : firmware::srec::kGenerationTagged; },
+                             [this] { upgradePanel_->start(); },
+                             &ftp_};
     utilitiesPage_ = new UtilitiesPage(std::move(c), pgcMain_);
     btnFlashFirmware_ = utilitiesPage_->flashFirmwareButton();
     return utilitiesPage_;
@@ -489,6 +493,29 @@ void TTempestaWnd::buildAboutPanel(QWidget* central)
     pnlAbout_->hide();
 }
 
+void TTempestaWnd::buildUpgradePanel(QWidget* central)
+{
+    UpgradePanel::Context c{alertContext(),
+                            ftp_,
+                            ports_,
+                            [this] { return editIp_->text(); },
+                            [this] { return quint16(spinTcpPort_->value()); },
+                            [this](int com) {
+                                auto r = tool_.image().record(config::Section::MainInfo);
+                                if (config::main_info::comPort(r) != com) {
+                                    config::main_info::setComPort(r, uint16_t(com));
+                                    tool_.image().markChanged(config::Section::MainInfo);
+                                }
+                                setCommDevice(link::DirectDeviceText(com));
+                            },
+                            [this](const QString& ip, quint16 port) {
+                                editIp_->setText(ip);
+                                spinTcpPort_->setValue(port);
+                                setCommDevice(QString::fromLatin1(link::kEthernetDeviceText));
+                            }};
+    upgradePanel_ = new UpgradePanel(std::move(c), central);
+}
+
 void TTempestaWnd::btnAboutClick(bool show)
 {
     if (!show) {
@@ -598,7 +625,13 @@ void TTempestaWnd::click_select_comm_dev()
             }
         }
     }
-    if (device != previous) {
+    setCommDevice(device);
+}
+
+void TTempestaWnd::setCommDevice(const QString& device)
+{
+    auto r = tool_.image().record(config::Section::MainInfo);
+    if (device != QString::fromStdString(config::main_info::deviceText(r))) {
         config::main_info::setDeviceText(r, device.left(127).toLatin1().toStdString());
         tool_.image().markChanged(config::Section::MainInfo);
     }
@@ -793,6 +826,16 @@ bool TTempestaWnd::PromptUploadChanges()
 
 void TTempestaWnd::closeEvent(QCloseEvent* e)
 {
+    // An upgrade under way keeps the window open: a unit left half
+    // programmed may have to go back to the factory. While files are being
+    // programmed no box may open over the run either.
+    if (upgradePanel_ && !upgradePanel_->isHidden()) {
+        if (!upgradePanel_->programming())
+            host().message(QString(), QString::fromLatin1(firmware::upgrade::kCloseRefused),
+                           link::OperatorHost::Buttons::Ok, link::OperatorHost::Icon::Warning);
+        e->ignore();
+        return;
+    }
     stopToggles();
     PromptUploadChanges();
     FormDestroy();

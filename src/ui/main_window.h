@@ -5,6 +5,7 @@
 #include "alerts/ops/audio_controls.h"
 #include "app/core/tool.h"
 #include "link/com_port_map.h"
+#include "link/ftp_client.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -29,6 +30,7 @@ class DebugControls;
 class FlashTab;
 class LogsPage;
 class TwndTempestamsg;
+class UpgradePanel;
 class UtilitiesPage;
 struct AlertContext;
 class WindowHost;
@@ -82,6 +84,10 @@ public:
     QLabel* labelManualMode() const { return labelManualMode_; }
     QWidget* pnlAbout() const { return pnlAbout_; }
     QPlainTextEdit* memoAbout() const { return memoAbout_; }
+    // The guided firmware upgrade, laid over the whole window.
+    UpgradePanel* upgradePanel() const { return upgradePanel_; }
+    // The one FTP session with the unit's network board.
+    link::FtpClient& ftpClient() { return ftp_; }
 
     // Main page and Utilities buttons.
     void click_select_comm_dev();
@@ -114,6 +120,9 @@ private:
     QWidget* buildUtilitiesPage();
     QWidget* buildDebugPage();
     void buildAboutPanel(QWidget* central);
+    void buildUpgradePanel(QWidget* central);
+    // The Main tab's device field, the site's record and the link together.
+    void setCommDevice(const QString& device);
     AlertContext alertContext();
     // Stops whatever the toggles started, before the link goes away.
     void stopToggles();
@@ -153,6 +162,8 @@ private:
     link::ComPortMap ports_;
     std::unique_ptr<WindowHost> windowHost_;
     std::unique_ptr<link::DeviceLink> link_;
+    link::FtpClient ftp_;
+    UpgradePanel* upgradePanel_ = nullptr;
     bool fillingFields_ = false;
     QLineEdit* editCommDevice_ = nullptr;
     QPushButton* btnSelectCommDev_ = nullptr;

@@ -1,9 +1,12 @@
 #include "app/cli/cli_firmware.h"
 
 #include "app/cli/cli_site_link.h"
+#include "common/text.h"
 #include "firmware/boot_loader.h"
 #include "firmware/package.h"
 #include "firmware/single_file.h"
+#include "firmware/upgrade.h"
+#include "link/ftp_client.h"
 
 #include <QCoreApplication>
 
@@ -12,6 +15,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <cstdio>
 
 namespace tempesta::cli {
 
@@ -24,7 +29,7 @@ const char kFirmwareHelp[] =
     "  extract PACKAGE TAG DIR\n"
     "                     write the file tagged TAG (four characters, case\n"
     "                     matters) into DIR and check it by reading it back\n"
-    "  program-file --site NAME FILE --type boot|app|dsp|fips --yes\n"
+    "  program-file --site NAME FILE --type boot|app|dsp|fips|board --yes\n"
     "               [--generation 0|1|2] [--password-file FILE]\n"
     "                     program one firmware file into the site's unit as the\n"
     "                     advanced panel does: a binary image over TCP or serial,\n"
@@ -33,7 +38,21 @@ const char kFirmwareHelp[] =
     "                     checked whole before the unit is touched; the unit then\n"
     "                     waits in its boot loader until \"firmware reboot\"\n"
     "  reboot --site NAME --yes\n"
-    "                     Reboot Hardware: restart a unit waiting in its boot loader\n";
+    "                     Reboot Hardware: restart a unit waiting in its boot loader\n"
+    "  plan --site NAME [--package FILE]\n"
+    "                     what the guided upgrade would program into the site's\n"
+    "                     unit and why: the unit's and the package's versions and\n"
+    "                     the link decision (the unit is only asked, not changed)\n"
+    "  upgrade --site NAME [--package FILE] [--only boot,app,dsp,fips,board] --yes\n"
+    "          [--wait-second-ms N]\n"
+    "                     the guided upgrade: the memo's lines go to stderr as JSON\n"
+    "                     lines as they come, the report to stdout. --only programs\n"
+    "                     exactly those components (as the Advanced panel does);\n"
+    "                     --wait-second-ms shortens the install and restart waits\n"
+    "                     (for the simulated unit)\n"
+    "The package is FILE, else the first of tempesta_upgrade_once.dat,\n"
+    "tempesta_upgrade.dat and tempesta_upgrade_app.dat in the workspace, else the\n"
+    "one appended to the program.\n";
 
 namespace {
 
@@ -114,8 +133,8 @@ int programFileCommand(CliOutput& o, const QString& workspaceRoot, const Command
         return o.usage(QStringLiteral("firmware program-file takes one FILE"));
     const QString typeName = a.value(QStringLiteral("--type"));
     const auto type = firmware::FirmwareTypeNamed(typeName);
-    if (!type || *type == firmware::FirmwareType::NetworkBoard)
-        return o.usage(QStringLiteral("--type takes boot, app, dsp or fips"));
+    if (!type)
+        return o.usage(QStringLiteral("--type takes boot, app, dsp, fips or board"));
     const QString generationText = a.value(QStringLiteral("--generation"), QStringLiteral("2"));
     bool isNumber = false;
     const int generation = generationText.toInt(&isNumber);
@@ -140,6 +159,9 @@ int programFileCommand(CliOutput& o, const QString& workspaceRoot, const Command
     rq.ownFile = QFileInfo(a.words[0]).absoluteFilePath();
     rq.tempFolder = siteLink->workspace().root + QLatin1String(firmware::single_file::kTempFolderName) + '/';
     rq.generation = generation;
+    link::FtpClient ftp;
+    rq.ftp = &ftp;
+    rq.account = siteLink->workspace().boardFtp();
     const firmware::ProgramFileResult r = firmware::ProgramFirmwareFile(siteLink->device(), siteLink->image(), rq);
     siteLink->close();
 
@@ -186,6 +208,230 @@ int rebootCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs&
     return 0;
 }
 
+QJsonObject versionsJson(const firmware::UnitVersions& v)
+{
+    QJsonObject o;
+    for (const firmware::Component c : firmware::kListOrder) {
+        const uint32_t value = v.of(c);
+        o[QString::fromLatin1(firmware::InfoOf(c).cliName)] =
+            QJsonObject{{"value", qint64(value)},
+                        {"text", firmware::VersionText(uint8_t(value >> 16), uint8_t(value & 0xFFFF))}};
+    }
+    return o;
+}
+
+firmware::PackageLocation packageFor(const SiteLink& siteLink, const QString& given)
+{
+    if (!given.isEmpty()) {
+        firmware::PackageLocation l;
+        l.path = QFileInfo(given).absoluteFilePath();
+        if (!QFileInfo::exists(l.path))
+            l.path.clear();
+        l.applicationAlways = QFileInfo(given).fileName() == QLatin1String(firmware::package::kApplicationFileName);
+        return l;
+    }
+    const app::Workspace& ws = siteLink.workspace();
+    return firmware::LocatePackage(ws.root, ws.programFile.isEmpty() ? QCoreApplication::applicationFilePath()
+                                                                     : ws.programFile);
+}
+
+// Start and the connection check, as the upgrade panel's first two screens.
+struct Planned {
+    firmware::UpgradeStart start;
+    firmware::ConnectionCheck check;
+};
+std::optional<Planned> planUpgrade(CliOutput& o, SiteLink& siteLink, link::FtpClient& ftp, const QString& package,
+                                   int& rc)
+{
+    Planned p;
+    link::DeviceLink& device = siteLink.device();
+    p.start = firmware::StartUpgrade(device, siteLink.image(), packageFor(siteLink, package), false);
+    if (!p.start.ok) {
+        rc = o.fail(p.start.message.simplified());
+        return std::nullopt;
+    }
+    p.check = firmware::CheckConnectionsAndSelect(device, siteLink.image(), ftp, siteLink.workspace().boardFtp(),
+                                                  p.start, device.settings().ipText, device.settings().tcpPort);
+    if (!p.check.ok) {
+        device.click_disconnect();
+        rc = o.fail(p.check.message.simplified());
+        return std::nullopt;
+    }
+    return p;
+}
+
+QJsonObject planJson(const Planned& p)
+{
+    const firmware::UpgradePlan& plan = p.start.plan;
+    const firmware::UnitVersions& unit = p.start.unit;
+    QJsonObject json;
+    json["unit"] = versionsJson(unit);
+    json["package"] = p.start.location.path;
+    json["applicationAlways"] = plan.applicationAlways;
+    QString why;
+    if (!plan.useSerial)
+        why = QStringLiteral("boot loader 3.00 or later and network board 2.00 or later: Ethernet for everything");
+    else
+        why = plan.ethernetAllowed ? QStringLiteral("the mainboard needs a serial port; Ethernet for the network board")
+                                   : QStringLiteral("the mainboard needs a serial port; no Ethernet");
+    json["link"] = QJsonObject{{"useSerial", plan.useSerial}, {"ethernetAllowed", plan.ethernetAllowed}, {"why", why}};
+    QJsonArray entries;
+    for (size_t i = 0; i < p.start.package.files.size(); ++i) {
+        const firmware::FileEntry& e = p.start.package.files[i];
+        entries.append(QJsonObject{{"index", int(i)},
+                                   {"tag", e.tagText()},
+                                   {"version", e.versionText()},
+                                   {"looked", int(i) < firmware::upgrade::kEntriesLooked}});
+    }
+    json["entries"] = entries;
+    QJsonArray components;
+    for (const firmware::Component c : firmware::kListOrder) {
+        const int index = plan.indexOf(c);
+        QJsonObject o{{"component", QString::fromLatin1(firmware::InfoOf(c).cliName)},
+                      {"selected", plan.isSelected(c)},
+                      {"index", index},
+                      {"unitVersion", versionsJson(unit)[QString::fromLatin1(firmware::InfoOf(c).cliName)]}};
+        QString reason;
+        if (index < 0)
+            reason = c == firmware::Component::NetworkBoard && !plan.ethernetAllowed
+                         ? QStringLiteral("the network board needs Ethernet")
+                         : QStringLiteral("not among the package's first five entries");
+        else if (plan.isSelected(c) && c == firmware::Component::Application && plan.applicationAlways)
+            reason = QStringLiteral("application-always package");
+        else
+            reason = plan.isSelected(c) ? QStringLiteral("newer than the unit's") : QStringLiteral("not newer than the unit's");
+        if (index >= 0)
+            o["packageVersion"] = p.start.package.files[size_t(index)].versionText();
+        o["reason"] = reason;
+        components.append(o);
+    }
+    json["components"] = components;
+    json["selected"] = plan.selected;
+    json["memo"] = p.check.memo;
+    return json;
+}
+
+int planCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a)
+{
+    if (!a.words.isEmpty())
+        return o.usage(QStringLiteral("firmware plan takes no further words"));
+    const QString site = a.value(QStringLiteral("--site"));
+    if (site.isEmpty())
+        return o.usage(QStringLiteral("firmware plan needs --site NAME"));
+    QString error;
+    const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
+    if (!siteLink)
+        return o.fail(error);
+    link::FtpClient ftp;
+    int rc = 0;
+    const auto planned = planUpgrade(o, *siteLink, ftp, a.value(QStringLiteral("--package")), rc);
+    siteLink->device().click_disconnect();
+    siteLink->close();
+    if (!planned)
+        return rc;
+    QJsonObject json = planJson(*planned);
+    json["site"] = site;
+    print(o, json);
+    return 0;
+}
+
+int upgradeCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a)
+{
+    if (!a.words.isEmpty())
+        return o.usage(QStringLiteral("firmware upgrade takes no further words"));
+    const QString site = a.value(QStringLiteral("--site"));
+    if (site.isEmpty())
+        return o.usage(QStringLiteral("firmware upgrade needs --site NAME"));
+    std::optional<std::array<bool, firmware::kComponents>> only;
+    if (const QString list = a.value(QStringLiteral("--only")); !list.isEmpty()) {
+        only.emplace();
+        only->fill(false);
+        for (const QString& name : list.split(QLatin1Char(','))) {
+            bool known = false;
+            for (int k = 0; k < firmware::kComponents; ++k)
+                if (name.trimmed() == QLatin1String(firmware::InfoOf(firmware::Component(k)).cliName)) {
+                    (*only)[size_t(k)] = true;
+                    known = true;
+                }
+            if (!known)
+                return o.usage(QStringLiteral("--only takes boot, app, dsp, fips and board, not \"%1\"").arg(name));
+        }
+    }
+    firmware::UpgradePacing pacing;
+    if (const QString ms = a.value(QStringLiteral("--wait-second-ms")); !ms.isEmpty()) {
+        bool ok = false;
+        const int n = ms.toInt(&ok);
+        if (!ok || n < 0 || n > 1000)
+            return o.usage(QStringLiteral("--wait-second-ms takes 0 to 1000"));
+        pacing.secondMs = n;
+    }
+    if (!a.has(QStringLiteral("--yes"))) {
+        o.err += "This rewrites the Encoder/Decoder's firmware: it is off air while it restarts, and an interrupted "
+                 "upgrade can leave it waiting in its boot loader.\n";
+        return o.usage(QStringLiteral("firmware upgrade needs --yes"));
+    }
+    QString error;
+    const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
+    if (!siteLink)
+        return o.fail(error);
+    link::FtpClient ftp;
+    int rc = 0;
+    auto planned = planUpgrade(o, *siteLink, ftp, a.value(QStringLiteral("--package")), rc);
+    if (!planned) {
+        siteLink->close();
+        return rc;
+    }
+    firmware::UpgradePlan& plan = planned->start.plan;
+    if (only)
+        firmware::AcceptAdvanced(plan, planned->start.package, *only);
+
+    link::DeviceLink& device = siteLink->device();
+    firmware::UpgradeRequest rq;
+    rq.plan = plan;
+    rq.package = planned->start.package;
+    rq.location = planned->start.location;
+    rq.address = text::ipv4FromText(device.settings().ipText.toStdString());
+    rq.port = device.settings().tcpPort;
+    rq.tempFolder = siteLink->workspace().extractDir();
+    rq.account = siteLink->workspace().boardFtp();
+    rq.pacing = pacing;
+    firmware::UpgradeSinks sinks;
+    // Progress as it happens: one JSON line per memo line, oldest first.
+    sinks.insertLine = [](const QString& line) {
+        const QByteArray json = QJsonDocument(QJsonObject{{"memo", line}}).toJson(QJsonDocument::Compact);
+        std::fprintf(stderr, "%s\n", json.constData());
+        std::fflush(stderr);
+    };
+    const firmware::UpgradeReport r = firmware::RunUpgrade(device, siteLink->image(), ftp, rq, sinks);
+    siteLink->close();
+
+    auto names = [](const std::vector<firmware::Component>& list) {
+        QJsonArray out;
+        for (const firmware::Component c : list)
+            out.append(QString::fromLatin1(firmware::InfoOf(c).cliName));
+        return out;
+    };
+    QJsonObject json;
+    json["site"] = site;
+    json["ok"] = r.errors == 0;
+    json["filesDone"] = r.filesDone;
+    json["errors"] = r.errors;
+    json["programmed"] = names(r.programmed);
+    json["notProgrammed"] = names(r.notProgrammed);
+    json["skipped"] = names(r.skipped);
+    json["refusedBeforeStart"] = r.refusedBeforeStart;
+    json["mayBeInBootLoader"] = r.mayBeInBootLoader;
+    if (!r.nextStep.isEmpty())
+        json["next"] = r.nextStep;
+    json["before"] = versionsJson(planned->start.unit);
+    json["after"] = versionsJson(r.after);
+    json["memo"] = QJsonArray::fromStringList(r.lines);
+    print(o, json);
+    if (r.errors > 0)
+        return o.fail(QStringLiteral("the upgrade stopped with %1 error(s); see the memo").arg(r.errors));
+    return 0;
+}
+
 }  // namespace
 
 int firmwareCommand(const QString& workspaceRoot, const QStringList& args)
@@ -203,7 +449,9 @@ int firmwareCommand(const QString& workspaceRoot, const QStringList& args, QByte
     int rc = 0;
     const auto parsed = ParseCommandArgs(args,
                                          {QStringLiteral("--site"), QStringLiteral("--type"),
-                                          QStringLiteral("--generation"), QStringLiteral("--password-file")},
+                                          QStringLiteral("--generation"), QStringLiteral("--password-file"),
+                                          QStringLiteral("--package"), QStringLiteral("--only"),
+                                          QStringLiteral("--wait-second-ms")},
                                          {QStringLiteral("--yes")}, o, rc);
     if (!parsed)
         return rc;
@@ -221,6 +469,10 @@ int firmwareCommand(const QString& workspaceRoot, const QStringList& args, QByte
         return programFileCommand(o, workspaceRoot, withRest);
     if (sub == QLatin1String("reboot"))
         return rebootCommand(o, workspaceRoot, withRest);
+    if (sub == QLatin1String("plan"))
+        return planCommand(o, workspaceRoot, withRest);
+    if (sub == QLatin1String("upgrade"))
+        return upgradeCommand(o, workspaceRoot, withRest);
     return o.usage(QStringLiteral("unknown firmware subcommand \"%1\"").arg(sub));
 }
 

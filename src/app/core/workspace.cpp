@@ -1,5 +1,7 @@
 #include "app/core/workspace.h"
 
+#include "common/factory.h"
+
 #include "common/wait.h"
 
 #include <QDir>
@@ -57,6 +59,23 @@ QString Workspace::setting(const QString& key, const QString& fallback) const
 }
 
 QString Workspace::audioConverter() const { return setting(QStringLiteral("audio/converter"), QStringLiteral("sox")); }
+
+firmware::BoardFtpSettings Workspace::boardFtp() const
+{
+    firmware::BoardFtpSettings s;
+    s.user = setting(QStringLiteral("ftp/user"), QString::fromStdString(factory::value("ftp.user")));
+    s.password = QString::fromStdString(factory::value("ftp.password"));
+    if (const QString file = setting(QStringLiteral("ftp/password-file")); !file.isEmpty()) {
+        QFile f(QDir(root).absoluteFilePath(file));
+        if (f.open(QIODevice::ReadOnly))
+            s.password = QString::fromLatin1(f.readLine()).trimmed();
+    }
+    bool ok = false;
+    const uint port = setting(QStringLiteral("ftp/port")).toUInt(&ok);
+    if (ok && port > 0 && port <= 65535)
+        s.port = quint16(port);
+    return s;
+}
 
 WorkspaceLock::WorkspaceLock(const Workspace& workspace, uint32_t waitMs)
 {

@@ -1,6 +1,8 @@
 #pragma once
 // The workspace: the folder that plays the part of the program folder, with
 // the fixed folders and files the tool keeps there.
+#include "firmware/network_board.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -39,6 +41,13 @@ struct Workspace {
     QString setting(const QString& key, const QString& fallback = {}) const;
     // The audio converter: the "audio/converter" setting, else sox on PATH.
     QString audioConverter() const;
+    // The network board's FTP account and port: the factory account unless
+    // "ftp/user" and "ftp/password-file" (a file whose first line is the
+    // password, so the secret stays out of the settings) say otherwise;
+    // "ftp/port" (default 21).
+    firmware::BoardFtpSettings boardFtp() const;
+    // The package's temporary folder for extracted images.
+    QString extractDir() const { return root + "tmpdat/"; }
 
     // Creates the folders; a folder that cannot be made is left to later
     // file operations to fail on.

@@ -201,6 +201,8 @@ void BurnFirmwarePanel::programFirmware()
         rq.ownFile = edit_firmware_file_->text();
     rq.tempFolder = ws.root + QString::fromLatin1(firmware::single_file::kTempFolderName) + QLatin1Char('/');
     rq.generation = c_.bootLoaderGeneration ? c_.bootLoaderGeneration() : firmware::srec::kGenerationTagged;
+    rq.ftp = c_.ftp;
+    rq.account = ws.boardFtp();
 
     // The label goes up once the file passed its checks.
     rq.started = [this](const QString& label) {

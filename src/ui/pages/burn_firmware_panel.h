@@ -5,6 +5,7 @@
 // afterwards. The checks and the programming are core's
 // (firmware/single_file.h).
 #include "firmware/single_file.h"
+#include "link/ftp_client.h"
 #include "ui/pages/alert_context.h"
 
 #include <QWidget>
@@ -25,6 +26,8 @@ public:
         AlertContext alerts;
         // The boot loader generation the Debug FLASH tool has chosen (0-2).
         std::function<int()> bootLoaderGeneration;
+        // The network board's image goes over FTP with the window's client.
+        link::FtpClient* ftp = nullptr;
     };
 
     BurnFirmwarePanel(Context context, QWidget* parent = nullptr);

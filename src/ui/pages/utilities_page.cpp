@@ -58,6 +58,7 @@ UtilitiesPage::UtilitiesPage(Context context, QWidget* parent) : QWidget(parent)
     btnOpenCap_ = add("btn_open_cap_debug", "DEBUG\r\nCAP Alerts", 4, 2);
     QPushButton* about = add("btnAbout", "ABOUT", 5, 0);
     btnFlashFirmware_ = add("btn_flash_firmware", "Advanced\r\nFirmware Upgrade", 5, 1);
+    btnGOflash_ = add("btnGOflash", "Upgrade\r\nFirmware", 5, 2);
     // Shown in debug mode or once the site dialog revealed it (the window decides).
     btnFlashFirmware_->hide();
     calibrate->setEnabled(false);
@@ -94,7 +95,7 @@ UtilitiesPage::UtilitiesPage(Context context, QWidget* parent) : QWidget(parent)
     audioTest_ = new AudioTestPanel(c_.alerts, frame_);
     cgTest_ = new CgTestPanel(c_.alerts, frame_);
     cap_ = new CapPanel({c_.alerts, c_.selectEasSection}, frame_);
-    burn_ = new BurnFirmwarePanel({c_.alerts, c_.bootLoaderGeneration}, frame_);
+    burn_ = new BurnFirmwarePanel({c_.alerts, c_.bootLoaderGeneration, c_.ftp}, frame_);
     for (QWidget* p : std::initializer_list<QWidget*>{encoder_, audioTest_, cgTest_, cap_, burn_}) {
         fl->addWidget(p, 0, 0);
         p->hide();
@@ -118,6 +119,10 @@ UtilitiesPage::UtilitiesPage(Context context, QWidget* parent) : QWidget(parent)
     connect(cgTest, &QPushButton::clicked, this, [this] { openPanel(cgTest_); });
     connect(btnOpenCap_, &QPushButton::clicked, this, [this] { openPanel(cap_); });
     connect(btnFlashFirmware_, &QPushButton::clicked, this, [this] { openPanel(burn_); });
+    connect(btnGOflash_, &QPushButton::clicked, this, [this] {
+        if (c_.upgradeFirmware)
+            c_.upgradeFirmware();
+    });
 }
 
 void UtilitiesPage::setDebugMode(bool on)

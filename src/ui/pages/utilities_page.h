@@ -4,7 +4,8 @@
 // alert controls (abort, trigger, preview, reset), the GPI board query, and a
 // frame area where one panel at a time lies: the encoder, the audio test, the
 // CG test, (debug mode) the CAP panel or the advanced single-file firmware
-// panel.
+// panel. "Upgrade Firmware" starts the guided upgrade, which the window shows.
+#include "link/ftp_client.h"
 #include "ui/pages/alert_context.h"
 
 #include <QWidget>
@@ -37,11 +38,17 @@ public:
         // The Debug FLASH tool's boot loader generation, which the
         // single-file panel programs with too.
         std::function<int()> bootLoaderGeneration;
+        // "Upgrade Firmware": the guided upgrade lies over the whole window,
+        // so the window runs it.
+        std::function<void()> upgradeFirmware;
+        // The window's one FTP client, for the network board's image.
+        link::FtpClient* ftp = nullptr;
     };
 
     UtilitiesPage(Context context, QWidget* parent = nullptr);
 
     QPushButton* flashFirmwareButton() const { return btnFlashFirmware_; }
+    QPushButton* upgradeFirmwareButton() const { return btnGOflash_; }
     QWidget* frameArea() const { return frame_; }
     EncoderPanel* encoderPanel() const { return encoder_; }
     AudioTestPanel* audioTestPanel() const { return audioTest_; }
@@ -76,6 +83,7 @@ private:
 
     Context c_;
     QPushButton* btnFlashFirmware_;
+    QPushButton* btnGOflash_;
     QPushButton* btnOpenCap_;
     QGroupBox* gpiGroup_;
     QLabel* gpiVersion_;
