@@ -36,14 +36,16 @@ run_dir=$(mktemp -d)
 trap 'kill "$sim_pid" 2>/dev/null; wait "$sim_pid" 2>/dev/null; rm -rf "$run_dir"' EXIT
 
 echo 1234 > "$run_dir/password"
-build/sim/tempesta-sim --port 0 --log-grow-seconds 120 --password-file "$run_dir/password" --pty --link-dir "$run_dir" > "$run_dir/sim.out" &
+build/sim/tempesta-sim --port 0 --log-grow-seconds 120 --password-file "$run_dir/password" --pty --link-dir "$run_dir" \
+  --board-ftp > "$run_dir/sim.out" &
 sim_pid=$!
 for _ in $(seq 100); do
-  grep -q '^pty ' "$run_dir/sim.out" 2>/dev/null && break
+  grep -q '^pty ' "$run_dir/sim.out" 2>/dev/null && grep -q '^ftp ' "$run_dir/sim.out" && break
   sleep 0.1
 done
 tcp=$(sed -n 's/^tcp //p' "$run_dir/sim.out")
 pty=$(sed -n 's/^pty //p' "$run_dir/sim.out")
+ftp_port=$(sed -n 's/^ftp .*://p' "$run_dir/sim.out")
 if [ -z "$tcp" ]; then
   echo "The simulated unit did not start:" >&2
   cat "$run_dir/sim.out" >&2
@@ -57,6 +59,22 @@ grep -q '"Demo Unit"' <<<"$sites" || "$cli" sites add "Demo Unit" >/dev/null
 "$cli" ports set 9 "$pty"
 "$cli" sites connection "Demo Unit" --tcp "$tcp" --remember-password-file "$run_dir/password"
 "$cli" sites select "Demo Unit" >/dev/null
+# The simulated network board's FTP server listens on a free port; the demo
+# workspace's settings point the tool at it.
+if [ -n "$ftp_port" ]; then
+  /usr/bin/python3 - "$TEMPESTA_WORKSPACE/tempesta.ini" "$ftp_port" <<'PY'
+import configparser, sys
+path, port = sys.argv[1], sys.argv[2]
+c = configparser.ConfigParser()
+c.optionxform = str
+c.read(path)
+if not c.has_section("ftp"):
+    c.add_section("ftp")
+c.set("ftp", "port", port)
+with open(path, "w") as f:
+    c.write(f, space_around_delimiters=False)
+PY
+fi
 # Placeholder images only the simulated unit accepts, as the demo's package
 # beside the program (the workspace is the demo's program folder).
 [ -f "$TEMPESTA_WORKSPACE/tempesta_upgrade.dat" ] ||
