@@ -586,6 +586,14 @@ UpgradeReport RunUpgrade(link::DeviceLink& link, config::ConfigImage& image, lin
             pumpFor(uint32_t(request.pacing.secondMs));
         }
         link.click_disconnect();
+        // The operator sees what the unit runs now, not only what was sent.
+        if (report.after.application != 0) {
+            QStringList now;
+            for (const Component c : kListOrder)
+                now << QString::fromLatin1(InfoOf(c).listLabel).trimmed() + QLatin1Char(' ') +
+                           VersionTextOf(report.after.of(c));
+            insert(QStringLiteral("The Encoder/Decoder now reports: ") + now.join(QStringLiteral(", ")));
+        }
     }
 
     insert(dashes);

@@ -235,7 +235,10 @@ TEST_F(TcpConnect, ConnectTcpAddressOpensWithoutAProbe)
 
 TEST_F(TcpConnect, BootLoaderLinkProbesWithTheBootLoaderPing)
 {
-    startTcp();
+    // A unit waiting in its boot loader: only the boot loader's ping answers.
+    sim::Options o;
+    o.applicationInFlash = false;
+    startTcp(o);
     unit->faults().noReply = true;
     unit->faults().onlyCommand = cmd::kProbe.value;
     ASSERT_TRUE(dev->OpenTcp("127.0.0.1", unit->tcpPort(), 5000));

@@ -319,13 +319,15 @@ TEST_F(Upgrade, AFaultAtEachStepStopsTheRunAndARerunCompletes)
     }
 }
 
-// An entry that extracts to 1023 bytes is refused before anything reaches
-// the unit, and so is the rest of the plan.
+// An entry that extracts to 1023 or to 524289 bytes is refused before
+// anything reaches the unit, and so is the rest of the plan.
 TEST_F(Upgrade, ACorruptEntryIsRefusedBeforeTheUnitIsTouched)
 {
+  for (const size_t size : {size_t(1023), size_t(524289)}) {
+    SCOPED_TRACE(size);
     start();
     auto entries = NewerEntries();
-    entries[2] = Entry("Aur+", 8, 6, "app.bin", 1023);
+    entries[2] = Entry("Aur+", 8, 6, "app.bin", size);
     writePackage(entries);
     const fw::UpgradeReport r = run();
     EXPECT_TRUE(r.refusedBeforeStart);
@@ -337,6 +339,41 @@ TEST_F(Upgrade, ACorruptEntryIsRefusedBeforeTheUnitIsTouched)
     EXPECT_TRUE(unit->boardUploads().empty());
     EXPECT_EQ(unit->bootLoader().counts().entries, 0);
     EXPECT_FALSE(r.mayBeInBootLoader);
+    dev.reset();
+    unit.reset();
+  }
+}
+
+// After the network board, a board below 2.30 gets the restart wait before
+// the boot loader is entered; 2.30 goes straight on.
+TEST_F(Upgrade, ABoardBelowTwoThirtyIsWaitedFor)
+{
+    for (const uint32_t board : {uint32_t(0x0002001D), uint32_t(0x0002001E)}) {
+        SCOPED_TRACE(board);
+        sim::Options o;
+        o.identity.networkBoardVersion = board;
+        start(o);
+        writePackage(NewerEntries());
+        std::vector<QString> labels;
+        fw::UpgradeStart s = fw::StartUpgrade(*dev, image, fw::LocatePackage(dir.path(), dir.filePath("x")), false);
+        ASSERT_TRUE(s.ok);
+        ASSERT_TRUE(fw::CheckConnectionsAndSelect(*dev, image, ftp, account(), s, "127.0.0.1", unit->tcpPort()).ok);
+        std::array<bool, fw::kComponents> only{};
+        only[size_t(Component::NetworkBoard)] = true;
+        only[size_t(Component::Application)] = true;
+        fw::AcceptAdvanced(s.plan, s.package, only);
+        fw::UpgradeRequest rq{s.plan, s.package, s.location, 0x0100007F, unit->tcpPort(), dir.filePath("tmpdat/"),
+                              account(), fast};
+        fw::UpgradeSinks sinks;
+        sinks.stepLabel = [&](const QString& l) { labels.push_back(l); };
+        const fw::UpgradeReport r = fw::RunUpgrade(*dev, image, ftp, rq, sinks);
+        EXPECT_EQ(r.errors, 0) << r.lines.join(" | ").toStdString();
+        const bool waited = std::count(labels.begin(), labels.end(), QString::fromLatin1(fw::upgrade::kWaitingForReboot)) > 0;
+        EXPECT_EQ(waited, board < fw::upgrade::kNoRestartWaitFrom);
+        EXPECT_EQ(r.programmed, (std::vector<Component>{Component::NetworkBoard, Component::Application}));
+        dev.reset();
+        unit.reset();
+    }
 }
 
 // A boot loader already at the package's version is skipped with its line;
@@ -502,6 +539,24 @@ TEST_F(Upgrade, SingleFileNetworkBoard)
     ASSERT_TRUE(waitFor([&] { return unit->boardInstalls() == 2; }));
     EXPECT_EQ(unit->bootLoader().counts().entries, 0);
     EXPECT_TRUE(QDir(dir.filePath("tmpdat")).entryList(QDir::Files).isEmpty());
+
+    // An operator's IMAGE.BIN goes in the bare step; refused there, once
+    // more in the named step.
+    QFile bare(dir.filePath("IMAGE.BIN"));
+    ASSERT_TRUE(bare.open(QIODevice::WriteOnly));
+    bare.write(Image("Tmps", 0x00030009, 4200));
+    bare.close();
+    ASSERT_TRUE(waitFor([&] { return !unit->boardRestarting(); }));
+    std::vector<fw::BoardUploadRecord> uploads;
+    ASSERT_TRUE(QDir().mkdir(QDir(unit->boardFtpRoot()).filePath("IMAGE.BIN")));   // the first upload fails
+    EXPECT_FALSE(fw::ProgramNetworkBoardSingle(ftp, account(), host, 0x0100007F, {}, nullptr, true, dir.filePath("tmpdat/"),
+                                               bare.fileName(), 0, fast, &uploads));
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_TRUE(uploads[0].bare);
+    EXPECT_FALSE(uploads[1].bare);
+    EXPECT_EQ(uploads[1].remoteName, "IMAGE.BIN");
+    EXPECT_EQ(host.shown.back().text, QString::fromLatin1(fw::board::kUpgradeFailed));
+    QDir().rmdir(QDir(unit->boardFtpRoot()).filePath("IMAGE.BIN"));
 
     // A wrong account: the panel's text, nothing uploaded.
     host.shown.clear();
