@@ -4,6 +4,7 @@
 // record, with their own checksum arithmetic.
 #include "firmware/flash_map.h"
 #include "firmware/srec.h"
+#include "support/file_builders.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,6 @@ using namespace tempesta::firmware;
 namespace {
 
 // Address bytes by record type S0-S9.
-constexpr int kAddressBytes[10] = {2, 2, 3, 4, 2, 2, 3, 4, 3, 2};
 
 std::vector<uint8_t> Pattern(int n, uint8_t seed = 0x11)
 {
@@ -35,24 +35,9 @@ std::vector<uint8_t> Pattern(int n, uint8_t seed = 0x11)
     return d;
 }
 
-// "S" type, count, address, data, checksum over count, address and data.
 QByteArray Rec(int type, uint32_t address, const std::vector<uint8_t>& data = {})
 {
-    const int addressBytes = kAddressBytes[type];
-    std::vector<unsigned> bytes{unsigned(addressBytes + data.size() + 1)};
-    for (int i = addressBytes - 1; i >= 0; --i)
-        bytes.push_back((address >> (8 * i)) & 0xFF);
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    QByteArray line = "S" + QByteArray::number(type);
-    char pair[3];
-    for (const unsigned b : bytes) {
-        std::snprintf(pair, sizeof pair, "%02X", b);
-        line += pair;
-        sum += b;
-    }
-    std::snprintf(pair, sizeof pair, "%02X", ~sum & 0xFF);
-    return line + pair;
+    return testsupport::SRecordLine(type, address, data);
 }
 
 const QByteArray kHeader = "S00600004844521B";

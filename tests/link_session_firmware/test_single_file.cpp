@@ -15,6 +15,8 @@
 #include "link_session/link_rig.h"
 #include "sim_boot_loader.h"
 
+#include "support/file_builders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -52,24 +54,9 @@ QString Write(const QString& path, const Bytes& bytes)
     return Write(path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
 }
 
-// One record line, hand-assembled: type, count, address, data, checksum.
 QByteArray Record(int type, uint32_t address, std::span<const uint8_t> data)
 {
-    const int addressBytes = type == 1 ? 2 : type == 3 ? 4 : 3;
-    Bytes all{uint8_t(addressBytes + data.size() + 1)};
-    for (int i = addressBytes - 1; i >= 0; --i)
-        all.push_back(uint8_t(address >> (8 * i)));
-    all.insert(all.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    QByteArray line = "S" + QByteArray::number(type);
-    char pair[3];
-    for (const uint8_t b : all) {
-        std::snprintf(pair, sizeof pair, "%02X", b);
-        line += pair;
-        sum += b;
-    }
-    std::snprintf(pair, sizeof pair, "%02X", ~sum & 0xFF);
-    return line + pair;
+    return testsupport::SRecordLine(type, address, data);
 }
 
 // An S-record file of `image` at `address` in records of 32 bytes; a DSP

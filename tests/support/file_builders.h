@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 
 namespace testsupport {
@@ -49,5 +50,10 @@ inline Bytes& legacyEntry(Bytes& b, const std::string& name, const QByteArray& d
 
 bool writeFile(const QString& path, const QByteArray& data);
 QByteArray readFile(const QString& path);
+
+// One Motorola S-record line, written out by hand: "S", the type digit, the
+// count (address + data + checksum bytes), the address (2, 3 or 4 bytes by
+// type), the data, and the ones' complement of the byte sum; upper-case hex.
+QByteArray SRecordLine(int type, uint32_t address, std::span<const uint8_t> data = {});
 
 }  // namespace testsupport

@@ -10,6 +10,7 @@
 #include "link/device_link.h"
 #include "sim_boot_loader.h"
 #include "sim_unit.h"
+#include "support/file_builders.h"
 #include "ui/main_window.h"
 #include "ui/pages/burn_firmware_panel.h"
 #include "ui/pages/debug_controls.h"
@@ -61,24 +62,9 @@ Bytes Image(const char* tag, uint32_t version, size_t size)
     return b;
 }
 
-// One record line, assembled by hand: type, count, address, data, checksum.
 QByteArray Record(int type, uint32_t address, std::span<const uint8_t> data)
 {
-    const int addressBytes = type == 0 || type == 1 || type == 9 ? 2 : type == 3 || type == 7 ? 4 : 3;
-    Bytes all{uint8_t(addressBytes + data.size() + 1)};
-    for (int i = addressBytes - 1; i >= 0; --i)
-        all.push_back(uint8_t(address >> (8 * i)));
-    all.insert(all.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    QByteArray line = "S" + QByteArray::number(type);
-    char pair[3];
-    for (const uint8_t v : all) {
-        std::snprintf(pair, sizeof pair, "%02X", v);
-        line += pair;
-        sum += v;
-    }
-    std::snprintf(pair, sizeof pair, "%02X", ~sum & 0xFF);
-    return line + pair;
+    return testsupport::SRecordLine(type, address, data);
 }
 
 // `image` at `address` as S2 records of 32 bytes, between a header and S9.
