@@ -123,7 +123,7 @@ std::vector<fw::PackageFileSpec> Entries()
 
 // --- where the time went ------------------------------------------------------------
 
-enum class Phase { Other, Upload, InstallWait, RestartWait, Program };
+enum class Phase { Other, Login, Upload, InstallWait, RestartWait, Program };
 
 // One sink call, stamped when it came.
 struct Event {
@@ -134,7 +134,7 @@ struct Event {
 };
 
 struct Split {
-    double upload = 0, installWait = 0, restartWait = 0, program = 0, other = 0;
+    double login = 0, upload = 0, installWait = 0, restartWait = 0, program = 0, other = 0;
     std::array<double, fw::kComponents> programOf{};
     double transfer() const { return upload + program; }
     double waits() const { return installWait + restartWait; }
@@ -167,7 +167,7 @@ Split SplitRun(const std::vector<Event>& events, int64_t runStartNs, int64_t run
         case Event::Label:
             if (e.text.startsWith(boardLabel)) {
                 board = true;
-                phase = Phase::Other;   // extraction and login
+                phase = Phase::Other;   // the extraction
             } else if (e.text == rebootLabel) {
                 restart = true;
                 phase = Phase::RestartWait;
@@ -182,9 +182,12 @@ Split SplitRun(const std::vector<Event>& events, int64_t runStartNs, int64_t run
             break;
         case Event::StepBar:
             if (board && e.maximum == fw::board::kNamedBarMax) {
-                // 2: logged in, the upload runs; 3 and 4: the upload ended;
-                // 4 to the maximum: one second of the install wait a step.
-                if (e.position == 2)
+                // 1: extracted, the login runs; 2: logged in, the upload
+                // runs; 3 and 4: the upload ended; 4 to the maximum: one
+                // second of the install wait a step.
+                if (e.position == 1)
+                    phase = Phase::Login;
+                else if (e.position == 2)
                     phase = Phase::Upload;
                 else if (e.position >= 4 && e.position < e.maximum)
                     phase = Phase::InstallWait;
@@ -216,6 +219,7 @@ Split SplitRun(const std::vector<Event>& events, int64_t runStartNs, int64_t run
         const int64_t end = i + 1 < events.size() ? events[i + 1].ns : runEndNs;
         const double seconds = double(end - events[i].ns) / 1e9;
         switch (phases[i]) {
+        case Phase::Login: s.login += seconds; break;
         case Phase::Upload: s.upload += seconds; break;
         case Phase::InstallWait: s.installWait += seconds; break;
         case Phase::RestartWait: s.restartWait += seconds; break;
@@ -384,7 +388,7 @@ std::string CheckRun(const UpgradeRig& rig, const fw::UpgradeReport& r, bool wai
 void GuidedUpgrade(benchmark::State& state, uint32_t boardVersion, const fw::UpgradePacing& pacing)
 {
     const bool waited = pacing.secondMs > 0;
-    double start = 0, upload = 0, program = 0, installWait = 0, restartWait = 0, other = 0, installedInRun = 0;
+    double start = 0, login = 0, upload = 0, program = 0, installWait = 0, restartWait = 0, other = 0, installedInRun = 0;
     std::array<double, fw::kComponents> programOf{};
     double boardBytes = 0, mainboardBytes = 0;
     for (const Part& p : kParts)
@@ -411,6 +415,7 @@ void GuidedUpgrade(benchmark::State& state, uint32_t boardVersion, const fw::Upg
         }
         const Split split = SplitRun(run.events, run.runNs, run.endNs);
         start += double(run.runNs - run.startNs) / 1e9;
+        login += split.login;
         upload += split.upload;
         program += split.program;
         installWait += split.installWait;
@@ -428,6 +433,7 @@ void GuidedUpgrade(benchmark::State& state, uint32_t boardVersion, const fw::Upg
     state.counters["install_wait_s"] = installWait / n;
     state.counters["restart_wait_s"] = restartWait / n;
     state.counters["waits_s"] = (installWait + restartWait) / n;
+    state.counters["ftp_login_s"] = login / n;
     state.counters["other_s"] = other / n;
     state.counters["image_bytes"] = boardBytes + mainboardBytes;
     state.counters["upload_MBps"] = upload > 0 ? boardBytes / (upload / n) / 1e6 : 0;

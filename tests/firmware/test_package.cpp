@@ -540,7 +540,8 @@ TEST(FirmwarePackage, DemoPackageFromTheScript)
         }
         ASSERT_EQ(uint32_t(image.size()), w.size);
         EXPECT_EQ(image.left(4), "SIMG");
-        const std::span<const uint8_t> head = view(image.left(32));
+        const QByteArray headBytes = image.left(32);
+        const std::span<const uint8_t> head = view(headBytes);
         EXPECT_EQ(uint32_t(head[4]) << 24 | uint32_t(head[5]) << 16 | uint32_t(head[6]) << 8 | head[7],
                   e.versionValue());
         EXPECT_EQ(uint32_t(head[8]) << 24 | uint32_t(head[9]) << 16 | uint32_t(head[10]) << 8 | head[11], w.size);
