@@ -73,6 +73,13 @@ TTempestaWnd::TTempestaWnd(app::Workspace workspace, link::OperatorHost* host, Q
     }
     host_ = host;
     wait_ = new TwndTempestamsg(this);
+    // The one refresh / apply / compare of every configuration page.
+    binder_ = new ViewBinder(tool_.image(), this);
+    binder_->startingUp = [this] { return tool_.startingUp(); };
+    connect(binder_, &ViewBinder::sectionChanged, this, [this](config::Section, bool strip) {
+        if (strip)
+            tool_.setReminderVisible(true);
+    });
     buildPages();
 
     ports_.load(link::ComPortMap::fileIn(tool_.workspace().root));
@@ -532,6 +539,9 @@ void TTempestaWnd::btnAboutClick(bool show)
 void TTempestaWnd::refreshViews()
 {
     fillConnectionFields();
+    binder_->refreshAll();
+    for (const auto& refresh : pageRefreshers_)
+        refresh();
     link_->ApplyDeviceText(QString::fromStdString(config::main_info::deviceText(tool_.image().record(config::Section::MainInfo))));
     link_->setReceiveLogPath(tool_.receiveLogPath());
     link::ShowIdentity(*link_, tool_.image(), true);

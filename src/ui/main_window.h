@@ -7,6 +7,8 @@
 #include "link/com_port_map.h"
 #include "link/ftp_client.h"
 
+#include "ui/pages/view_binding.h"
+
 #include <QMainWindow>
 #include <memory>
 
@@ -162,6 +164,9 @@ private:
     link::ComPortMap ports_;
     std::unique_ptr<WindowHost> windowHost_;
     std::unique_ptr<link::DeviceLink> link_;
+    ViewBinder* binder_ = nullptr;
+    // The grid pages re-read their records on every refresh of the views.
+    std::vector<std::function<void()>> pageRefreshers_;
     link::FtpClient ftp_;
     UpgradePanel* upgradePanel_ = nullptr;
     bool fillingFields_ = false;
