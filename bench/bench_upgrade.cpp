@@ -136,8 +136,6 @@ struct Event {
 struct Split {
     double login = 0, upload = 0, installWait = 0, restartWait = 0, program = 0, other = 0;
     std::array<double, fw::kComponents> programOf{};
-    double transfer() const { return upload + program; }
-    double waits() const { return installWait + restartWait; }
 };
 
 // Each stretch between two sink calls goes to the phase the first of them
