@@ -7,7 +7,9 @@
 #include "sim_boot_loader.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
@@ -21,6 +23,18 @@
 #ifndef TEMPESTA_SIM_FTP_SCRIPT
 #error "TEMPESTA_SIM_FTP_SCRIPT must name sim/scripts/board_ftp_server.py"
 #endif
+
+namespace {
+// The script in the source tree, else where an install puts it beside the
+// program (<prefix>/share/tempesta/).
+QString ScriptPath()
+{
+    const QString built = QStringLiteral(TEMPESTA_SIM_FTP_SCRIPT);
+    if (QFileInfo::exists(built))
+        return built;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tempesta/board_ftp_server.py");
+}
+}  // namespace
 
 namespace tempesta::sim {
 
@@ -150,7 +164,7 @@ bool BoardFtpServer::start(QString* error)
         port_ = 0;
     });
     process_->start(QString::fromLatin1(kPython),
-                    {QStringLiteral(TEMPESTA_SIM_FTP_SCRIPT), QStringLiteral("--user-file"), userFile,
+                    {ScriptPath(), QStringLiteral("--user-file"), userFile,
                      QStringLiteral("--root"), root_->path(),
                      QStringLiteral("--password-file"), passwordFile,
                      QStringLiteral("--host"), QStringLiteral("127.0.0.1"),

@@ -2,6 +2,8 @@
 #include "app/core/workspace.h"
 #include "ui/main_window.h"
 
+#include "ui/app_icon.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -43,6 +45,10 @@ int main(int argc, char** argv)
 
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tempesta Management Tool"));
+    // The title bar and the task bar show the program's own icon; the desktop
+    // file name ties the window to the installed menu entry.
+    QApplication::setWindowIcon(tempesta::ui::AppIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("tempesta"));
     const QString programDir = QFileInfo(QApplication::applicationFilePath()).absolutePath();
     auto ws = tempesta::app::Workspace::at(tempesta::app::Workspace::resolveRoot(programDir),
                                            QApplication::applicationFilePath());
