@@ -13,6 +13,9 @@
 #include "ui/pages/debug_controls.h"
 #include "ui/pages/flash_tab.h"
 #include "ui/pages/logs_page.h"
+#include "ui/pages/users_page.h"
+#include "ui/pages/counties_page.h"
+#include "ui/pages/events_page.h"
 #include "ui/pages/upgrade_panel.h"
 #include "ui/pages/utilities_page.h"
 #include "ui/port_select_dialog.h"
@@ -168,11 +171,15 @@ void TTempestaWnd::buildPages()
             pgcMain_->addTab(audioPage_, QString::fromLatin1(text));
             continue;
         }
+        const QString id = QString::fromLatin1(name);
+        if (QWidget* view = buildConfigPage(id)) {
+            pgcMain_->addTab(view, QString::fromLatin1(text));
+            continue;
+        }
         auto* page = new QWidget(pgcMain_);
         page->setObjectName(QString::fromLatin1(name));
         pgcMain_->addTab(page, QString::fromLatin1(text));
         // The pages' views come later; their program buttons work already.
-        const QString id = QString::fromLatin1(name);
         if (id == QLatin1String("tab_radio_cfg")) {
             auto* pl = new QVBoxLayout(page);
             auto* b = button("btn_program_radio_config", "Program Expansion Audio", page);
@@ -204,6 +211,25 @@ void TTempestaWnd::buildPages()
     setFixedSize(kClientWidth, kClientHeight);
 
     connect(pgcMain_, &QTabWidget::currentChanged, this, &TTempestaWnd::pgcMainChange);
+}
+
+QWidget* TTempestaWnd::buildConfigPage(const QString& id)
+{
+    const ConfigPageContext c{tool_, *binder_, *host_};
+    // The grid pages keep their own models: each re-reads its record on a
+    // refresh of the views and shows the strip after an edit of its own.
+    auto grid = [this](auto* page) {
+        page->changed = [this] { tool_.setReminderVisible(true); };
+        pageRefreshers_.push_back([page] { page->refresh(); });
+        return page;
+    };
+    if (id == QLatin1String("tab_eas_cfg"))
+        return grid(new EventsPage(c, pgcMain_));
+    if (id == QLatin1String("tab_county_cfg"))
+        return grid(new CountiesPage(c, pgcMain_));
+    if (id == QLatin1String("tab_user_cfg"))
+        return grid(new UsersPage(c, pgcMain_));
+    return nullptr;
 }
 
 QWidget* TTempestaWnd::buildMainPage()

@@ -118,6 +118,8 @@ private:
     void FormDestroy();
     void buildPages();
     QWidget* buildMainPage();
+    // The configuration page for a tab, or nothing while it has none yet.
+    QWidget* buildConfigPage(const QString& id);
     QWidget* buildLogsPage();
     QWidget* buildUtilitiesPage();
     QWidget* buildDebugPage();

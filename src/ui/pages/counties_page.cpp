@@ -1,0 +1,123 @@
+#include "ui/pages/counties_page.h"
+
+#include "app/core/tool.h"
+#include "config/county_config.h"
+#include "config/sections.h"
+#include "ui/pages/config_models.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace tempesta::ui {
+
+namespace ct = config::county_table;
+using config::Section;
+
+CountiesPage::CountiesPage(ConfigPageContext context, QWidget* parent) : QWidget(parent), c_(context)
+{
+    setObjectName("tab_county_cfg");
+    auto* layout = new QVBoxLayout(this);
+
+    auto* license = new QHBoxLayout;
+    auto* caption = new QLabel(QStringLiteral("County of License:"), this);
+    labelLicensed_ = new QLabel(this);
+    labelLicensed_->setObjectName("label_licensed_county");
+    QFont bold = labelLicensed_->font();
+    bold.setBold(true);
+    labelLicensed_->setFont(bold);
+    license->addWidget(caption);
+    license->addWidget(labelLicensed_, 1);
+    layout->addLayout(license);
+
+    model_ = new CountyTableModel(this);
+    grid_ = makeConfigGrid("grid_fips", model_, this);
+    grid_->installEventFilter(this);
+    layout->addWidget(grid_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    btnAdd_ = makeUnavailableEditorButton("add_county", "Add", this);
+    btnEdit_ = makeUnavailableEditorButton("click_edit_county", "Edit", this);
+    btnDelete_ = makeGridButton("delete_county", "Delete", this);
+    btnLicense_ = makeGridButton("click_set_county_license", "County of License", this);
+    for (QPushButton* b : {btnAdd_, btnEdit_, btnDelete_, btnLicense_})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(btnDelete_, &QPushButton::clicked, this, &CountiesPage::deleteSelected);
+    connect(btnLicense_, &QPushButton::clicked, this, &CountiesPage::setCountyOfLicense);
+
+    refresh();
+}
+
+void CountiesPage::refresh()
+{
+    const auto table = std::as_const(c_.tool.image()).record(Section::CountyTable);
+    model_->reload(table);
+    // Entry 0 is the county of license; a table whose entry 0 is free shows
+    // its first entry in use, which is what the unit would take.
+    QString licensed;
+    if (table.size() >= ct::kLength) {
+        for (size_t i = 0; i < ct::kEntryCount; ++i) {
+            if (ct::inUse(table, i)) {
+                licensed = grid_text::locationNameText(ct::locationNumber(table, i));
+                break;
+            }
+        }
+    }
+    labelLicensed_->setText(licensed);
+}
+
+void CountiesPage::deleteSelected()
+{
+    const long long location = selectedKey(grid_);
+    if (location < 0 || !ct::validLocation(uint32_t(location)))
+        return;
+    if (!ct::remove(c_.tool.image().record(Section::CountyTable), uint32_t(location)))
+        return;
+    recordChanged(-1);
+}
+
+void CountiesPage::setCountyOfLicense()
+{
+    const long long location = selectedKey(grid_);
+    if (location < 0 || !ct::validLocation(uint32_t(location)))
+        return;
+    auto table = c_.tool.image().record(Section::CountyTable);
+    const int index = ct::find(table, uint32_t(location));
+    // Already the county of license (index 0), or gone: nothing to do.
+    if (index <= 0 || !ct::setCountyOfLicense(table, size_t(index)))
+        return;
+    recordChanged(location);
+}
+
+void CountiesPage::recordChanged(long long keepSelected)
+{
+    config::ConfigImage& image = c_.tool.image();
+    image.markChanged(Section::CountyTable);
+    image.setUnsavedChanges(true);
+    refresh();
+    if (keepSelected >= 0)
+        selectKey(grid_, keepSelected);
+    if (changed)
+        changed();
+}
+
+bool CountiesPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == grid_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        deleteSelected();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace tempesta::ui

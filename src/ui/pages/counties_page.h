@@ -1,0 +1,58 @@
+#pragma once
+// The Counties page: the unit's locations (CountyTable) with the county of
+// license above the grid; Delete and "County of License" change the table.
+#include "ui/pages/config_page_context.h"
+
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace tempesta::ui {
+
+class CountyTableModel;
+
+class CountiesPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CountiesPage(ConfigPageContext context, QWidget* parent = nullptr);
+
+    // Re-reads CountyTable into the grid and the county of license label;
+    // marks nothing.
+    void refresh();
+
+    // "Delete" and the Delete key: removes the selected row's location.
+    void deleteSelected();
+    // "County of License": the selected row's entry swaps places with entry 0.
+    void setCountyOfLicense();
+
+    QTableView* grid() const { return grid_; }
+    CountyTableModel* model() const { return model_; }
+    QLabel* licensedCountyLabel() const { return labelLicensed_; }
+    QPushButton* addButton() const { return btnAdd_; }
+    QPushButton* editButton() const { return btnEdit_; }
+    QPushButton* deleteButton() const { return btnDelete_; }
+    QPushButton* countyOfLicenseButton() const { return btnLicense_; }
+
+    // Run after the page changed its record (the window shows the reminder).
+    std::function<void()> changed;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void recordChanged(long long keepSelected);
+
+    ConfigPageContext c_;
+    CountyTableModel* model_;
+    QTableView* grid_;
+    QLabel* labelLicensed_;
+    QPushButton* btnAdd_;
+    QPushButton* btnEdit_;
+    QPushButton* btnDelete_;
+    QPushButton* btnLicense_;
+};
+
+}  // namespace tempesta::ui
