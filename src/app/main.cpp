@@ -3,8 +3,11 @@
 #include "ui/main_window.h"
 
 #include "ui/app_icon.h"
+#include "ui/screenshots.h"
 
 #include <QApplication>
+
+#include <cstdio>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <sys/stat.h>
@@ -54,5 +57,12 @@ int main(int argc, char** argv)
                                            QApplication::applicationFilePath());
     tempesta::ui::TTempestaWnd window(ws);
     window.show();
+    // Pictures for the documentation, then out.
+    if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--screenshots")); at > 0) {
+        const QString folder = app.arguments().value(at + 1);
+        const int n = folder.isEmpty() ? -1 : tempesta::ui::SaveScreenshots(window, folder);
+        std::fprintf(n > 0 ? stdout : stderr, "%d pictures in %s\n", n, qPrintable(folder));
+        return n > 0 ? 0 : 1;
+    }
     return app.exec();
 }

@@ -16,6 +16,8 @@
 #include "ui/pages/users_page.h"
 #include "ui/pages/counties_page.h"
 #include "ui/pages/events_page.h"
+#include "ui/pages/general_page.h"
+#include "ui/pages/interfaces_page.h"
 #include "ui/pages/upgrade_panel.h"
 #include "ui/pages/utilities_page.h"
 #include "ui/port_select_dialog.h"
@@ -223,6 +225,10 @@ QWidget* TTempestaWnd::buildConfigPage(const QString& id)
         pageRefreshers_.push_back([page] { page->refresh(); });
         return page;
     };
+    if (id == QLatin1String("tab_general"))
+        return new GeneralPage(c, pgcMain_);
+    if (id == QLatin1String("tab_network"))
+        return new InterfacesPage(c, pgcMain_);
     if (id == QLatin1String("tab_eas_cfg"))
         return grid(new EventsPage(c, pgcMain_));
     if (id == QLatin1String("tab_county_cfg"))

@@ -72,10 +72,14 @@ void ViewBinder::add(Binding b)
     rows_.push_back(std::move(b));
 }
 
-void ViewBinder::spin(QSpinBox* box, config::Section s, size_t offset, int width, int bias)
+void ViewBinder::spin(QSpinBox* box, config::Section s, size_t offset, int width, int bias, bool isSigned)
 {
     add({box, s,
-         [=](std::span<const uint8_t> r, QWidget*) { box->setValue(Signed(ReadLe(r, offset, width), width) - bias); },
+         [=](std::span<const uint8_t> r, QWidget*) {
+             const uint32_t raw = ReadLe(r, offset, width);
+             const qint64 v = isSigned ? qint64(Signed(raw, width)) : qint64(raw);
+             box->setValue(int(std::clamp<qint64>(v - bias, box->minimum(), box->maximum())));
+         },
          [=](QWidget*, std::span<uint8_t> r) { WriteLe(r, offset, width, uint32_t(box->value() + bias)); }});
 }
 

@@ -42,7 +42,8 @@ public:
     // Rows. The control's change signal is connected to apply its section.
     void add(Binding b);
     // Common codecs; offsets are the record's byte offsets, integers little-endian.
-    void spin(QSpinBox* box, config::Section s, size_t offset, int width, int bias = 0);
+    // Unsigned unless `isSigned` (a two's-complement field).
+    void spin(QSpinBox* box, config::Section s, size_t offset, int width, int bias = 0, bool isSigned = false);
     void slider(QSlider* s, config::Section section, size_t offset, int width, int bias, bool unsign = false);
     // Bit `mask` of the `width`-byte field; `inverted` when a set bit means "off".
     void check(QCheckBox* box, config::Section s, size_t offset, int width, uint32_t mask, bool inverted = false);
