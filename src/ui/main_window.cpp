@@ -587,10 +587,12 @@ void TTempestaWnd::fillConnectionFields()
     editCommDevice_->setText(QString::fromStdString(config::main_info::deviceText(r)));
     editIp_->setText(QString::fromStdString(text::ipv4ToText(config::main_info::ipAddress(r))));
     spinTcpPort_->setValue(config::main_info::tcpPort(r));
-    editTelNum_->setText(QString::fromStdString(config::main_info::telephone(r)));
+    // The record holds 8-bit text, and the fields give it back as 8-bit text.
+    auto latin1 = [](const std::string& t) { return QString::fromLatin1(t.data(), qsizetype(t.size())); };
+    editTelNum_->setText(latin1(config::main_info::telephone(r)));
     const bool remember = config::main_info::rememberPassword(r);
     cbRemember_->setChecked(remember);
-    editPassword_->setText(remember ? QString::fromStdString(config::main_info::password(r)) : QString());
+    editPassword_->setText(remember ? latin1(config::main_info::password(r)) : QString());
     fillingFields_ = false;
     connectionFieldChanged();
 }

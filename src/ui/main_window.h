@@ -48,6 +48,7 @@ public:
     ~TTempestaWnd() override;
 
     app::Tool& tool() { return tool_; }
+    ViewBinder& binder() { return *binder_; }
     TwndTempestamsg* waitDialog() const { return wait_; }
     QTabWidget* pgcMain() const { return pgcMain_; }
     LogsPage* logsPage() const { return logsPage_; }
