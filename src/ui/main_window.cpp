@@ -421,7 +421,7 @@ QWidget* TTempestaWnd::buildDebugPage()
     inner->setObjectName("pages_debug");
     // The terminal's box is made below; the tab reads it when a button runs.
     flashTab_ = new FlashTab({alertContext(), [this] { return edTerm_ ? edTerm_->text() : QString(); },
-                              [this](bool on) { centralWidget()->setEnabled(on); }},
+                              [this](bool on) { centralWidget()->setEnabled(on); }, &ftp_},
                              inner);
     inner->addTab(flashTab_, QStringLiteral("   Flash   "));
 

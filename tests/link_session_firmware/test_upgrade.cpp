@@ -567,3 +567,27 @@ TEST_F(Upgrade, SingleFileNetworkBoard)
     EXPECT_EQ(host.shown.back().text, QString::fromLatin1(fw::board::kCannotLogin));
     EXPECT_EQ(unit->boardUploads().size(), 2u);
 }
+
+// The Debug tab's plain send: the file as it is, under its own name, and the
+// two texts.
+TEST_F(Upgrade, SendFileToBoardReportsBothWays)
+{
+    start();
+    QFile f(dir.filePath("notes.bin"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(5000, 'n'));
+    f.close();
+    EXPECT_TRUE(fw::SendFileToBoard(ftp, account(), host, 0x0100007F, f.fileName()));
+    ASSERT_FALSE(host.shown.empty());
+    EXPECT_EQ(host.shown.back().text, QString::fromLatin1(fw::board::kTransferOk));
+    ASSERT_EQ(unit->boardUploads().size(), 1u);
+    EXPECT_EQ(unit->boardUploads()[0].name, "notes.bin");
+    EXPECT_EQ(unit->boardUploads()[0].bytes, QByteArray(5000, 'n'));
+    EXPECT_FALSE(unit->boardUploads()[0].version.has_value()) << "not an image the board installs";
+
+    fw::BoardFtpSettings wrong = account();
+    wrong.password = "nope";
+    EXPECT_FALSE(fw::SendFileToBoard(ftp, wrong, host, 0x0100007F, f.fileName()));
+    EXPECT_EQ(host.shown.back().text, QString::fromLatin1(fw::board::kTransferFailed));
+    EXPECT_EQ(unit->boardUploads().size(), 1u);
+}

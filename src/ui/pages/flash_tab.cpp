@@ -1,5 +1,11 @@
 #include "ui/pages/flash_tab.h"
 
+#include "app/core/workspace.h"
+
+#include "common/text.h"
+
+#include "firmware/network_board.h"
+
 #include "app/core/tool.h"
 #include "firmware/srec.h"
 #include "link/device_link.h"
@@ -83,7 +89,13 @@ FlashTab::FlashTab(Context context, QWidget* parent) : QWidget(parent), c_(std::
     }
     bootButtons_[size_t(BootButton::Program)]->setToolTip(
         QStringLiteral("Writes the terminal's transmit text at the address"));
-    bl->setRowStretch(4, 1);
+    button5_ = new QPushButton(QStringLiteral("Send File to Network Board"), boot);
+    button5_->setObjectName("Button5");
+    button5_->setMinimumHeight(30);
+    button5_->setToolTip(QStringLiteral("Uploads one file, unchanged, to the network board's FTP server"));
+    bl->addWidget(button5_, 4, 0, 1, 3);
+    connect(button5_, &QPushButton::clicked, this, &FlashTab::sendFileToBoard);
+    bl->setRowStretch(5, 1);
     layout->addWidget(boot, 1);
 
     // --- the FLASH tool -----------------------------------------------------------
@@ -197,6 +209,25 @@ QString FlashTab::chooseFile(const QString& title)
     if (!path.isEmpty())
         lastFolder_ = QFileInfo(path).absolutePath();
     return path;
+}
+
+void FlashTab::sendFileToBoard()
+{
+    if (c_.alerts.beforeOperation)
+        c_.alerts.beforeOperation();
+    const app::Workspace& ws = c_.alerts.tool.workspace();
+    const QString path = windowHost().openFileName(QStringLiteral("Firmware File"),
+                                                   QStringLiteral("Tempesta Firmware Files (*.bin)"),
+                                                   lastSendFolder_.isEmpty() ? ws.configDir() : lastSendFolder_);
+    if (path.isEmpty() || !QFileInfo::exists(path) || !c_.ftp)
+        return;
+    lastSendFolder_ = QFileInfo(path).absolutePath();
+    PageControlBusy busy(windowHost());
+    link::DeviceLink& dev = deviceLink();
+    firmware::SendFileToBoard(*c_.ftp, ws.boardFtp(), windowHost(),
+                              text::ipv4FromText(dev.settings().ipText.trimmed().toStdString()), path);
+    if (dev.kind() == link::LinkKind::Tcp)
+        dev.click_disconnect();
 }
 
 void FlashTab::selectFile()

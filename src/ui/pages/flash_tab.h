@@ -7,6 +7,7 @@
 // loaded file between "Select MOT File" and "Program FLASH".
 #include "firmware/boot_buttons.h"
 #include "firmware/single_file.h"
+#include "link/ftp_client.h"
 #include "ui/pages/alert_context.h"
 
 #include <QWidget>
@@ -43,6 +44,8 @@ public:
         // Everything of the main window except the wait window, whose ABORT
         // must stay usable while the FLASH is programmed.
         std::function<void(bool enabled)> setWindowEnabled;
+        // The window's FTP client, for sending a file to the network board.
+        link::FtpClient* ftp = nullptr;
     };
 
     static constexpr int kBootButtonCount = 6;
@@ -74,6 +77,9 @@ public:
     void programFlash();
     // "CANCEL": the loaded file is dropped.
     void cancelFlash();
+    // "Button5": one file to the network board's FTP server, as it is.
+    void sendFileToBoard();
+    QPushButton* sendFileButton() const { return button5_; }
 
 private:
     void showInfoPanel(bool on);
@@ -88,6 +94,8 @@ private:
     QLineEdit* editMemDumpAddress_;
     QLineEdit* editMemDumpSize_;
     std::array<QPushButton*, kBootButtonCount> bootButtons_{};
+    QPushButton* button5_ = nullptr;
+    QString lastSendFolder_;
     QGroupBox* generationBox_;
     QButtonGroup* radBLver_;
     QCheckBox* cbFDSP_;
