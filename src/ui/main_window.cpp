@@ -18,6 +18,8 @@
 #include "ui/pages/events_page.h"
 #include "ui/pages/general_page.h"
 #include "ui/pages/interfaces_page.h"
+#include "ui/pages/ip_devices_page.h"
+#include "ui/pages/management_page.h"
 #include "ui/pages/upgrade_panel.h"
 #include "ui/pages/utilities_page.h"
 #include "ui/port_select_dialog.h"
@@ -229,6 +231,10 @@ QWidget* TTempestaWnd::buildConfigPage(const QString& id)
         return new GeneralPage(c, pgcMain_);
     if (id == QLatin1String("tab_network"))
         return new InterfacesPage(c, pgcMain_);
+    if (id == QLatin1String("tab_snmp_cfg"))
+        return grid(new ManagementPage(c, pgcMain_));
+    if (id == QLatin1String("tab_ip_devices"))
+        return grid(new IpDevicesPage(c, pgcMain_));
     if (id == QLatin1String("tab_eas_cfg"))
         return grid(new EventsPage(c, pgcMain_));
     if (id == QLatin1String("tab_county_cfg"))

@@ -1,0 +1,134 @@
+#pragma once
+// The IP Devices page, overlay part (OverlayConfig): the display settings
+// the overlay devices share, the five colour sets of the static text and the
+// crawl levels, and the list of overlay devices.
+//
+// The display and colour controls are rows of the window's ViewBinder. The
+// colour set selector is not a field: it chooses which set the four colour
+// controls show and edit, so changing it only re-reads those four controls.
+// The device list is read-only except Delete; the device editor dialog and
+// the device test do not exist in this version, so Add, Edit and Test are
+// shown disabled.
+#include "ui/pages/config_models.h"
+#include "ui/pages/config_page_context.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+
+namespace tempesta::ui {
+
+// The conversions of the page, without a window.
+namespace overlay_view {
+
+// cboPanorificColorType items: the static text, then the crawl of each alert level.
+constexpr int kColourSets = 5;
+// Byte offset within the display block of colour `which` (0 text, 1 edge,
+// 2 background) of set `set`.
+size_t colourOffset(int set, int which);
+
+// The named colours of the colour boxes, as 0xRRGGBB.
+struct NamedColour {
+    const char* name;
+    uint32_t rgb;
+};
+const std::vector<NamedColour>& namedColours();
+// A colour word keeps the colour in bits 8-31 and its alpha in bits 0-7.
+constexpr uint32_t rgbOf(uint32_t word) { return word >> 8; }
+// spinBgAlpha: the background's alpha byte as a percentage.
+int alphaPercent(uint32_t word);
+uint8_t alphaOfPercent(int percent);
+
+// The "Images" cell: the alert image and the station logo with their
+// positions, or "None".
+QString imagesText(std::span<const uint8_t> device);
+// The "Locations" and "User Accounts" cells of a device's recipient list.
+QString locationsText(std::span<const uint8_t> device);
+QString usersText(std::span<const uint8_t> device, std::span<const uint8_t> userAccounts);
+
+}  // namespace overlay_view
+
+// The devices in use, in block order; key = the device's place (0-7).
+class OverlayDeviceModel : public GridModel {
+    Q_OBJECT
+public:
+    enum Column { Key, Name, Address, Port, Resolution, StreamPort, InputTriggers, Images, Locations, Users };
+    explicit OverlayDeviceModel(QObject* parent = nullptr);
+    void reload(std::span<const uint8_t> overlayConfig, std::span<const uint8_t> userAccounts);
+};
+
+class IpDevicesPage : public QWidget {
+    Q_OBJECT
+public:
+    IpDevicesPage(ConfigPageContext context, QWidget* parent = nullptr);
+
+    // Re-reads the devices into the list, keeping the selected place; marks nothing.
+    void refresh();
+    // "Delete" and the Delete key: removes the selected row's device.
+    void deleteSelected();
+
+    QTableView* grid() const { return grid_; }
+    OverlayDeviceModel* model() const { return model_; }
+    QPushButton* addButton() const { return btnAdd_; }
+    QPushButton* editButton() const { return btnEdit_; }
+    QPushButton* deleteButton() const { return btnDelete_; }
+    QPushButton* testButton() const { return btnTest_; }
+
+    // Run after the page changed its record (the window shows the reminder).
+    std::function<void()> changed;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildDisplay();
+    QWidget* buildColours();
+    QWidget* buildDevices();
+    void bindDisplay();
+    void bindColours();
+    // The selector changed: the four colour controls show the chosen set.
+    void showColourSet();
+
+    ConfigPageContext c_;
+
+    // Display.
+    QCheckBox* showText_ = nullptr;
+    QSpinBox* staticPosition_ = nullptr;
+    QSpinBox* staticSize_ = nullptr;
+    QComboBox* staticFont_ = nullptr;
+    QSpinBox* crawlSize_ = nullptr;
+    QComboBox* crawlFont_ = nullptr;
+    QSpinBox* crawlPosition_ = nullptr;
+    QSpinBox* crawlRepeat_ = nullptr;
+    QSpinBox* crawlSpeed_ = nullptr;
+    QCheckBox* bold_ = nullptr;
+    QCheckBox* fade_ = nullptr;
+    QCheckBox* imagesOnTop_ = nullptr;
+    // Colours.
+    QComboBox* colourSet_ = nullptr;
+    QComboBox* textColour_ = nullptr;
+    QComboBox* backgroundColour_ = nullptr;
+    QComboBox* edgeColour_ = nullptr;
+    QSpinBox* backgroundAlpha_ = nullptr;
+    std::vector<Binding> colourRows_;
+    // Devices.
+    OverlayDeviceModel* model_ = nullptr;
+    QTableView* grid_ = nullptr;
+    QPushButton* btnAdd_ = nullptr;
+    QPushButton* btnEdit_ = nullptr;
+    QPushButton* btnDelete_ = nullptr;
+    QPushButton* btnTest_ = nullptr;
+};
+
+inline constexpr char kRecipientTestUnavailableTip[] = "The recipient test is not available in this version";
+
+}  // namespace tempesta::ui
