@@ -20,6 +20,8 @@
 #include "ui/pages/interfaces_page.h"
 #include "ui/pages/ip_devices_page.h"
 #include "ui/pages/management_page.h"
+#include "ui/pages/radios_page.h"
+#include "ui/pages/audio_levels_group.h"
 #include "ui/pages/upgrade_panel.h"
 #include "ui/pages/utilities_page.h"
 #include "ui/port_select_dialog.h"
@@ -164,33 +166,23 @@ void TTempestaWnd::buildPages()
     layout->addWidget(pgcMain_);
 
     pgcMain_->addTab(buildMainPage(), QStringLiteral(" Main   "));
-    const std::pair<const char*, const char*> emptyPages[] = {
+    const std::pair<const char*, const char*> configPages[] = {
         {"tab_general", "General  "},      {"tab_network", "Interfaces "},  {"tab_county_cfg", "Counties  "},
         {"tab_eas_cfg", " Events  "},      {"tab_radio_cfg", " Radios  "},   {"tab_audio_cfg", " Audio  "},
         {"tab_user_cfg", " Users  "},      {"tab_ip_devices", "IP Devices "}, {"tab_snmp_cfg", "Management "},
     };
-    for (const auto& [name, text] : emptyPages) {
+    for (const auto& [name, text] : configPages) {
         if (QLatin1String(name) == QLatin1String("tab_audio_cfg")) {
-            audioPage_ = new AudioPage({alertContext(), [this] { click_program_audio_config(false); }}, pgcMain_);
+            audioPage_ = new AudioPage({alertContext(), [this] { click_program_audio_config(false); },
+                                        [this](QWidget* parent) -> QWidget* {
+                                            return new AudioLevelsGroup(ConfigPageContext{tool_, *binder_, *host_},
+                                                                        parent);
+                                        }},
+                                       pgcMain_);
             pgcMain_->addTab(audioPage_, QString::fromLatin1(text));
             continue;
         }
-        const QString id = QString::fromLatin1(name);
-        if (QWidget* view = buildConfigPage(id)) {
-            pgcMain_->addTab(view, QString::fromLatin1(text));
-            continue;
-        }
-        auto* page = new QWidget(pgcMain_);
-        page->setObjectName(QString::fromLatin1(name));
-        pgcMain_->addTab(page, QString::fromLatin1(text));
-        // The pages' views come later; their program buttons work already.
-        if (id == QLatin1String("tab_radio_cfg")) {
-            auto* pl = new QVBoxLayout(page);
-            auto* b = button("btn_program_radio_config", "Program Expansion Audio", page);
-            pl->addWidget(b, 0, Qt::AlignLeft | Qt::AlignTop);
-            pl->addStretch(1);
-            connect(b, &QPushButton::clicked, this, [this] { click_program_audio_config(true); });
-        }
+        pgcMain_->addTab(buildConfigPage(QString::fromLatin1(name)), QString::fromLatin1(text));
     }
     logsPageIndex_ = pgcMain_->addTab(buildLogsPage(), QStringLiteral("  Logs    "));
 
@@ -231,6 +223,11 @@ QWidget* TTempestaWnd::buildConfigPage(const QString& id)
         return new GeneralPage(c, pgcMain_);
     if (id == QLatin1String("tab_network"))
         return new InterfacesPage(c, pgcMain_);
+    if (id == QLatin1String("tab_radio_cfg")) {
+        auto* radios = new RadiosPage(c, pgcMain_);
+        radios->programRadios = [this] { click_program_audio_config(true); };
+        return radios;
+    }
     if (id == QLatin1String("tab_snmp_cfg"))
         return grid(new ManagementPage(c, pgcMain_));
     if (id == QLatin1String("tab_ip_devices"))
@@ -241,7 +238,11 @@ QWidget* TTempestaWnd::buildConfigPage(const QString& id)
         return grid(new CountiesPage(c, pgcMain_));
     if (id == QLatin1String("tab_user_cfg"))
         return grid(new UsersPage(c, pgcMain_));
-    return nullptr;
+    // Every configuration tab has its page; an unknown one is a programming slip.
+    Q_ASSERT_X(false, "buildConfigPage", qPrintable(id));
+    auto* empty = new QWidget(pgcMain_);
+    empty->setObjectName(id);
+    return empty;
 }
 
 QWidget* TTempestaWnd::buildMainPage()

@@ -119,7 +119,7 @@ private:
     void FormDestroy();
     void buildPages();
     QWidget* buildMainPage();
-    // The configuration page for a tab, or nothing while it has none yet.
+    // The configuration page of a tab.
     QWidget* buildConfigPage(const QString& id);
     QWidget* buildLogsPage();
     QWidget* buildUtilitiesPage();

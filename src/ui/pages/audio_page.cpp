@@ -87,6 +87,8 @@ AudioPage::AudioPage(Context context, QWidget* parent) : QWidget(parent), c_(std
     ul->addStretch(1);
     row->addWidget(upload);
     layout->addLayout(row);
+    if (c_.levels)
+        layout->addWidget(c_.levels(this));
     layout->addStretch(1);
 
     connect(spdPlayTone_, &QPushButton::clicked, this, [this] { pressToggle(Toggle::Tone); });

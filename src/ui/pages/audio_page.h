@@ -20,6 +20,9 @@ public:
         AlertContext alerts;
         // "Upload Audio Configuration".
         std::function<void()> programAudioConfig;
+        // The page's configuration controls (sources, levels, digital audio),
+        // made by the window with its view binder.
+        std::function<QWidget*(QWidget* parent)> levels;
     };
 
     AudioPage(Context context, QWidget* parent = nullptr);
