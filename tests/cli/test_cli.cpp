@@ -49,8 +49,9 @@ TEST(Cli, UsageAndHelp)
                                            {{"config", "dump", "/nonexistent/file.cfg"}, 1}}) {
         const CliRun r = cli(c.args);
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
-        if (c.code == 1)
+        if (c.code == 1) {
             EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        }
     }
 }
 
