@@ -15,6 +15,7 @@
 #include "ui/pages/logs_page.h"
 #include "ui/pages/users_page.h"
 #include "ui/pages/counties_page.h"
+#include "ui/endec_cfg_dialog.h"
 #include "ui/pages/events_page.h"
 #include "ui/pages/general_page.h"
 #include "ui/pages/interfaces_page.h"
@@ -232,8 +233,14 @@ QWidget* TTempestaWnd::buildConfigPage(const QString& id)
         return grid(new ManagementPage(c, pgcMain_));
     if (id == QLatin1String("tab_ip_devices"))
         return grid(new IpDevicesPage(c, pgcMain_));
-    if (id == QLatin1String("tab_eas_cfg"))
-        return grid(new EventsPage(c, pgcMain_));
+    if (id == QLatin1String("tab_eas_cfg")) {
+        // The one editor window, made once and reused by every page that edits a record.
+        if (!endecDialog_)
+            endecDialog_ = new Twnd_endec_cfg_gui(this);
+        auto* events = grid(new EventsPage(c, pgcMain_));
+        events->setEventDialog(endecDialog_);
+        return events;
+    }
     if (id == QLatin1String("tab_county_cfg"))
         return grid(new CountiesPage(c, pgcMain_));
     if (id == QLatin1String("tab_user_cfg"))

@@ -40,6 +40,8 @@ class WindowHost;
 inline constexpr char kWindowCaption[] = "Brenworth Tempesta Configuration Program Version 8.05";
 inline constexpr int kHintPauseMs = 10000;
 
+class Twnd_endec_cfg_gui;
+
 class TTempestaWnd : public QMainWindow {
     Q_OBJECT
 public:
@@ -167,6 +169,7 @@ private:
     link::ComPortMap ports_;
     std::unique_ptr<WindowHost> windowHost_;
     std::unique_ptr<link::DeviceLink> link_;
+    Twnd_endec_cfg_gui* endecDialog_ = nullptr;
     ViewBinder* binder_ = nullptr;
     // The grid pages re-read their records on every refresh of the views.
     std::vector<std::function<void()>> pageRefreshers_;

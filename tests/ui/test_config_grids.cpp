@@ -250,8 +250,8 @@ TEST_F(ConfigGridsTest, EventRowsShowFlagsPriorityAndEveryDelayBucket)
     EXPECT_EQ(m.text(61, ui::EventTableModel::Code), "TOR");
     EXPECT_EQ(m.text(61, ui::EventTableModel::Name), "Tornado Warning");
 
-    EXPECT_FALSE(page.editEventButton()->isEnabled());
-    EXPECT_EQ(page.editEventButton()->toolTip(), "The editor is not available in this version");
+    EXPECT_TRUE(page.editEventButton()->isEnabled());
+    EXPECT_TRUE(page.editEventButton()->toolTip().isEmpty());
 }
 
 TEST_F(ConfigGridsTest, CountyRowsAreSortedByNameWithFipsAndSubdivisions)
