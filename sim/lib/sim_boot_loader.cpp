@@ -72,11 +72,6 @@ bool Writable(uint32_t start, uint64_t length)
     return length > 0 && start >= flash::kFirstWritable && start + length - 1 <= flash::kLastWritable;
 }
 
-uint32_t Be24(std::span<const uint8_t> p, size_t at)
-{
-    return uint32_t(p[at]) << 16 | uint32_t(p[at + 1]) << 8 | p[at + 2];
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -34,21 +34,14 @@ constexpr int kModeMs = 2000;
 constexpr int kRecordMs = 4000;
 constexpr int kEscMs = 500;
 
-void Pause(int ms) { waitUntil([] { return false; }, {uint32_t(ms), {}}); }
-
 std::span<const uint8_t> AsBytes(const QByteArray& b)
 {
     return {reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size())};
 }
 
-bool HasAck(const std::vector<uint8_t>& reply)
-{
-    return std::find(reply.begin(), reply.end(), boot::kAck) != reply.end();
-}
-
 std::vector<uint8_t> Legacy(link::DeviceLink& link, const QByteArray& text, int extraAttempts, int timeLimitMs)
 {
-    return link.ExchangeLegacy(AsBytes(text), extraAttempts, timeLimitMs);
+    return ExchangeBootText(link, text, extraAttempts, timeLimitMs);
 }
 
 std::vector<uint8_t> Packet(link::DeviceLink& link, link::CommandId id, std::span<const uint8_t> payload,
@@ -70,7 +63,7 @@ bool ReconnectTcp(link::DeviceLink& link, const BootTarget& target, int limitMs)
             return true;
         if (link.cancelRequested())
             return false;
-        Pause(kReconnectRetryMs);
+        pumpFor(kReconnectRetryMs);
     }
 }
 
@@ -132,12 +125,7 @@ bool EnterBootLoader(link::DeviceLink& link, config::ConfigImage& image, const B
         qCInfo(lcFirmware) << "the unit was already in its boot loader";
     }
     if (!alreadyThere) {
-        if (link.packetForm()) {
-            Packet(link, cmd::kEnterBootLoader, {}, 0, kEnterRequestMs, 0);
-        } else {
-            Legacy(link, TextFrame("AUR+|BTLDR|"), 1, kBtldrTextMs);
-            Legacy(link, QByteArray("    "), 0, kSpacesMs);
-        }
+        AskForBootLoader(link, kEnterRequestMs);
         if (target.serial()) {
             link.setPacketForm(false);
             link.CloseSerialPort();
@@ -226,7 +214,7 @@ ProgramImageResult ProgramImage(link::DeviceLink& link, uint32_t flashAddress, c
         auto sendTwice = [&](const std::vector<uint8_t>& payload, link::CommandId id, int limitMs, int pauseMs) {
             if (!Packet(link, id, payload, 0, limitMs, 1).empty())
                 return true;
-            Pause(pauseMs);
+            pumpFor(uint32_t(pauseMs));
             if (!EnsureTcp(link, target))
                 return false;
             link.stopIdleTimer();
@@ -261,12 +249,12 @@ ProgramImageResult ProgramImage(link::DeviceLink& link, uint32_t flashAddress, c
             if (aborted())
                 return fail(QStringLiteral("stopped by the operator"));
             const uint32_t start = flash::kSectorStarts[size_t(sector)];
-            if (!HasAck(Legacy(link, EraseSectorFrame(start), 1, kSerialEraseMs)))
+            if (!Acknowledged(Legacy(link, EraseSectorFrame(start), 1, kSerialEraseMs)))
                 return fail(QStringLiteral("erase at 0x%1").arg(start, 0, 16));
             ++position;
             show();
         }
-        if (!HasAck(Legacy(link, TextFrame("AUR+|PROGRAM|"), 1, kModeMs))) {
+        if (!Acknowledged(Legacy(link, TextFrame("AUR+|PROGRAM|"), 1, kModeMs))) {
             Legacy(link, QByteArray(boot::kEndRecord), 1, kModeMs);
             return fail(QStringLiteral("programming mode"));
         }
@@ -276,15 +264,15 @@ ProgramImageResult ProgramImage(link::DeviceLink& link, uint32_t flashAddress, c
             const auto chunk = body.subspan(at, std::min<size_t>(size_t(boot::kS2DataBytes), body.size() - at));
             const uint32_t address = flashAddress + flash::kHeadBytes + at;
             const auto record = S2Record(address, chunk);
-            if (!record || !HasAck(Legacy(link, QByteArray::fromStdString(*record), 0, kRecordMs)))
+            if (!record || !Acknowledged(Legacy(link, QByteArray::fromStdString(*record), 0, kRecordMs)))
                 return fail(QStringLiteral("record at 0x%1").arg(address, 0, 16));
             position += int(chunk.size());
             show();
         }
         const auto headRecord = S2Record(flashAddress, head);
-        if (!headRecord || !HasAck(Legacy(link, QByteArray::fromStdString(*headRecord), 1, kRecordMs)))
+        if (!headRecord || !Acknowledged(Legacy(link, QByteArray::fromStdString(*headRecord), 1, kRecordMs)))
             return fail(QStringLiteral("the head record"));
-        if (!HasAck(Legacy(link, QByteArray(boot::kEndRecord), 1, kModeMs)))
+        if (!Acknowledged(Legacy(link, QByteArray(boot::kEndRecord), 1, kModeMs)))
             qCWarning(lcFirmware) << "the end record was not acknowledged; the image is written";
     }
     position = maximum;
@@ -305,6 +293,22 @@ bool BootLoaderAnswers(link::DeviceLink& link, const BootTarget& target)
 bool ResetThroughBootLoader(link::DeviceLink& link, int timeLimitMs)
 {
     return !Packet(link, cmd::kBootControl, ResetPayload(), 0, timeLimitMs, 1).empty();
+}
+
+std::vector<uint8_t> ExchangeBootText(link::DeviceLink& link, const QByteArray& text, int extraAttempts,
+                                      int timeLimitMs)
+{
+    return link.ExchangeLegacy(AsBytes(text), extraAttempts, timeLimitMs);
+}
+
+void AskForBootLoader(link::DeviceLink& link, int packetLimitMs)
+{
+    if (link.packetForm()) {
+        Packet(link, cmd::kEnterBootLoader, {}, 0, packetLimitMs, 0);
+    } else {
+        Legacy(link, TextFrame("AUR+|BTLDR|"), 1, kBtldrTextMs);
+        Legacy(link, QByteArray("    "), 0, kSpacesMs);
+    }
 }
 
 void AbandonBootLoaderMode(link::DeviceLink& link)

@@ -62,6 +62,15 @@ bool BootLoaderAnswers(link::DeviceLink& link, const BootTarget& target);
 // Leaves the boot loader over TCP: the packet-form reset with the reset code.
 bool ResetThroughBootLoader(link::DeviceLink& link, int timeLimitMs = 500);
 
+// One text (a frame or a record line) to the serial boot loader; the answer
+// up to its ACK or NAK.
+std::vector<uint8_t> ExchangeBootText(link::DeviceLink& link, const QByteArray& text, int extraAttempts,
+                                      int timeLimitMs);
+
+// The running application's own request to restart into its boot loader, in
+// the form the link speaks (the packet form waits `packetLimitMs`).
+void AskForBootLoader(link::DeviceLink& link, int packetLimitMs);
+
 // ESC on the serial line: the boot loader abandons its current mode.
 void AbandonBootLoaderMode(link::DeviceLink& link);
 

@@ -1,5 +1,7 @@
 #include "firmware/boot_protocol.h"
 
+#include <algorithm>
+
 #include "common/bytes.h"
 #include "firmware/flash_map.h"
 
@@ -135,5 +137,10 @@ std::optional<std::string> S2Record(uint32_t address, std::span<const uint8_t> d
 }
 
 std::string SectorRecord(uint32_t sectorStart) { return *S2Record(sectorStart, {}); }
+
+bool Acknowledged(std::span<const uint8_t> reply)
+{
+    return std::find(reply.begin(), reply.end(), boot::kAck) != reply.end();
+}
 
 }  // namespace tempesta::firmware

@@ -48,6 +48,8 @@ std::optional<std::vector<uint8_t>> ProgramPayload(uint32_t address, std::span<c
 std::optional<uint32_t> ParseBootVersion(std::span<const uint8_t> reply);
 
 // --- serial text -------------------------------------------------------------
+// Whether a legacy answer carries the ACK (a NAK or nothing is a refusal).
+bool Acknowledged(std::span<const uint8_t> reply);
 // SOH text EOT.
 QByteArray TextFrame(const QByteArray& text);
 // SOH "AUR+|ERASE|" + six hex digits + EOT.

@@ -32,8 +32,6 @@ constexpr std::array<FirmwareTypeInfo, 5> kTypes{{
 }};
 
 constexpr int kRestartRequestMs = 500;
-constexpr int kBtldrTextMs = 200;
-constexpr int kSpacesMs = 100;
 constexpr int kRecordMs = 4000;
 constexpr int kEndMs = 2000;
 constexpr int kResetMs = 500;
@@ -41,19 +39,9 @@ constexpr int kResetTextMs = 200;
 constexpr int kRebootConnectMs = 30000;
 constexpr int kPackageEntriesLooked = 5;
 
-std::span<const uint8_t> AsBytes(const QByteArray& b)
-{
-    return {reinterpret_cast<const uint8_t*>(b.constData()), size_t(b.size())};
-}
-
-bool HasAck(const std::vector<uint8_t>& reply)
-{
-    return std::find(reply.begin(), reply.end(), boot::kAck) != reply.end();
-}
-
 std::vector<uint8_t> Legacy(link::DeviceLink& link, const QByteArray& text, int extraAttempts, int timeLimitMs)
 {
-    return link.ExchangeLegacy(AsBytes(text), extraAttempts, timeLimitMs);
+    return ExchangeBootText(link, text, extraAttempts, timeLimitMs);
 }
 
 void Show(link::OperatorHost& host, const QString& text, const QString& title = {})
@@ -64,18 +52,6 @@ void Show(link::OperatorHost& host, const QString& text, const QString& title = 
 QString WithBootLoaderAdvice(const char* text)
 {
     return QString::fromLatin1(text) + QStringLiteral("\n\n") + QString::fromLatin1(kLeftInBootLoaderText);
-}
-
-// The application's own request to restart into its boot loader, in the form
-// the link speaks.
-void AskForBootLoader(link::DeviceLink& link)
-{
-    if (link.packetForm()) {
-        link.Exchange(link::BuildPacket(cmd::kEnterBootLoader, {}, 0, 0), 0, kRestartRequestMs, 0);
-    } else {
-        Legacy(link, TextFrame("AUR+|BTLDR|"), 1, kBtldrTextMs);
-        Legacy(link, QByteArray("    "), 0, kSpacesMs);
-    }
 }
 
 SRecordOptions RecordOptionsFor(const FirmwareTypeInfo& info, int generation)
@@ -264,7 +240,7 @@ SRecordRun ProgramSRecords(link::DeviceLink& link, const SRecordCheck& records, 
     if (!options.sram) {
         for (const BootFrame& f : EraseFrames(records.sectorMask, options.generation)) {
             const std::vector<uint8_t> reply = Legacy(link, f.bytes, f.extraAttempts, f.timeLimitMs);
-            if (f.replyRequired && !HasAck(reply))
+            if (f.replyRequired && !Acknowledged(reply))
                 return finish(kSRecordsEraseFailed);
             if (!step())
                 return finish(kSRecordsEraseFailed);
@@ -273,21 +249,21 @@ SRecordRun ProgramSRecords(link::DeviceLink& link, const SRecordCheck& records, 
     if (run.aborted)
         return finish(kSRecordsStoppedAfterErase);
     const auto mode = ProgramModeFrame(options.generation, options.dsp);
-    if (!mode || !HasAck(Legacy(link, mode->bytes, mode->extraAttempts, mode->timeLimitMs)))
+    if (!mode || !Acknowledged(Legacy(link, mode->bytes, mode->extraAttempts, mode->timeLimitMs)))
         return finish(kSRecordsProgramFailed);
     if (!step())
         return finish(kSRecordsStoppedAfterErase);
 
     const qsizetype last = records.lines.size() - 1;
     for (qsizetype i = 0; i < last; ++i) {
-        if (!HasAck(Legacy(link, records.lines[i], srec::kExtraAttempts, kRecordMs)))
+        if (!Acknowledged(Legacy(link, records.lines[i], srec::kExtraAttempts, kRecordMs)))
             return finish(kSRecordsProgramFailed);
         ++run.linesSent;
         if (!step())
             return finish(kSRecordsProgramFailed);
     }
     // The checked list ends with its end record, which closes the mode.
-    if (!HasAck(Legacy(link, records.lines[last], srec::kExtraAttempts, kEndMs)))
+    if (!Acknowledged(Legacy(link, records.lines[last], srec::kExtraAttempts, kEndMs)))
         return finish(kSRecordsProgramFailed);
     ++run.linesSent;
     step();
@@ -391,7 +367,7 @@ ProgramFileResult ProgramFirmwareFile(link::DeviceLink& link, config::ConfigImag
             r.message = link.LastStatusTextOr(QString::fromLatin1(single_file::kCannotConnect));
             return r;
         }
-        AskForBootLoader(link);
+        AskForBootLoader(link, kRestartRequestMs);
         r.inBootLoader = true;
         link.setPacketForm(false);
         link.CloseSerialPort();
@@ -442,7 +418,7 @@ bool RebootHardware(link::DeviceLink& link)
         if (tcp) {
             answered = ResetThroughBootLoader(link, kResetMs) || answered;
         } else {
-            answered = HasAck(Legacy(link, TextFrame("AUR+|RESET|"), 1, kResetTextMs)) || answered;
+            answered = Acknowledged(Legacy(link, TextFrame("AUR+|RESET|"), 1, kResetTextMs)) || answered;
         }
     }
     link.click_disconnect();
@@ -506,7 +482,7 @@ FlashToolResult ProgramFlashTool(link::DeviceLink& link, const FlashToolFile& fi
 
     link.setBootLoaderLink(true);
     if (link.portOpen())
-        AskForBootLoader(link);
+        AskForBootLoader(link, kRestartRequestMs);
     link.setPacketForm(false);
     link.CloseSerialPort();
     // The boot loader answers the line's probe but no identity, so the line

@@ -433,8 +433,9 @@ TEST_F(Upgrade, NetworkBoardForms)
         const QString block = QDir(unit->boardFtpRoot()).filePath("image.bin");
         QFile::remove(block);   // the last case's upload
         QDir().rmdir(block);
-        if (c.blockBare)
+        if (c.blockBare) {
             ASSERT_TRUE(QDir().mkdir(block));
+        }
         std::vector<fw::BoardUploadRecord> uploads;
         memo.clear();
         const int status = fw::ProgramNetworkBoardRun(ftp, account(), path, p.files[size_t(c.entry)], c.entry,
@@ -445,8 +446,9 @@ TEST_F(Upgrade, NetworkBoardForms)
         for (const auto& u : uploads)
             sent.emplace_back(u.remoteName, u.bytes);
         EXPECT_EQ(sent, c.uploads);
-        if (c.status == fw::kBoardExtractFailed)
+        if (c.status == fw::kBoardExtractFailed) {
             EXPECT_TRUE(memoHas("!!! Error upgrading the Linkbay firmware, could not extract file"));
+        }
         EXPECT_TRUE(QDir(dir.filePath("tmpdat")).entryList(QDir::Files).isEmpty());
     }
     QDir().rmdir(QDir(unit->boardFtpRoot()).filePath("image.bin"));

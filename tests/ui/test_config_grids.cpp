@@ -167,8 +167,9 @@ protected:
             const auto* grid_model = qobject_cast<const ui::GridModel*>(m);
             ASSERT_NE(grid_model, nullptr);
             EXPECT_EQ(grid_model->columnWidth(c), widths[size_t(c)]) << c;
-            if (c > 0)
+            if (c > 0) {
                 EXPECT_EQ(grid->columnWidth(c), widths[size_t(c)]) << c;
+            }
         }
         EXPECT_TRUE(grid->isColumnHidden(0)) << "the key column is hidden";
     }

@@ -1,5 +1,9 @@
 #include "ui/pages/config_models.h"
 
+#include <QEvent>
+
+#include <QKeyEvent>
+
 #include "alerts/eas_events.h"
 #include "alerts/eas_fips.h"
 #include "alerts/eas_header.h"
@@ -373,6 +377,32 @@ void selectKey(QTableView* grid, long long key)
     const int row = model->rowOfKey(key);
     if (row >= 0)
         grid->selectRow(row);
+}
+
+
+namespace {
+class DeleteKeyFilter : public QObject {
+public:
+    DeleteKeyFilter(std::function<void()> remove, QObject* parent) : QObject(parent), remove_(std::move(remove)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+            remove_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> remove_;
+};
+}  // namespace
+
+void onDeleteKey(QTableView* grid, std::function<void()> remove)
+{
+    grid->installEventFilter(new DeleteKeyFilter(std::move(remove), grid));
 }
 
 }  // namespace tempesta::ui

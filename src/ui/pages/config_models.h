@@ -6,6 +6,8 @@
 // (entry index, location number, user number) that the page's commands use to
 // find the entry behind a row, whatever order the rows are shown in.
 #include <QAbstractTableModel>
+
+#include <functional>
 #include <QString>
 #include <QStringList>
 
@@ -105,6 +107,8 @@ void selectKey(QTableView* grid, long long key);
 
 // A command button of a grid page.
 QPushButton* makeGridButton(const char* objectName, const char* caption, QWidget* parent);
+// The Delete key on the grid runs `remove` (the key goes no further).
+void onDeleteKey(QTableView* grid, std::function<void()> remove);
 // The same for a command whose editor dialog this version does not have:
 // shown, so the page keeps its shape, but disabled and saying why.
 QPushButton* makeUnavailableEditorButton(const char* objectName, const char* caption, QWidget* parent);

@@ -38,7 +38,7 @@ CountiesPage::CountiesPage(ConfigPageContext context, QWidget* parent) : QWidget
 
     model_ = new CountyTableModel(this);
     grid_ = makeConfigGrid("grid_fips", model_, this);
-    grid_->installEventFilter(this);
+    onDeleteKey(grid_, [this] { deleteSelected(); });
     layout->addWidget(grid_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -102,7 +102,6 @@ void CountiesPage::recordChanged(long long keepSelected)
 {
     config::ConfigImage& image = c_.tool.image();
     image.markChanged(Section::CountyTable);
-    image.setUnsavedChanges(true);
     refresh();
     if (keepSelected >= 0)
         selectKey(grid_, keepSelected);
@@ -110,14 +109,5 @@ void CountiesPage::recordChanged(long long keepSelected)
         changed();
 }
 
-bool CountiesPage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == grid_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        deleteSelected();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 }  // namespace tempesta::ui

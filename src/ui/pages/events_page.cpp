@@ -91,7 +91,6 @@ void EventsPage::editEvent(long long index)
 
     config::ConfigImage& image = c_.tool.image();
     image.markChanged(config::Section::EventTable);
-    image.setUnsavedChanges(true);
     refresh();
     selectKey(grid_, index);
     if (changed)

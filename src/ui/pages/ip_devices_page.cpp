@@ -328,7 +328,7 @@ QWidget* IpDevicesPage::buildDevices()
     layout->setSpacing(4);
     model_ = new OverlayDeviceModel(this);
     grid_ = makeConfigGrid("list_panorific_devices", model_, g);
-    grid_->installEventFilter(this);
+    onDeleteKey(grid_, [this] { deleteSelected(); });
     layout->addWidget(grid_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -431,21 +431,11 @@ void IpDevicesPage::deleteSelected()
     overlay::remove(r, int(place));
     config::ConfigImage& image = c_.tool.image();
     image.markChanged(Section::OverlayConfig);
-    image.setUnsavedChanges(true);
     grid_->clearSelection();
     refresh();
     if (changed)
         changed();
 }
 
-bool IpDevicesPage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == grid_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        deleteSelected();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 }  // namespace tempesta::ui

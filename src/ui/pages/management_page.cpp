@@ -114,7 +114,7 @@ ManagementPage::ManagementPage(ConfigPageContext context, QWidget* parent) : QWi
     serverLayout->setSpacing(4);
     model_ = new SnmpServerModel(this);
     grid_ = makeConfigGrid("grid_snmp", model_, servers);
-    grid_->installEventFilter(this);
+    onDeleteKey(grid_, [this] { deleteSelected(); });
     serverLayout->addWidget(grid_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -192,21 +192,11 @@ void ManagementPage::deleteSelected()
         return;
     config::ConfigImage& image = c_.tool.image();
     image.markChanged(Section::SnmpConfig);
-    image.setUnsavedChanges(true);
     grid_->clearSelection();
     refresh();
     if (changed)
         changed();
 }
 
-bool ManagementPage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == grid_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        deleteSelected();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 }  // namespace tempesta::ui

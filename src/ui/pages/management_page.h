@@ -53,9 +53,6 @@ public:
     // Run after the page changed its record (the window shows the reminder).
     std::function<void()> changed;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QWidget* buildSettings();
     void bind();

@@ -27,7 +27,7 @@ UsersPage::UsersPage(ConfigPageContext context, QWidget* parent) : QWidget(paren
     auto* layout = new QVBoxLayout(this);
     model_ = new UserTableModel(this);
     grid_ = makeConfigGrid("grid_users", model_, this);
-    grid_->installEventFilter(this);
+    onDeleteKey(grid_, [this] { deleteSelected(); });
     layout->addWidget(grid_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -67,20 +67,10 @@ void UsersPage::deleteSelected()
         return;
     config::ConfigImage& image = c_.tool.image();
     image.markChanged(Section::UserAccounts);
-    image.setUnsavedChanges(true);
     refresh();
     if (changed)
         changed();
 }
 
-bool UsersPage::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == grid_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        deleteSelected();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
 
 }  // namespace tempesta::ui

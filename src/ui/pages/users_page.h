@@ -40,9 +40,6 @@ public:
     // Run after the page changed its record (the window shows the reminder).
     std::function<void()> changed;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     ConfigPageContext c_;
     UserTableModel* model_;
