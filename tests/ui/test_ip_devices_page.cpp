@@ -25,6 +25,8 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "ui/page_layout_checks.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -440,35 +442,7 @@ TEST_F(IpDevicesPageTest, FitsTheWindowWithoutClippingOrOverlap)
     page->layout()->activate();
     EXPECT_LE(page->minimumSizeHint().width(), 727);
     EXPECT_LE(page->minimumSizeHint().height(), 470);
-    const auto groups = page->findChildren<QGroupBox*>();
-    for (QGroupBox* g : groups) {
-        const QRect gr(g->mapTo(page.get(), QPoint(0, 0)), g->size());
-        EXPECT_TRUE(page->rect().contains(gr)) << g->objectName().toStdString();
-        for (QGroupBox* other : groups) {
-            if (other != g) {
-                EXPECT_FALSE(gr.intersects(QRect(other->mapTo(page.get(), QPoint(0, 0)), other->size())))
-                    << g->objectName().toStdString() << " / " << other->objectName().toStdString();
-            }
-        }
-        QList<QWidget*> shown;
-        for (QWidget* w : g->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (!w->isHidden() && (qobject_cast<QLabel*>(w) || qobject_cast<QSpinBox*>(w) ||
-                                   qobject_cast<QComboBox*>(w) || qobject_cast<QCheckBox*>(w) ||
-                                   qobject_cast<QPushButton*>(w)))
-                shown << w;
-        for (QWidget* w : shown) {
-            const std::string name = w->objectName().toStdString() + " " +
-                                     (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text().toStdString() : "");
-            EXPECT_TRUE(g->contentsRect().contains(w->geometry())) << name;
-            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
-            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
-            for (QWidget* o : shown) {
-                if (o != w) {
-                    EXPECT_FALSE(w->geometry().intersects(o->geometry())) << name << " / " << o->objectName().toStdString();
-                }
-            }
-        }
-    }
+    pagechecks::expectNoClippingOrOverlap(page.get());
     // Room for at least the eight devices' rows.
     EXPECT_GE(page->grid()->viewport()->height(), 8 * page->grid()->verticalHeader()->defaultSectionSize());
     if (const QString shots = qEnvironmentVariable("TEMPESTA_PAGE_SHOTS"); !shots.isEmpty()) {

@@ -25,6 +25,8 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 
+#include "ui/page_layout_checks.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -517,41 +519,6 @@ TEST_F(RadiosPageTest, ProgramButtonCallsTheWindowsFunction)
     EXPECT_EQ(calls, 1);
 }
 
-// The group boxes inside `root` lie within it and apart; the labels, boxes,
-// lists, buttons and sliders directly inside each lie within it, apart, and
-// at least at their minimum size.
-void expectNoClippingOrOverlap(QWidget* root, const std::vector<QGroupBox*>& groups)
-{
-    const QRect area = root->rect();
-    for (QGroupBox* g : groups) {
-        const QRect gr(g->mapTo(root, QPoint(0, 0)), g->size());
-        EXPECT_TRUE(area.contains(gr)) << g->objectName().toStdString();
-        for (QGroupBox* other : groups)
-            if (other != g && other->parentWidget() == g->parentWidget()) {
-                EXPECT_FALSE(gr.intersects(QRect(other->mapTo(root, QPoint(0, 0)), other->size())))
-                    << g->objectName().toStdString() << " / " << other->objectName().toStdString();
-            }
-        QList<QWidget*> shown;
-        for (QWidget* w : g->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (!w->isHidden() && (qobject_cast<QLabel*>(w) || qobject_cast<QSpinBox*>(w) ||
-                                   qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractButton*>(w) ||
-                                   qobject_cast<QSlider*>(w)))
-                shown << w;
-        for (QWidget* w : shown) {
-            const std::string name = g->objectName().toStdString() + "/" + w->objectName().toStdString() + " " +
-                                     (qobject_cast<QLabel*>(w) ? qobject_cast<QLabel*>(w)->text().toStdString() : "");
-            EXPECT_TRUE(g->contentsRect().contains(w->geometry())) << name;
-            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
-            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << name;
-            for (QWidget* o : shown)
-                if (o != w) {
-                    EXPECT_FALSE(w->geometry().intersects(o->geometry()))
-                        << name << " / " << o->objectName().toStdString();
-                }
-        }
-    }
-}
-
 TEST_F(RadiosPageTest, FitsWithoutClippingOrOverlap)
 {
     // Every panel shape at once, the widest texts shown.
@@ -571,7 +538,7 @@ TEST_F(RadiosPageTest, FitsWithoutClippingOrOverlap)
     EXPECT_LE(page->minimumSizeHint().width(), 727);
     EXPECT_LE(page->minimumSizeHint().height(), 470);
     const QList<QGroupBox*> panels = page->findChildren<QGroupBox*>();
-    expectNoClippingOrOverlap(page.get(), std::vector<QGroupBox*>(panels.begin(), panels.end()));
+    pagechecks::expectNoClippingOrOverlap(page.get(), std::vector<QGroupBox*>(panels.begin(), panels.end()));
     // The program button below the panels, inside the page.
     auto* b = control<QPushButton>("btn_program_radio_config");
     ASSERT_NE(b, nullptr);
@@ -583,7 +550,7 @@ TEST_F(RadiosPageTest, FitsWithoutClippingOrOverlap)
     group->resize(700, 200);
     group->show();
     group->layout()->activate();
-    expectNoClippingOrOverlap(group.get(), {group.get()});
+    pagechecks::expectNoClippingOrOverlap(group.get(), {group.get()});
 
     // For looking at them: TEMPESTA_PAGE_SHOTS names a folder.
     if (const QString shots = qEnvironmentVariable("TEMPESTA_PAGE_SHOTS"); !shots.isEmpty()) {
