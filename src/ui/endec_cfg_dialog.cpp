@@ -1,5 +1,11 @@
 #include "ui/endec_cfg_dialog.h"
 
+#include "ui/add_counties_panel.h"
+#include "ui/pages/config_page_context.h"
+#include "ui/station_message_panel.h"
+#include "ui/subdivisions_panel.h"
+#include "ui/user_account_panel.h"
+
 #include "alerts/eas_events.h"
 #include "common/wait.h"
 #include "config/eas_config.h"
@@ -10,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -218,10 +225,36 @@ Twnd_endec_cfg_gui::Twnd_endec_cfg_gui(QWidget* parent) : QDialog(parent)
     layout->addWidget(panels_);
 
     eventPanel_ = new EventSettingsPanel(panels_);
-    panels_->addWidget(eventPanel_);
-    connect(eventPanel_->acceptButton(), &QPushButton::clicked, this, [this] { result_ = 1; });
-    connect(eventPanel_->cancelButton(), &QPushButton::clicked, this, [this] { result_ = -1; });
+    answerWith(eventPanel_, eventPanel_->acceptButton(), eventPanel_->cancelButton());
+
+    // The picker answers once it has worked out what to add, so its ACCEPT
+    // (and the list's double-click and Enter) set the result themselves.
+    addCountiesPanel_ = new AddCountiesPanel(panels_);
+    answerWith(addCountiesPanel_, nullptr, addCountiesPanel_->cancelButton());
+    addCountiesPanel_->accepted = [this] { result_ = addCountiesPanel_->plan().result; };
+    addCountiesPanel_->limitMessage = [this](const QString& text) {
+        if (message)
+            message(windowTitle(), text);
+        else
+            QMessageBox::information(this, windowTitle(), text);
+    };
+
+    subdivisionsPanel_ = new SubdivisionsPanel(panels_);
+    answerWith(subdivisionsPanel_, subdivisionsPanel_->acceptButton(), subdivisionsPanel_->cancelButton());
+    userPanel_ = new UserAccountPanel(panels_);
+    answerWith(userPanel_, userPanel_->acceptButton(), userPanel_->cancelButton());
+    stationPanel_ = new StationMessagePanel(panels_);
+    answerWith(stationPanel_, stationPanel_->acceptButton(), stationPanel_->cancelButton());
+    connect(stationPanel_->testButton(), &QPushButton::clicked, this, [this] { result_ = 2; });
     setFixedSize(kDefaultSize);
+}
+
+void Twnd_endec_cfg_gui::answerWith(QWidget* panel, QPushButton* accept, QPushButton* cancel)
+{
+    panels_->addWidget(panel);
+    if (accept)
+        connect(accept, &QPushButton::clicked, this, [this] { result_ = 1; });
+    connect(cancel, &QPushButton::clicked, this, [this] { result_ = -1; });
 }
 
 QWidget* Twnd_endec_cfg_gui::currentPanel() const
@@ -253,6 +286,56 @@ bool Twnd_endec_cfg_gui::ReadEventSettings(int entryIndex, std::span<uint8_t> en
     return eventPanel_->read(entryIndex, entry);
 }
 
+void Twnd_endec_cfg_gui::ShowAddCounties(std::vector<uint32_t> configuredLocations)
+{
+    addCountiesPanel_->show(std::move(configuredLocations));
+    showPanel(addCountiesPanel_, kBigSize);
+}
+
+std::vector<uint32_t> Twnd_endec_cfg_gui::AddedCounties() const
+{
+    return addCountiesPanel_->plan().added;
+}
+
+void Twnd_endec_cfg_gui::ShowSubdivisions(uint16_t parts)
+{
+    subdivisionsPanel_->show(parts);
+    showPanel(subdivisionsPanel_, kDefaultSize);
+}
+
+uint16_t Twnd_endec_cfg_gui::ReadSubdivisions() const
+{
+    return subdivisionsPanel_->parts();
+}
+
+void Twnd_endec_cfg_gui::ShowUserAccount(std::span<const uint8_t> entry, const QStringList& countyItems,
+                                         bool mayShowSecrets, bool administrator)
+{
+    userPanel_->show(entry, countyItems, mayShowSecrets, administrator);
+    showPanel(userPanel_, kBigSize);
+}
+
+bool Twnd_endec_cfg_gui::ValidateUserAccount(std::span<const uint8_t> accounts, int index) const
+{
+    return userPanel_->validate(accounts, index);
+}
+
+void Twnd_endec_cfg_gui::ReadUserAccount(bool administrator, std::span<uint8_t> entry) const
+{
+    userPanel_->read(administrator, entry);
+}
+
+void Twnd_endec_cfg_gui::ShowStationMessage(std::span<const uint8_t> record)
+{
+    stationPanel_->show(record);
+    showPanel(stationPanel_, kDefaultSize);
+}
+
+void Twnd_endec_cfg_gui::ReadStationMessage(std::span<uint8_t> record) const
+{
+    stationPanel_->read(record);
+}
+
 int Twnd_endec_cfg_gui::waitForResult()
 {
     waitUntil([this] { return result_ != 0 || !isVisible(); });
@@ -265,6 +348,13 @@ void Twnd_endec_cfg_gui::reject()
     // caller never reads a panel the operator walked away from.
     result_ = -1;
     QDialog::reject();
+}
+
+Twnd_endec_cfg_gui* EndecDialogFor(ConfigPageContext& context, QWidget* page)
+{
+    if (!context.endecDialog)
+        context.endecDialog = new Twnd_endec_cfg_gui(page);
+    return context.endecDialog;
 }
 
 }  // namespace tempesta::ui

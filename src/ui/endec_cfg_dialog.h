@@ -9,7 +9,9 @@
 // (also Escape and closing the window).
 #include <QDialog>
 #include <QSize>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -22,6 +24,12 @@ class QSpinBox;
 class QStackedWidget;
 
 namespace tempesta::ui {
+
+struct ConfigPageContext;
+class AddCountiesPanel;
+class StationMessagePanel;
+class SubdivisionsPanel;
+class UserAccountPanel;
 
 // The settings of one EventTable entry.
 class EventSettingsPanel : public QWidget {
@@ -77,7 +85,7 @@ public:
     explicit Twnd_endec_cfg_gui(QWidget* parent = nullptr);
 
     // The two window sizes the panels use.
-    static constexpr QSize kDefaultSize{440, 300};
+    static constexpr QSize kDefaultSize{460, 380};
     static constexpr QSize kBigSize{640, 480};
     // The custom code row of entries 60 and 61 needs this much more height.
     static constexpr int kCustomCodeExtraHeight = 20;
@@ -89,6 +97,31 @@ public:
     // shown value. False when `entryIndex` is not the shown entry.
     bool ReadEventSettings(int entryIndex, std::span<uint8_t> entry) const;
 
+    // The county picker; on ACCEPT it works out the locations to add
+    // (AddedCounties) and the result is 1 when there is something to store,
+    // -1 otherwise. The county limit is the one message the window shows
+    // itself, through `message`.
+    void ShowAddCounties(std::vector<uint32_t> configuredLocations);
+    std::vector<uint32_t> AddedCounties() const;
+
+    // The covered parts of one county entry (bits 0-8).
+    void ShowSubdivisions(uint16_t parts);
+    uint16_t ReadSubdivisions() const;
+
+    // One 128-byte account of UserAccounts.
+    void ShowUserAccount(std::span<const uint8_t> entry, const QStringList& countyItems, bool mayShowSecrets,
+                         bool administrator);
+    bool ValidateUserAccount(std::span<const uint8_t> accounts, int index) const;
+    void ReadUserAccount(bool administrator, std::span<uint8_t> entry) const;
+
+    // The 256-byte StationMessages record. "Test" answers with result 2.
+    void ShowStationMessage(std::span<const uint8_t> record);
+    void ReadStationMessage(std::span<uint8_t> record) const;
+
+    // Shows a message of the window's own (title, text); a QMessageBox
+    // unless the owner routes it elsewhere.
+    std::function<void(const QString& title, const QString& text)> message;
+
     int resultNumber() const { return result_; }
     void setResultNumber(int result) { result_ = result; }
     // Keeps the tool responsive until the operator answered (the result is
@@ -96,6 +129,10 @@ public:
     int waitForResult();
 
     EventSettingsPanel* eventPanel() const { return eventPanel_; }
+    AddCountiesPanel* addCountiesPanel() const { return addCountiesPanel_; }
+    SubdivisionsPanel* subdivisionsPanel() const { return subdivisionsPanel_; }
+    UserAccountPanel* userPanel() const { return userPanel_; }
+    StationMessagePanel* stationPanel() const { return stationPanel_; }
     QWidget* currentPanel() const;
 
 public slots:
@@ -105,8 +142,18 @@ private:
     void showPanel(QWidget* panel, QSize size);
 
     QStackedWidget* panels_;
+    void answerWith(QWidget* panel, QPushButton* accept, QPushButton* cancel);
+
     EventSettingsPanel* eventPanel_;
+    AddCountiesPanel* addCountiesPanel_;
+    SubdivisionsPanel* subdivisionsPanel_;
+    UserAccountPanel* userPanel_;
+    StationMessagePanel* stationPanel_;
     int result_ = 0;
 };
+
+// The context's editor window, or (a page built without one) a window of the
+// page's own, made the first time and kept in the page's copy of the context.
+Twnd_endec_cfg_gui* EndecDialogFor(ConfigPageContext& context, QWidget* page);
 
 }  // namespace tempesta::ui

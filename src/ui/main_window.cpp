@@ -212,7 +212,12 @@ void TTempestaWnd::buildPages()
 
 QWidget* TTempestaWnd::buildConfigPage(const QString& id)
 {
-    const ConfigPageContext c{tool_, *binder_, *host_};
+    // The one editor window, made once and reused by every page that edits a record.
+    if (!endecDialog_)
+        endecDialog_ = new Twnd_endec_cfg_gui(this);
+    ConfigPageContext c{tool_, *binder_, *host_};
+    c.endecDialog = endecDialog_;
+    c.mainPassword = [this] { return editPassword_ ? editPassword_->text() : QString(); };
     // The grid pages keep their own models: each re-reads its record on a
     // refresh of the views and shows the strip after an edit of its own.
     auto grid = [this](auto* page) {
@@ -234,9 +239,6 @@ QWidget* TTempestaWnd::buildConfigPage(const QString& id)
     if (id == QLatin1String("tab_ip_devices"))
         return grid(new IpDevicesPage(c, pgcMain_));
     if (id == QLatin1String("tab_eas_cfg")) {
-        // The one editor window, made once and reused by every page that edits a record.
-        if (!endecDialog_)
-            endecDialog_ = new Twnd_endec_cfg_gui(this);
         auto* events = grid(new EventsPage(c, pgcMain_));
         events->setEventDialog(endecDialog_);
         return events;

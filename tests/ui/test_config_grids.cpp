@@ -271,9 +271,6 @@ TEST_F(ConfigGridsTest, CountyRowsAreSortedByNameWithFipsAndSubdivisions)
     EXPECT_EQ(page.model()->keyOfRow(0), 1001);
     EXPECT_EQ(page.model()->keyOfRow(3), 98000);
     EXPECT_EQ(page.licensedCountyLabel()->text(), "Marion, IN");
-    EXPECT_FALSE(page.addButton()->isEnabled());
-    EXPECT_FALSE(page.editButton()->isEnabled());
-    EXPECT_EQ(page.editButton()->toolTip(), "The editor is not available in this version");
 }
 
 TEST_F(ConfigGridsTest, CountyOfLicenseSwapsTheSelectedEntryWithEntryZero)
@@ -352,8 +349,6 @@ TEST_F(ConfigGridsTest, UserRowsShowWordsNeverSecretsSortedByName)
             for (const char* secret : {"1234", "5678", "2468", "1357", "adminpass1", "zetasecret", "bobsecret",
                                        "carolsecret"})
                 EXPECT_FALSE(page.model()->text(row, c).contains(secret)) << row << "," << c;
-    EXPECT_FALSE(page.addButton()->isEnabled());
-    EXPECT_FALSE(page.editButton()->isEnabled());
 }
 
 TEST_F(ConfigGridsTest, DeleteRemovesAnAccountButNeverTheAdministrator)

@@ -3,6 +3,7 @@
 #include <QEvent>
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include "alerts/eas_events.h"
 #include "alerts/eas_fips.h"
@@ -381,28 +382,57 @@ void selectKey(QTableView* grid, long long key)
 
 
 namespace {
-class DeleteKeyFilter : public QObject {
+// Turns a key, or a double-click anywhere in the grid's viewport, into the
+// page's command; what it catches goes no further.
+class GridActionFilter : public QObject {
 public:
-    DeleteKeyFilter(std::function<void()> remove, QObject* parent) : QObject(parent), remove_(std::move(remove)) {}
+    GridActionFilter(QTableView* grid, Qt::Key key, std::function<void()> action)
+        : QObject(grid), key_(key), action_(std::move(action))
+    {
+    }
+    GridActionFilter(QTableView* grid, std::function<void(long long key)> open)
+        : QObject(grid), grid_(grid), open_(std::move(open))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-            remove_();
+        if (action_ && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == key_ || (key_ == Qt::Key_Return && key == Qt::Key_Enter)) {
+                action_();
+                return true;
+            }
+        }
+        if (open_ && event->type() == QEvent::MouseButtonDblClick) {
+            const QModelIndex cell = grid_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            const auto* model = static_cast<const GridModel*>(grid_->model());
+            open_(cell.isValid() ? model->keyOfRow(cell.row()) : -1);
             return true;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    std::function<void()> remove_;
+    Qt::Key key_ = Qt::Key_unknown;
+    std::function<void()> action_;
+    QTableView* grid_ = nullptr;
+    std::function<void(long long)> open_;
 };
 }  // namespace
 
 void onDeleteKey(QTableView* grid, std::function<void()> remove)
 {
-    grid->installEventFilter(new DeleteKeyFilter(std::move(remove), grid));
+    grid->installEventFilter(new GridActionFilter(grid, Qt::Key_Delete, std::move(remove)));
+}
+
+void onGridOpen(QTableView* grid, std::function<void(long long key)> open, bool enterOpens)
+{
+    grid->viewport()->installEventFilter(new GridActionFilter(grid, open));
+    if (enterOpens)
+        grid->installEventFilter(
+            new GridActionFilter(grid, Qt::Key_Return, [grid, open] { open(selectedKey(grid)); }));
 }
 
 }  // namespace tempesta::ui

@@ -109,6 +109,10 @@ void selectKey(QTableView* grid, long long key);
 QPushButton* makeGridButton(const char* objectName, const char* caption, QWidget* parent);
 // The Delete key on the grid runs `remove` (the key goes no further).
 void onDeleteKey(QTableView* grid, std::function<void()> remove);
+// A double-click runs `open` with the key of the row under the pointer, or
+// -1 below the rows (the pages add there); with `enterOpens` the Enter key
+// does the same for the selected row.
+void onGridOpen(QTableView* grid, std::function<void(long long key)> open, bool enterOpens);
 // The same for a command whose editor dialog this version does not have:
 // shown, so the page keeps its shape, but disabled and saying why.
 QPushButton* makeUnavailableEditorButton(const char* objectName, const char* caption, QWidget* parent);

@@ -5,6 +5,8 @@
 // refusals. The window fills it in once; each page keeps a copy.
 #include "ui/pages/view_binding.h"
 
+#include <QString>
+
 #include <functional>
 
 namespace tempesta::app {
@@ -16,10 +18,20 @@ class OperatorHost;
 
 namespace tempesta::ui {
 
+class Twnd_endec_cfg_gui;
+
 struct ConfigPageContext {
+    ConfigPageContext(app::Tool& t, ViewBinder& b, link::OperatorHost& h) : tool(t), binder(b), host(h) {}
+
     app::Tool& tool;
     ViewBinder& binder;
     link::OperatorHost& host;
+    // The window's one Encoder/Decoder Configuration window; pages without
+    // one (tests of a single page) make their own.
+    Twnd_endec_cfg_gui* endecDialog = nullptr;
+    // The Main page's communications password: editing the administrator
+    // account, and seeing PINs and passwords, need the administrator's.
+    std::function<QString()> mainPassword;
 };
 
 }  // namespace tempesta::ui

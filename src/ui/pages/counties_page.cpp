@@ -1,8 +1,10 @@
 #include "ui/pages/counties_page.h"
 
 #include "app/core/tool.h"
+#include "common/bytes.h"
 #include "config/county_config.h"
 #include "config/sections.h"
+#include "ui/endec_cfg_dialog.h"
 #include "ui/pages/config_models.h"
 
 #include <QEvent>
@@ -14,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <utility>
+#include <vector>
 
 namespace tempesta::ui {
 
@@ -42,8 +45,8 @@ CountiesPage::CountiesPage(ConfigPageContext context, QWidget* parent) : QWidget
     layout->addWidget(grid_, 1);
 
     auto* buttons = new QHBoxLayout;
-    btnAdd_ = makeUnavailableEditorButton("add_county", "Add", this);
-    btnEdit_ = makeUnavailableEditorButton("click_edit_county", "Edit", this);
+    btnAdd_ = makeGridButton("add_county", "Add", this);
+    btnEdit_ = makeGridButton("click_edit_county", "Edit", this);
     btnDelete_ = makeGridButton("delete_county", "Delete", this);
     btnLicense_ = makeGridButton("click_set_county_license", "County of License", this);
     for (QPushButton* b : {btnAdd_, btnEdit_, btnDelete_, btnLicense_})
@@ -51,6 +54,14 @@ CountiesPage::CountiesPage(ConfigPageContext context, QWidget* parent) : QWidget
     buttons->addStretch(1);
     layout->addLayout(buttons);
 
+    connect(btnAdd_, &QPushButton::clicked, this, &CountiesPage::addCounties);
+    connect(btnEdit_, &QPushButton::clicked, this, [this] { editCounty(selectedKey(grid_)); });
+    onGridOpen(grid_, [this](long long location) {
+        if (location >= 0)
+            editCounty(location);
+        else
+            addCounties();
+    }, false);
     connect(btnDelete_, &QPushButton::clicked, this, &CountiesPage::deleteSelected);
     connect(btnLicense_, &QPushButton::clicked, this, &CountiesPage::setCountyOfLicense);
 
@@ -73,6 +84,59 @@ void CountiesPage::refresh()
         }
     }
     labelLicensed_->setText(licensed);
+}
+
+void CountiesPage::addCounties()
+{
+    if (editing_ || std::as_const(c_.tool.image()).record(Section::CountyTable).size() < ct::kLength)
+        return;
+    std::vector<uint32_t> configured;
+    {
+        const auto table = std::as_const(c_.tool.image()).record(Section::CountyTable);
+        for (size_t i = 0; i < ct::kEntryCount; ++i)
+            if (ct::inUse(table, i))
+                configured.push_back(ct::locationNumber(table, i));
+    }
+    editing_ = true;
+    Twnd_endec_cfg_gui* dialog = EndecDialogFor(c_, this);
+    dialog->ShowAddCounties(configured);
+    const int result = dialog->waitForResult();
+    const std::vector<uint32_t> added = dialog->AddedCounties();
+    dialog->hide();
+    editing_ = false;
+    if (result != 1)
+        return;
+    // Looked up again: the wait ran the event loop.
+    auto table = c_.tool.image().record(Section::CountyTable);
+    long long last = -1;
+    for (uint32_t location : added)
+        if (ct::put(table, location, ct::kAllParts) >= 0)
+            last = location;
+    recordChanged(last);
+}
+
+void CountiesPage::editCounty(long long location)
+{
+    if (editing_ || location < 0 || !ct::validLocation(uint32_t(location)))
+        return;
+    int index = ct::find(std::as_const(c_.tool.image()).record(Section::CountyTable), uint32_t(location));
+    if (index < 0)
+        return;
+    editing_ = true;
+    Twnd_endec_cfg_gui* dialog = EndecDialogFor(c_, this);
+    dialog->ShowSubdivisions(ct::parts(std::as_const(c_.tool.image()).record(Section::CountyTable), size_t(index)));
+    const int result = dialog->waitForResult();
+    const uint16_t parts = dialog->ReadSubdivisions() & ct::kAllParts;
+    dialog->hide();
+    editing_ = false;
+    if (result != 1)
+        return;
+    auto table = c_.tool.image().record(Section::CountyTable);
+    index = ct::find(table, uint32_t(location));
+    if (index < 0 || ct::parts(table, size_t(index)) == parts)
+        return;
+    bytes::setLe16(ct::entry(table, size_t(index)), ct::kParts, parts);
+    recordChanged(location);
 }
 
 void CountiesPage::deleteSelected()

@@ -1,6 +1,8 @@
 #pragma once
 // The Counties page: the unit's locations (CountyTable) with the county of
-// license above the grid; Delete and "County of License" change the table.
+// license above the grid. Add opens the county picker, Edit (and a
+// double-click on a row) the covered parts of the row's county; Delete and
+// "County of License" change the table directly.
 #include "ui/pages/config_page_context.h"
 
 #include <QWidget>
@@ -23,6 +25,10 @@ public:
     // marks nothing.
     void refresh();
 
+    // "Add", and a double-click below the rows: the county picker.
+    void addCounties();
+    // "Edit", and a double-click on a row: the covered parts of `location`.
+    void editCounty(long long location);
     // "Delete" and the Delete key: removes the selected row's location.
     void deleteSelected();
     // "County of License": the selected row's entry swaps places with entry 0.
@@ -41,6 +47,8 @@ public:
 
 private:
     void recordChanged(long long keepSelected);
+    // The wait for the operator ran the event loop; one editor at a time.
+    bool editing_ = false;
 
     ConfigPageContext c_;
     CountyTableModel* model_;

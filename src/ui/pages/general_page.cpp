@@ -1,5 +1,11 @@
 #include "ui/pages/general_page.h"
 
+#include "app/core/tool.h"
+#include "config/eas_config.h"
+#include "config/sections.h"
+#include "ui/endec_cfg_dialog.h"
+#include "ui/station_message_panel.h"
+
 #include "common/bytes.h"
 #include "common/time_zones.h"
 #include "config/device_config.h"
@@ -14,6 +20,7 @@
 #include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -315,6 +322,44 @@ void GeneralPage::buildCharacterGenerators(QWidget* box)
     f->addRow(QStringLiteral("Crawl Line"), scgLine_);
     f->addRow(QStringLiteral("Crawl Repeat"), scgRepeat_);
     f->addRow(QStringLiteral("Ext. CG Speed"), cgSpeed_);
+    btnStationMessage_ = new QPushButton(QStringLiteral("Station ID Message"), box);
+    btnStationMessage_->setObjectName("btn_station_msg");
+    f->addRow(btnStationMessage_);
+    connect(btnStationMessage_, &QPushButton::clicked, this, &GeneralPage::editStationMessage);
+}
+
+void GeneralPage::editStationMessage()
+{
+    namespace sm = config::station_messages;
+    if (editing_ || std::as_const(c_.tool.image()).record(Section::StationMessages).size() < sm::kLength)
+        return;
+    editing_ = true;
+    Twnd_endec_cfg_gui* dialog = EndecDialogFor(c_, this);
+    dialog->ShowStationMessage(std::as_const(c_.tool.image()).record(Section::StationMessages));
+    dialog->stationPanel()->testButton()->setEnabled(bool(testStationMessage));
+    std::vector<uint8_t> edited(sm::kLength, 0);
+    int result = 0;
+    while ((result = dialog->waitForResult()) == 2) {
+        dialog->ReadStationMessage(edited);
+        sm::sanitize(edited);
+        if (testStationMessage)
+            testStationMessage(edited);
+        dialog->setResultNumber(0);
+    }
+    if (result == 1)
+        dialog->ReadStationMessage(edited);
+    dialog->hide();
+    editing_ = false;
+    if (result != 1)
+        return;
+    sm::sanitize(edited);
+    // Looked up again: the wait ran the event loop.
+    auto record = c_.tool.image().record(Section::StationMessages);
+    if (std::equal(edited.begin(), edited.end(), record.begin()))
+        return;
+    std::copy(edited.begin(), edited.end(), record.begin());
+    c_.tool.image().markChanged(Section::StationMessages);
+    c_.tool.setReminderVisible(true);
 }
 
 void GeneralPage::buildInputs(QWidget* box)

@@ -11,10 +11,14 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <span>
+
 #include <cstdint>
 
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QLineEdit;
 class QSpinBox;
 
@@ -51,6 +55,14 @@ public:
     void systemInterlocks(QWidget* changed);
     void updateSystemStates();
 
+    // "Station ID Message": the station identification message editor; on
+    // ACCEPT stores the record when it differs.
+    void editStationMessage();
+    QPushButton* stationMessageButton() const { return btnStationMessage_; }
+    // Runs the editor's "Test" with the message as the panel holds it; the
+    // editor stays open. Without it the editor's Test is disabled.
+    std::function<void(std::span<const uint8_t> record)> testStationMessage;
+
 private:
     void buildSystemSettings(QWidget* box);
     void buildEasSettings(QWidget* box);
@@ -62,6 +74,8 @@ private:
     void bindDevice();
 
     ConfigPageContext c_;
+    QPushButton* btnStationMessage_ = nullptr;
+    bool editing_ = false;
 
     // System settings.
     QComboBox* timeZone_ = nullptr;
