@@ -192,6 +192,16 @@ std::optional<Answer> AlertControls::handle(uint32_t command, std::span<const ui
         ++s.audioTestStarts;
         return Status(kDone);
     }
+    case cmd::kStationIdTest.value: {
+        // The whole 256-byte record; a mode other than caption or crawl has
+        // nothing to show.
+        constexpr size_t kRecordBytes = 256;
+        if (p.size() < kRecordBytes || p[0] < 1 || p[0] > 2)
+            return Status(kPayloadError);
+        s.lastStationMessageTest.assign(p.begin(), p.begin() + kRecordBytes);
+        ++s.stationMessageTests;
+        return Status(kDone);
+    }
     case cmd::kCharacterGeneratorTest.value: {
         if (p.size() >= kCgStopBytes && ZerosFrom(p, 0)) {
             s.cgMode = 0;

@@ -70,6 +70,10 @@ struct AlertControlState {
 
     int previews = 0;                 // alert audio previews
 
+    // The station message test: the record it was shown with.
+    std::vector<uint8_t> lastStationMessageTest;
+    int stationMessageTests = 0;
+
     // --- GPI board (payloads with their packet padding) ---------------------
     int gpiQueries = 0;
     int lastGpiQuery = 0;             // 60-64

@@ -225,8 +225,16 @@ QWidget* TTempestaWnd::buildConfigPage(const QString& id)
         pageRefreshers_.push_back([page] { page->refresh(); });
         return page;
     };
-    if (id == QLatin1String("tab_general"))
-        return new GeneralPage(c, pgcMain_);
+    if (id == QLatin1String("tab_general")) {
+        auto* general = new GeneralPage(c, pgcMain_);
+        general->testStationMessage = [this](std::span<const uint8_t> record) {
+            connectionFieldChanged();
+            alerts::ControlValues v = controlValues();
+            v.stationMessage.assign(record.begin(), record.end());
+            alerts::RunOperation(*link_, editPassword_->text(), alerts::ops::kStationMessageTest, v);
+        };
+        return general;
+    }
     if (id == QLatin1String("tab_network"))
         return new InterfacesPage(c, pgcMain_);
     if (id == QLatin1String("tab_radio_cfg")) {

@@ -5,6 +5,7 @@
 
 #include "alerts/ops/alert_ops.h"
 #include "alerts/ops/audio_controls.h"
+#include "config/eas_config.h"
 
 using namespace tempesta;
 namespace al = tempesta::alerts;
@@ -222,6 +223,32 @@ TEST_F(UnitControls, PreviewFailureIsAPlainMessage)
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].title, "");
     EXPECT_EQ(host.shown[0].text, "An error occurred while previewing the alert audio");
+}
+
+TEST_F(UnitControls, StationMessageTestShowsTheEditedMessage)
+{
+    namespace sm = config::station_messages;
+    al::ControlValues v;
+    v.stationMessage.assign(sm::kLength, 0);
+    sm::defaults(v.stationMessage);
+    v.stationMessage[sm::kMode] = sm::kCrawl;
+    sm::setText(v.stationMessage, "You are watching KTMP");
+    ASSERT_TRUE(al::RunOperation(*dev, "1234", al::ops::kStationMessageTest, v).ok);
+    EXPECT_EQ(unitState().stationMessageTests, 1);
+    const auto& got = unitState().lastStationMessageTest;
+    ASSERT_EQ(got.size(), sm::kLength);
+    EXPECT_EQ(got[0], 2);
+    EXPECT_EQ(got[12], 21);
+    EXPECT_EQ(std::string(got.begin() + 13, got.begin() + 34), "You are watching KTMP");
+    EXPECT_GE(lastOf(link::cmd::kStationIdTest)->parameter, uint32_t(link::limits::kFirstSession));
+    EXPECT_EQ(unit->openSessions(), 0);
+
+    // A message the unit cannot show (disabled) is refused with the row's text.
+    v.stationMessage[sm::kMode] = sm::kDisabled;
+    EXPECT_FALSE(al::RunOperation(*dev, "1234", al::ops::kStationMessageTest, v).ok);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].title, "Test Station ID Message Failed");
+    EXPECT_EQ(unitState().stationMessageTests, 1);
 }
 
 class SerialControls : public linkrig::Rig {};

@@ -1,5 +1,7 @@
 #include "alerts/ops/alert_ops.h"
 
+#include "config/eas_config.h"
+
 #include "common/bytes.h"
 #include "common/logging.h"
 #include "link/session.h"
@@ -32,6 +34,13 @@ std::vector<uint8_t> CgTest(const ControlValues& v)
     return CgTestPayload(v.cgMode, v.cgSelection, v.cgAttentionTone, v.cgMask, v.cgText);
 }
 std::vector<uint8_t> CgTestStop(const ControlValues&) { return CgTestStopPayload(); }
+// The message as edited, not yet stored: the operator sees it on the
+// character generator before deciding to keep it.
+std::vector<uint8_t> StationMessage(const ControlValues& v)
+{
+    const QByteArray data = config::station_messages::encode(v.stationMessage);
+    return {data.begin(), data.end()};
+}
 std::vector<uint8_t> GpiVersion(const ControlValues&) { return GpiTextCommand(kGpiVersionCode); }
 std::vector<uint8_t> GpiStates(const ControlValues&) { return GpiTextCommand(kGpiStatesCode); }
 std::vector<uint8_t> GpiQueryItem(const ControlValues& v) { return GpiQueryItemPayload(v.numeric); }
@@ -208,6 +217,9 @@ const AlertOperation kAudioTestStop{"audio-test-stop", true, cmd::kAudioTest, fa
                                     kTestFailed, "Test Audio Failed"};
 const AlertOperation kCgTestStart{"cg-test", true, cmd::kCharacterGeneratorTest, false, CgTest, 1, 0, 1, kTestFailed,
                                   "Test CG Failed"};
+const AlertOperation kStationMessageTest{"station-message-test", true, cmd::kStationIdTest, false, StationMessage, 1, 0,
+                                         1, "An error occurred while testing the Station ID Message",
+                                         "Test Station ID Message Failed"};
 const AlertOperation kCgTestStop{"cg-test-stop", true, cmd::kCharacterGeneratorTest, false, CgTestStop, 1, 0, 1,
                                  kTestFailed, "Test CG Failed"};
 

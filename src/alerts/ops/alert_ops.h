@@ -41,6 +41,7 @@ struct ControlValues {
     bool aflashRaw = false;                   // "INIT AFLASH" raw box
     bool sendSwitches = false;                // "Activate audio switches during playback" (send, EOM, tones)
     bool playbackSwitches = false;            // the playback group's box of the same caption
+    std::vector<uint8_t> stationMessage;      // the station message editor's record (256 bytes)
 };
 
 using PayloadBuilder = std::vector<uint8_t> (*)(const ControlValues&);
@@ -80,8 +81,8 @@ extern const AlertOperation kToneAtt853, kToneAtt960, kToneFsk1562, kToneFsk2083
 extern const AlertOperation kAttentionToneStart, kAttentionToneStop;
 // Playback and record.
 extern const AlertOperation kPlaybackStart, kPlaybackStop, kRecordArm, kRecordStart, kRecordStop;
-// Test panels.
-extern const AlertOperation kAudioTestStart, kAudioTestStop, kCgTestStart, kCgTestStop;
+// Test panels, and the station message editor's Test.
+extern const AlertOperation kAudioTestStart, kAudioTestStop, kCgTestStart, kCgTestStop, kStationMessageTest;
 // GPI group.
 extern const AlertOperation kGpiVersion, kGpiStates;
 // Debug page buttons.
