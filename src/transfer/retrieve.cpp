@@ -482,6 +482,7 @@ RetrieveResult RetrieveConfiguration(link::DeviceLink& link, config::ConfigImage
 
     TransferRun run(link, image);
     run.debugMode = options.debugMode;
+    run.sectionRead = options.sectionRead;
     run.current = CurrentUnit(image);
     run.networkBoard = NetworkBoardReachable(link, image);
     host.showWait(QString::fromLatin1(retrieve_text::kWaitText), false);

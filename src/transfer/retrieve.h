@@ -52,6 +52,8 @@ struct RetrieveOptions {
     // Saves the changed sections into the site's file at the end (both ends
     // of the run); empty: nothing is saved (a scratch run).
     std::function<void()> save;
+    // Each section as soon as its step has put it into the image.
+    std::function<void(config::Section)> sectionRead;
 };
 
 // Retrieve Configuration. `password` is the connection settings' password.

@@ -148,6 +148,9 @@ bool TransferRun::runStep(const StepRow& row)
                 std::copy(work_.record(s).begin(), work_.record(s).end(), image_.record(s).begin());
                 image_.markChanged(s);
             }
+            if (sectionRead)
+                for (const config::Section s : row.sections)
+                    sectionRead(s);
         }
         result.outcome = StepResult::Outcome::Done;
         advance();

@@ -83,6 +83,9 @@ public:
     // Retrieve runs copy into the image and mark sections changed; a run
     // into a scratch image for backup, verify or diff does the same.
     bool retrieving = true;
+    // Told each section a retrieve step has just put into the image, so the
+    // window shows it while the rest is still being read.
+    std::function<void(config::Section)> sectionRead;
     // A run inside another (backup, read-back): messages are kept, not shown,
     // and the wait window's progress is left alone.
     bool quiet = false;

@@ -746,6 +746,12 @@ void TTempestaWnd::click_query_config()
     transfer::RetrieveOptions options;
     options.debugMode = debugMode_;
     options.save = [this] { tool_.saveChanges(); };
+    options.sectionRead = [this](config::Section s) {
+        // The grid pages re-read their own records; each is small.
+        binder_->refresh(s);
+        for (const auto& refresh : pageRefreshers_)
+            refresh();
+    };
     transfer::RetrieveConfiguration(*link_, tool_.image(), editPassword_->text(), options);
     utilitiesPage_->configurationReloaded();
 }

@@ -259,7 +259,8 @@ TEST_F(FirmwarePagesTest, AdvancedPanelRefusesWrongFilesAndProgramsABinaryImage)
         if (!burnPanel().currentFirmwareLabel()->isHidden())
             labelWhileRunning = burnPanel().currentFirmwareLabel()->text();
     });
-    watch.start(5);
+    // Every turn of the event loop the programming pumps, however fast it runs.
+    watch.start(0);
     host.shown.clear();
     burnPanel().programButton()->click();
     watch.stop();

@@ -3,12 +3,15 @@
 #include "config/main_config.h"
 #include "link/device_link.h"
 #include "sim_unit.h"
+#include "config/system_config.h"
 #include "ui/main_window.h"
+#include "ui/pages/config_models.h"
 
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -41,6 +44,17 @@ TEST(TransferButtons, RetrieveThenProgramFromTheMainPage)
     EXPECT_EQ(config::county_table::locationNumber(counties, 0), 18097u);
     EXPECT_EQ(host.shown.front().title, "Retrieve Encoder/Decoder Configuration");
     EXPECT_TRUE(w.pgcMain()->isEnabled());
+    // The pages show what was read, without the operator switching site.
+    auto* grid = w.findChild<QTableView*>("grid_fips");
+    ASSERT_NE(grid, nullptr);
+    const auto* model = static_cast<const ui::GridModel*>(grid->model());
+    EXPECT_GE(model->rowOfKey(18097), 0);
+    auto* station = w.findChild<QLineEdit*>("edit_station_id");
+    ASSERT_NE(station, nullptr);
+    const std::string read = config::system_info::stationId(w.tool().image().record(config::Section::SystemConfig));
+    EXPECT_NE(read, "Tempesta") << "the unit's own station, not the default";
+    EXPECT_EQ(station->text(), QString::fromStdString(read).trimmed());
+    EXPECT_FALSE(w.findChild<QWidget*>("panel_config_changed")->isVisible()) << "reading marks no edit";
 
     // The operator sees what would change and agrees; nothing differs yet.
     host.shown.clear();
