@@ -16,6 +16,7 @@
 #include "ui/pages/users_page.h"
 #include "ui/pages/counties_page.h"
 #include "ui/endec_cfg_dialog.h"
+#include "ui/ipdev_cfg_dialog.h"
 #include "ui/pages/events_page.h"
 #include "ui/pages/general_page.h"
 #include "ui/pages/interfaces_page.h"
@@ -215,8 +216,11 @@ QWidget* TTempestaWnd::buildConfigPage(const QString& id)
     // The one editor window, made once and reused by every page that edits a record.
     if (!endecDialog_)
         endecDialog_ = new Twnd_endec_cfg_gui(this);
+    if (!ipdevDialog_)
+        ipdevDialog_ = new Twnd_ipdev_cfg_gui(this);
     ConfigPageContext c{tool_, *binder_, *host_};
     c.endecDialog = endecDialog_;
+    c.ipdevDialog = ipdevDialog_;
     c.mainPassword = [this] { return editPassword_ ? editPassword_->text() : QString(); };
     // The grid pages keep their own models: each re-reads its record on a
     // refresh of the views and shows the strip after an edit of its own.

@@ -41,6 +41,7 @@ inline constexpr char kWindowCaption[] = "Brenworth Tempesta Configuration Progr
 inline constexpr int kHintPauseMs = 10000;
 
 class Twnd_endec_cfg_gui;
+class Twnd_ipdev_cfg_gui;
 
 class TTempestaWnd : public QMainWindow {
     Q_OBJECT
@@ -170,6 +171,7 @@ private:
     std::unique_ptr<WindowHost> windowHost_;
     std::unique_ptr<link::DeviceLink> link_;
     Twnd_endec_cfg_gui* endecDialog_ = nullptr;
+    Twnd_ipdev_cfg_gui* ipdevDialog_ = nullptr;
     ViewBinder* binder_ = nullptr;
     // The grid pages re-read their records on every refresh of the views.
     std::vector<std::function<void()>> pageRefreshers_;

@@ -177,12 +177,28 @@ TEST_F(GeneralPageTest, AStoredTimeZoneOneShowsAsItemZeroAndStaysUntilAnotherZon
     EXPECT_EQ(bytes::le16(sys(), si::kTimeZone), 1);
     EXPECT_EQ(sys()[si::kCapAlerts], 1);
 
+    EXPECT_FALSE(tool.image().changed(Section::NetworkBoardConfig));
+
+    // A zone picked goes into the unit's record and the board's SNTP zone
+    // (a u32 at 420), which programming takes from the unit's anyway.
+    const auto board = tool.image().record(Section::NetworkBoardConfig);
     combo("combo_time_zone")->setCurrentIndex(3);
     EXPECT_EQ(bytes::le16(sys(), si::kTimeZone), 4);
+    EXPECT_EQ(bytes::le32(board, 420), 4u);
+    EXPECT_TRUE(tool.image().changed(Section::NetworkBoardConfig));
     combo("combo_time_zone")->setCurrentIndex(0);
     EXPECT_EQ(bytes::le16(sys(), si::kTimeZone), 0);
+    EXPECT_EQ(bytes::le32(board, 420), 0u);
     combo("combo_time_zone")->setCurrentIndex(15);
     EXPECT_EQ(bytes::le16(sys(), si::kTimeZone), 16);
+    EXPECT_EQ(bytes::le32(board, 420), 16u);
+
+    // A refresh shows the zone and writes nothing.
+    bytes::setLe32(board, 420, 9);
+    tool.image().clearChanged(Section::NetworkBoardConfig);
+    refreshSystem();
+    EXPECT_EQ(bytes::le32(board, 420), 9u);
+    EXPECT_FALSE(tool.image().changed(Section::NetworkBoardConfig));
 }
 
 TEST_F(GeneralPageTest, PrinterModeShownAndStored)

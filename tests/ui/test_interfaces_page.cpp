@@ -229,26 +229,25 @@ TEST_F(InterfacesPageTest, RecordsShowInTheControls)
              put32(r, nic::kSntpInterval, 7200);
              put32(r, nic::kTimeZone, 0);
          },
-         {{"cb_enable_ntp", true}, {"edit_ntp_ip1", "10.0.0.1"}, {"edit_ntp_ip2", "10.0.0.2"}, {"spin_ntp_sync", 2},
-          {"combo_ntp_time_zone", 0}}},
+         {{"cb_enable_ntp", true}, {"edit_ntp_ip1", "10.0.0.1"}, {"edit_ntp_ip2", "10.0.0.2"}, {"spin_ntp_sync", 2}}},
         {"an interval of 1.5 h, time zone 1", Section::NetworkBoardConfig,
          [](Record r) {
              put32(r, nic::kSntpInterval, 5400);
              put32(r, nic::kTimeZone, 1);
          },
-         {{"spin_ntp_sync", 2}, {"combo_ntp_time_zone", 0}}},
+         {{"spin_ntp_sync", 2}}},
         {"a week, time zone 2", Section::NetworkBoardConfig,
          [](Record r) {
              put32(r, nic::kSntpInterval, 604800);
              put32(r, nic::kTimeZone, 2);
          },
-         {{"spin_ntp_sync", 24}, {"combo_ntp_time_zone", 1}}},
+         {{"spin_ntp_sync", 24}}},
         {"an hour, time zone 16", Section::NetworkBoardConfig,
          [](Record r) {
              put32(r, nic::kSntpInterval, 3600);
              put32(r, nic::kTimeZone, 16);
          },
-         {{"spin_ntp_sync", 1}, {"combo_ntp_time_zone", 15}}},
+         {{"spin_ntp_sync", 1}}},
     };
     for (const Case& c : cases) {
         tool.image().setAllDefaults();
@@ -405,12 +404,6 @@ TEST_F(InterfacesPageTest, EditsWriteTheRecord)
          {{nic::kSntpInterval, {0x20, 0x1C, 0, 0}}}},
         {"sync at most 24 h", Section::NetworkBoardConfig, [](Record r) { put32(r, nic::kSntpInterval, 3600); },
          [&] { spin("spin_ntp_sync", 30); }, {{nic::kSntpInterval, {0x80, 0x51, 0x01, 0}}}},
-        {"time zone item 0 is zone 0", Section::NetworkBoardConfig, [](Record r) { put32(r, nic::kTimeZone, 5); },
-         [&] { item("combo_ntp_time_zone", 0); }, {{nic::kTimeZone, zeros4}}},
-        {"time zone item 4 is zone 5", Section::NetworkBoardConfig, {}, [&] { item("combo_ntp_time_zone", 4); },
-         {{nic::kTimeZone, {5, 0, 0, 0}}}},
-        {"time zone item 15 is zone 16", Section::NetworkBoardConfig, {}, [&] { item("combo_ntp_time_zone", 15); },
-         {{nic::kTimeZone, {16, 0, 0, 0}}}},
     };
     for (const Case& c : cases) {
         tool.image().setAllDefaults();

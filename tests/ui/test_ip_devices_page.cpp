@@ -381,10 +381,9 @@ TEST_F(IpDevicesPageTest, TheListShowsTheDevicesInUse)
     EXPECT_EQ(cells(), expected);
     EXPECT_EQ(page->model()->keyOfRow(2), 2);
 
-    EXPECT_FALSE(page->addButton()->isEnabled());
-    EXPECT_FALSE(page->editButton()->isEnabled());
+    EXPECT_TRUE(page->addButton()->isEnabled());
+    EXPECT_TRUE(page->editButton()->isEnabled());
     EXPECT_FALSE(page->testButton()->isEnabled());
-    EXPECT_EQ(page->addButton()->toolTip(), "The editor is not available in this version");
     EXPECT_EQ(page->testButton()->toolTip(), "The recipient test is not available in this version");
     EXPECT_TRUE(page->deleteButton()->isEnabled());
 }

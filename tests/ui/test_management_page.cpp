@@ -224,10 +224,8 @@ TEST_F(ManagementPageTest, TheGridShowsTheServersInUse)
     EXPECT_EQ(page->model()->rowCount(), 3);
     EXPECT_EQ(page->model()->text(1, 1), "172.16.3.4");
 
-    EXPECT_FALSE(page->addButton()->isEnabled());
-    EXPECT_FALSE(page->editButton()->isEnabled());
-    EXPECT_EQ(page->addButton()->toolTip(), "The editor is not available in this version");
-    EXPECT_EQ(page->editButton()->toolTip(), "The editor is not available in this version");
+    EXPECT_TRUE(page->addButton()->isEnabled());
+    EXPECT_TRUE(page->editButton()->isEnabled());
     EXPECT_TRUE(page->deleteButton()->isEnabled());
 }
 

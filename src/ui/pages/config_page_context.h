@@ -19,6 +19,7 @@ class OperatorHost;
 namespace tempesta::ui {
 
 class Twnd_endec_cfg_gui;
+class Twnd_ipdev_cfg_gui;
 
 struct ConfigPageContext {
     ConfigPageContext(app::Tool& t, ViewBinder& b, link::OperatorHost& h) : tool(t), binder(b), host(h) {}
@@ -29,6 +30,8 @@ struct ConfigPageContext {
     // The window's one Encoder/Decoder Configuration window; pages without
     // one (tests of a single page) make their own.
     Twnd_endec_cfg_gui* endecDialog = nullptr;
+    // The window's one alert recipient editor, the same way.
+    Twnd_ipdev_cfg_gui* ipdevDialog = nullptr;
     // The Main page's communications password: editing the administrator
     // account, and seeing PINs and passwords, need the administrator's.
     std::function<QString()> mainPassword;

@@ -9,6 +9,7 @@
 #include "common/bytes.h"
 #include "common/time_zones.h"
 #include "config/device_config.h"
+#include "config/nic_config.h"
 #include "config/record_fields.h"
 #include "config/system_config.h"
 
@@ -394,6 +395,21 @@ void GeneralPage::bindSystem()
     };
 
     manyToOne(timeZone_, si::kTimeZone, true, general_view::timeZoneItem, general_view::timeZoneOfItem);
+    // The board's SNTP time zone follows the unit's: programming sends the
+    // unit's to both, so the record says what will be sent. Connected after
+    // the binder, so the system record has taken the new zone already.
+    connect(timeZone_, &QComboBox::currentIndexChanged, this, [this] {
+        if (c_.binder.filling() || (c_.binder.startingUp && c_.binder.startingUp()))
+            return;
+        config::ConfigImage& image = c_.tool.image();
+        const auto board = image.record(Section::NetworkBoardConfig);
+        const std::vector<uint8_t> before(board.begin(), board.end());
+        config::network_board::syncTimeZone(image);
+        if (!std::equal(before.begin(), before.end(), board.begin())) {
+            image.markChanged(Section::NetworkBoardConfig);
+            c_.tool.setReminderVisible(true);
+        }
+    });
     b.spin(clockCorrection_, s, si::kClockCorrection, 2, 0, true);
     b.spin(dvsDelay_, s, si::kAnalogDelay, 1);
     b.check(customMessages_, s, si::kCustomMessages, 1, 1);

@@ -31,14 +31,6 @@ int syncHours(uint32_t seconds)
     return std::clamp(int((uint64_t(seconds) + kHour / 2) / kHour), 1, 24);
 }
 
-int timeZoneItem(uint32_t zone)
-{
-    if (zone >= 2 && zone < uint32_t(unit_time::kTimeZoneCount))
-        return int(zone) - 1;
-    return 0;
-}
-
-uint32_t timeZoneOfItem(int item) { return item <= 0 ? 0 : uint32_t(item) + 1; }
 
 }  // namespace interfaces_view
 
@@ -318,17 +310,16 @@ QWidget* InterfacesPage::buildNtp()
     ntp2_->setMaxLength(15);
     ntpSync_ = makeSpin("spin_ntp_sync", 1, 24, g);
     ntpSync_->setSuffix(QStringLiteral(" h"));
-    QStringList zones;
-    for (int item = 0; item < kTimeZoneItems; ++item)
-        zones << latin1(std::string(unit_time::timeZone(int(timeZoneOfItem(item)))->displayName));
-    ntpTimeZone_ = makeCombo("combo_ntp_time_zone", zones, g);
     f->addRow(ntp_);
     f->addRow(QStringLiteral("NTP Server 1"), ntp1_);
     f->addRow(QStringLiteral("NTP Server 2"), ntp2_);
     f->addRow(QStringLiteral("Sync Every"), ntpSync_);
-    // On a row of its own: the longest zone names need the group's width.
-    f->addRow(new QLabel(QStringLiteral("Time Zone"), g));
-    f->addRow(ntpTimeZone_);
+    // The board takes the unit's own time zone; one combo, on the General
+    // page, sets both.
+    auto* zoneNote = new QLabel(QStringLiteral("Time Zone: as set on the General page"), g);
+    zoneNote->setObjectName("label_ntp_time_zone");
+    zoneNote->setWordWrap(true);
+    f->addRow(zoneNote);
     return g;
 }
 
@@ -412,9 +403,6 @@ void InterfacesPage::bindNetworkBoard()
     keptSpin(
         b, ntpSync_, s, [](auto r) { return syncHours(bytes::le32(r, nic::kSntpInterval)); },
         [](auto r, int hours) { bytes::setLe32(r, nic::kSntpInterval, uint32_t(hours) * kSecondsPerHour); });
-    keptCombo(
-        b, ntpTimeZone_, s, [](auto r) { return timeZoneItem(bytes::le32(r, nic::kTimeZone)); },
-        [](auto r, int item) { bytes::setLe32(r, nic::kTimeZone, timeZoneOfItem(item)); });
 }
 
 int InterfacesPage::consoleModeShown(std::span<const uint8_t> r) const

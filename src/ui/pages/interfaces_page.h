@@ -47,12 +47,6 @@ inline constexpr const char* kMachineNameLabel = "Operator Machine Name";
 // whole hour, within the box's range.
 int syncHours(uint32_t seconds);
 
-// combo_ntp_time_zone: item 0 is time zone 0, item i (1-15) time zone i + 1;
-// time zone 1 (and anything out of range) shows as item 0.
-constexpr int kTimeZoneItems = 16;
-int timeZoneItem(uint32_t zone);
-uint32_t timeZoneOfItem(int item);
-
 }  // namespace interfaces_view
 
 class InterfacesPage : public QWidget {
@@ -119,7 +113,6 @@ private:
     QLineEdit* ntp1_ = nullptr;
     QLineEdit* ntp2_ = nullptr;
     QSpinBox* ntpSync_ = nullptr;
-    QComboBox* ntpTimeZone_ = nullptr;
 };
 
 }  // namespace tempesta::ui

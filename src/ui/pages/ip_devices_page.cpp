@@ -1,5 +1,7 @@
 #include "ui/pages/ip_devices_page.h"
 
+#include "ui/pages/recipient_editor.h"
+
 #include "app/core/tool.h"
 #include "common/bytes.h"
 #include "common/text.h"
@@ -332,8 +334,8 @@ QWidget* IpDevicesPage::buildDevices()
     layout->addWidget(grid_, 1);
 
     auto* buttons = new QHBoxLayout;
-    btnAdd_ = makeUnavailableEditorButton("click_add_panorific", "Add", g);
-    btnEdit_ = makeUnavailableEditorButton("click_edit_panorific", "Edit", g);
+    btnAdd_ = makeGridButton("click_add_panorific", "Add", g);
+    btnEdit_ = makeGridButton("click_edit_panorific", "Edit", g);
     btnDelete_ = makeGridButton("click_delete_panorific", "Delete", g);
     btnTest_ = makeGridButton("click_test_panorific", "Test", g);
     btnTest_->setEnabled(false);
@@ -343,6 +345,12 @@ QWidget* IpDevicesPage::buildDevices()
     buttons->addStretch(1);
     layout->addLayout(buttons);
     connect(btnDelete_, &QPushButton::clicked, this, &IpDevicesPage::deleteSelected);
+    ConnectRecipientEditor(c_, this, grid_, btnAdd_, btnEdit_, OverlayDeviceList(), [this](int place) {
+        refresh();
+        selectKey(grid_, place);
+        if (changed)
+            changed();
+    });
     return g;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/pages/management_page.h"
 
+#include "ui/pages/recipient_editor.h"
+
 #include "app/core/tool.h"
 #include "common/bytes.h"
 #include "common/text.h"
@@ -118,8 +120,8 @@ ManagementPage::ManagementPage(ConfigPageContext context, QWidget* parent) : QWi
     serverLayout->addWidget(grid_, 1);
 
     auto* buttons = new QHBoxLayout;
-    btnAdd_ = makeUnavailableEditorButton("click_add_snmp", "Add", servers);
-    btnEdit_ = makeUnavailableEditorButton("click_edit_snmp", "Edit", servers);
+    btnAdd_ = makeGridButton("click_add_snmp", "Add", servers);
+    btnEdit_ = makeGridButton("click_edit_snmp", "Edit", servers);
     btnDelete_ = makeGridButton("click_delete_snmp", "Delete", servers);
     for (QPushButton* b : {btnAdd_, btnEdit_, btnDelete_})
         buttons->addWidget(b);
@@ -128,6 +130,12 @@ ManagementPage::ManagementPage(ConfigPageContext context, QWidget* parent) : QWi
     layout->addWidget(servers, 1);
 
     connect(btnDelete_, &QPushButton::clicked, this, &ManagementPage::deleteSelected);
+    ConnectRecipientEditor(c_, this, grid_, btnAdd_, btnEdit_, SnmpServerList(), [this](int place) {
+        refresh();
+        selectKey(grid_, place);
+        if (changed)
+            changed();
+    });
 
     bind();
     // The binder's hook is shared by every page: keep what was there. A
