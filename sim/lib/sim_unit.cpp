@@ -8,6 +8,7 @@
 #include "sim_board_ftp.h"
 #include "sim_boot_loader.h"
 #include "sim_channel.h"
+#include "sim_recipient_test.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -529,6 +530,8 @@ struct SimUnit::Impl final : detail::UnitCore, detail::BootLineSink {
             }
         } else if (c == cmd::kAudioSwitch.value) {
             alerts.audioSwitch = p.empty() ? -1 : int(p[0]);
+        } else if (const auto tested = HandleRecipientTest(c, p, recipientTests)) {
+            o.status = *tested;
         } else if (auto it = sectionBytes.find(c); it != sectionBytes.end()) {
             o.payload = it->second;
         // --- configuration store ---
@@ -691,6 +694,7 @@ struct SimUnit::Impl final : detail::UnitCore, detail::BootLineSink {
     std::map<uint32_t, std::vector<uint8_t>> sectionBytes;
     EventLogModel eventLog;
     AlertState alerts;
+    RecipientTestState recipientTests;
     AlertControls controls;
     ConfigStore configStore;
     QString autoSavePath;
@@ -943,6 +947,7 @@ void SimUnit::clearRequestLog() { d->log.clear(); }
 std::map<uint32_t, std::vector<uint8_t>>& SimUnit::sections() { return d->sectionBytes; }
 EventLogModel& SimUnit::eventLog() { return d->eventLog; }
 AlertState& SimUnit::alertState() { return d->alerts; }
+RecipientTestState& SimUnit::recipientTests() { return d->recipientTests; }
 AlertControlState& SimUnit::alertControls() { return d->controls.state(); }
 BootLoader& SimUnit::bootLoader() { return d->boot; }
 void SimUnit::restart() { d->restart(); }

@@ -11,6 +11,7 @@
 #include "sim_alert_controls.h"
 #include "sim_config_store.h"
 #include "sim_event_log.h"
+#include "sim_recipient_test.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -223,6 +224,8 @@ public:
     // the erase command.
     EventLogModel& eventLog();
     AlertState& alertState();
+    // The recipient tests the unit carried out (IP switch and recipient tests).
+    RecipientTestState& recipientTests();
     // What the audio, test, GPI, debug, CAP and network-board audio commands did.
     AlertControlState& alertControls();
     // The flash, what the boot loader did to it and whether it runs now.

@@ -7,6 +7,7 @@
 #include "link/identity.h"
 #include "transfer/compare.h"
 #include "transfer/program.h"
+#include "alerts/ops/recipient_test.h"
 #include "transfer/retrieve.h"
 #include "ui/pages/audio_page.h"
 #include "ui/pages/burn_firmware_panel.h"
@@ -20,7 +21,10 @@
 #include "ui/pages/events_page.h"
 #include "ui/pages/general_page.h"
 #include "ui/pages/interfaces_page.h"
+#include "ui/pages/eac_devices_page.h"
 #include "ui/pages/ip_devices_page.h"
+#include "ui/pages/ip_switches_page.h"
+#include "ui/pages/scte18_page.h"
 #include "ui/pages/management_page.h"
 #include "ui/pages/radios_page.h"
 #include "ui/pages/audio_levels_group.h"
@@ -246,10 +250,37 @@ QWidget* TTempestaWnd::buildConfigPage(const QString& id)
         radios->programRadios = [this] { click_program_audio_config(true); };
         return radios;
     }
+    // A recipient test goes through the window's link with the Main page's password.
+    auto tester = [this](alerts::RecipientList list) {
+        return [this, list](std::optional<alerts::RecipientTarget> target) {
+            connectionFieldChanged();
+            alerts::TestRecipient(*link_, editPassword_->text(), list, target);
+        };
+    };
     if (id == QLatin1String("tab_snmp_cfg"))
         return grid(new ManagementPage(c, pgcMain_));
-    if (id == QLatin1String("tab_ip_devices"))
-        return grid(new IpDevicesPage(c, pgcMain_));
+    if (id == QLatin1String("tab_ip_devices")) {
+        auto* tab = new QWidget(pgcMain_);
+        tab->setObjectName(id);
+        auto* layout = new QVBoxLayout(tab);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* inner = new QTabWidget(tab);
+        inner->setObjectName("pages_ip_devices");
+        layout->addWidget(inner);
+        auto* overlay = grid(new IpDevicesPage(c, inner));
+        overlay->setRunTest(tester(alerts::RecipientList::Overlay));
+        auto* eac = grid(new EacDevicesPage(c, inner));
+        eac->setRunTest(tester(alerts::RecipientList::EacDcm));
+        auto* scte18 = grid(new Scte18Page(c, inner));
+        scte18->setRunTest(tester(alerts::RecipientList::Scte18));
+        auto* switches = grid(new IpSwitchesPage(c, inner));
+        switches->setRunTest(tester(alerts::RecipientList::IpSwitch));
+        inner->addTab(overlay, QStringLiteral(" Panorific   "));
+        inner->addTab(eac, QString::fromLatin1(EacDevicesPage::kTabCaption));
+        inner->addTab(scte18, QString::fromLatin1(Scte18Page::kTabCaption));
+        inner->addTab(switches, QString::fromLatin1(IpSwitchesPage::kTabCaption));
+        return tab;
+    }
     if (id == QLatin1String("tab_eas_cfg")) {
         auto* events = grid(new EventsPage(c, pgcMain_));
         events->setEventDialog(endecDialog_);

@@ -9,6 +9,7 @@
 #include "config/ipdev_config.h"
 #include "config/panorific_config.h"
 #include "config/sections.h"
+#include "config/scte18_config.h"
 #include "config/snmp_config.h"
 #include "link/operator_host.h"
 #include "ui/ipdev_cfg_dialog.h"
@@ -18,6 +19,7 @@
 #include "ui/pages/recipient_editor.h"
 #include "ui/pages/view_binding.h"
 #include "ui/recipient_selection_panel.h"
+#include "ui/scte18_recipient_panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -247,6 +249,73 @@ TEST_F(RecipientEditingTest, AnIpSwitchNeedsALocation)
     EXPECT_EQ(d.address, text::ipv4FromText("10.1.1.1"));
     EXPECT_EQ(d.port, 9100u);
     EXPECT_EQ(d.list, std::vector<uint32_t>{0}) << "all locations";
+}
+
+TEST_F(RecipientEditingTest, Scte18GroupsShareTheirSettingsAndNothingElse)
+{
+    namespace sc = config::scte18;
+    auto r = record(Section::Scte18Config);
+    sc::defaults(r);
+    auto add = [&](uint32_t address, uint8_t group, uint8_t rate, const char* name) {
+        std::vector<uint8_t> e(sc::kEntryBytes, 0);
+        sc::defaultEntry(e);
+        bytes::setLe32(e, sc::kAddress, address);
+        bytes::setLe16(e, sc::kPort, uint16_t(5000 + (address & 0xFF)));
+        e[sc::kGroup] = group;
+        e[sc::kRepeatRate] = rate;
+        e[sc::kName] = uint8_t(strlen(name));
+        memcpy(&e[sc::kName + 1], name, strlen(name));
+        return sc::put(r, e, -1);
+    };
+    const int a = add(0x0A000001, 3, 10, "Head A");
+    const int b = add(0x0A000002, 3, 10, "Head B");
+    const int c = add(0x0A000003, 0, 10, "Lone C");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    ASSERT_GE(c, 0);
+
+    // Edit Group on A: the repeat rate goes to every member of group 3.
+    {
+        Operator op(dialog, {[](auto& d) {
+            ui::Scte18RecipientPanel& p = *d.scte18Panel();
+            EXPECT_FALSE(p.name()->isEnabled());
+            EXPECT_FALSE(p.address()->isEnabled());
+            p.repeatRate()->setValue(30);
+            p.acceptButton()->click();
+        }});
+        EXPECT_TRUE(ui::EditScte18Group(context, dialog, a));
+        EXPECT_EQ(op.done(), 1u);
+    }
+    EXPECT_EQ(sc::entry(r, size_t(a))[sc::kRepeatRate], 30);
+    EXPECT_EQ(sc::entry(r, size_t(b))[sc::kRepeatRate], 30);
+    EXPECT_EQ(sc::entry(r, size_t(c))[sc::kRepeatRate], 10) << "not a member";
+    EXPECT_EQ(sc::name(sc::entry(r, size_t(b))), "Head B") << "each member keeps its own name";
+    EXPECT_EQ(bytes::le32(sc::entry(r, size_t(b)), sc::kAddress), 0x0A000002u);
+    EXPECT_TRUE(tool.image().changed(Section::Scte18Config));
+
+    // Add to Group from B: a new member with its own fields fresh.
+    {
+        Operator op(dialog, {[](auto& d) {
+            ui::Scte18RecipientPanel& p = *d.scte18Panel();
+            EXPECT_TRUE(p.address()->text().isEmpty());
+            EXPECT_EQ(p.port()->value(), 5050);
+            EXPECT_EQ(p.settingsGroup()->value(), 3);
+            EXPECT_EQ(p.repeatRate()->value(), 30);
+            p.address()->setText("10.0.0.9");
+            p.acceptButton()->click();
+        }});
+        EXPECT_TRUE(ui::AddToScte18Group(context, dialog, b));
+        EXPECT_EQ(op.done(), 1u);
+    }
+    ASSERT_EQ(sc::devicesInUse(r), 4u);
+    const int added = sc::findDuplicate(r, text::ipv4FromText("10.0.0.9"), 5050);
+    ASSERT_GE(added, 0);
+    EXPECT_EQ(sc::entry(r, size_t(added))[sc::kGroup], 3);
+    EXPECT_EQ(sc::entry(r, size_t(added))[sc::kRepeatRate], 30);
+
+    // Edit Group on a recipient without a group does nothing.
+    EXPECT_FALSE(ui::EditScte18Group(context, dialog, c));
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 }  // namespace

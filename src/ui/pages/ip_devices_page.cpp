@@ -222,7 +222,7 @@ QGroupBox* makeGroup(const char* name, const char* title, QWidget* parent)
 
 IpDevicesPage::IpDevicesPage(ConfigPageContext context, QWidget* parent) : QWidget(parent), c_(context)
 {
-    setObjectName("tab_ip_devices");
+    setObjectName("tab_panorific");
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setHorizontalSpacing(4);
@@ -338,13 +338,16 @@ QWidget* IpDevicesPage::buildDevices()
     btnEdit_ = makeGridButton("click_edit_panorific", "Edit", g);
     btnDelete_ = makeGridButton("click_delete_panorific", "Delete", g);
     btnTest_ = makeGridButton("click_test_panorific", "Test", g);
-    btnTest_->setEnabled(false);
-    btnTest_->setToolTip(QString::fromLatin1(kRecipientTestUnavailableTip));
     for (QPushButton* b : {btnAdd_, btnEdit_, btnDelete_, btnTest_})
         buttons->addWidget(b);
     buttons->addStretch(1);
     layout->addLayout(buttons);
     connect(btnDelete_, &QPushButton::clicked, this, &IpDevicesPage::deleteSelected);
+    connect(btnTest_, &QPushButton::clicked, this, [this] {
+        if (runTest_)
+            runTest_(selectedTarget());
+    });
+    setRunTest({});
     ConnectRecipientEditor(c_, this, grid_, btnAdd_, btnEdit_, OverlayDeviceList(), [this](int place) {
         refresh();
         selectKey(grid_, place);
@@ -428,6 +431,23 @@ void IpDevicesPage::refresh()
     model_->reload(image.record(Section::OverlayConfig), image.record(Section::UserAccounts));
     if (selected >= 0)
         selectKey(grid_, selected);
+}
+
+void IpDevicesPage::setRunTest(std::function<void(std::optional<alerts::RecipientTarget>)> hook)
+{
+    runTest_ = std::move(hook);
+    btnTest_->setEnabled(bool(runTest_));
+    btnTest_->setToolTip(runTest_ ? QString() : QString::fromLatin1(kRecipientTestUnavailableTip));
+}
+
+std::optional<alerts::RecipientTarget> IpDevicesPage::selectedTarget() const
+{
+    const long long place = selectedKey(grid_);
+    const config::ConfigImage& image = c_.tool.image();
+    const auto r = image.record(Section::OverlayConfig);
+    if (place < 0 || size_t(place) >= overlay::kDeviceBlocks || !overlay::inUse(overlay::block(r, size_t(place))))
+        return std::nullopt;
+    return alerts::OverlayTarget(overlay::block(r, size_t(place)), image.record(Section::CountyTable));
 }
 
 void IpDevicesPage::deleteSelected()

@@ -6,9 +6,9 @@
 // The display and colour controls are rows of the window's ViewBinder. The
 // colour set selector is not a field: it chooses which set the four colour
 // controls show and edit, so changing it only re-reads those four controls.
-// The device list is read-only except Delete; the device editor dialog and
-// the device test do not exist in this version, so Add, Edit and Test are
-// shown disabled.
+// Add, Edit, a double-click and Enter open the device editor; Test sends a
+// test alert to the selected device through the unit.
+#include "alerts/ops/recipient_test.h"
 #include "ui/pages/config_models.h"
 #include "ui/pages/config_page_context.h"
 
@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -75,6 +76,10 @@ public:
     void refresh();
     // "Delete" and the Delete key: removes the selected row's device.
     void deleteSelected();
+    // "Test": the selected device, or nothing when no row holds one.
+    std::optional<alerts::RecipientTarget> selectedTarget() const;
+    // What "Test" runs; without it the button is disabled.
+    void setRunTest(std::function<void(std::optional<alerts::RecipientTarget>)> hook);
 
     QTableView* grid() const { return grid_; }
     OverlayDeviceModel* model() const { return model_; }
@@ -124,6 +129,7 @@ private:
     QPushButton* btnEdit_ = nullptr;
     QPushButton* btnDelete_ = nullptr;
     QPushButton* btnTest_ = nullptr;
+    std::function<void(std::optional<alerts::RecipientTarget>)> runTest_;
 };
 
 inline constexpr char kRecipientTestUnavailableTip[] = "The recipient test is not available in this version";

@@ -124,7 +124,8 @@ Twnd_ipdev_cfg_gui& IpdevDialogFor(ConfigPageContext& context, QWidget* page)
 }
 
 void ConnectRecipientEditor(ConfigPageContext& context, QWidget* page, QTableView* grid, QPushButton* add,
-                            QPushButton* edit, const RecipientList& list, std::function<void(int place)> after)
+                            QPushButton* edit, const RecipientList& list, std::function<void(int place)> after,
+                            std::function<void(int place)>* gestureHook)
 {
     // The page owns the context copy the editor runs with.
     auto run = [&context, page, &list, after](int place) {
@@ -139,7 +140,10 @@ void ConnectRecipientEditor(ConfigPageContext& context, QWidget* page, QTableVie
         if (key >= 0)
             run(int(key));
     });
-    onGridOpen(grid, [run](long long key) { run(key >= 0 ? int(key) : -1); }, true);
+    if (gestureHook)
+        *gestureHook = run;
+    else
+        onGridOpen(grid, [run](long long key) { run(key >= 0 ? int(key) : -1); }, true);
 }
 
 QStringList RecipientCountyItems(const config::ConfigImage& image)
@@ -409,6 +413,83 @@ RecipientList makeIpSwitchList()
 }
 
 }  // namespace
+
+namespace {
+
+// The fields a recipient has of its own; a settings group shares the rest.
+void copyOwnFields(std::span<const uint8_t> from, std::span<uint8_t> to)
+{
+    for (const auto& [offset, bytes] : std::initializer_list<std::pair<size_t, size_t>>{
+             {sc::kAddress, 4}, {sc::kPort, 2}, {sc::kName, sc::kNameMax + 1}, {sc::kGroup, 1},
+             {sc::kListCount, 1}, {sc::kList, 4 * config::recipients::kListValues}})
+        std::copy_n(from.begin() + std::ptrdiff_t(offset), bytes, to.begin() + std::ptrdiff_t(offset));
+}
+
+}  // namespace
+
+bool AddToScte18Group(ConfigPageContext& context, Twnd_ipdev_cfg_gui& dialog, int place)
+{
+    const config::ConfigImage& image = context.tool.image();
+    const Record r = image.record(Section::Scte18Config);
+    if (place < 0 || size_t(place) >= sc::kEntryCount || !sc::inUse(sc::entry(r, size_t(place))))
+        return false;
+    const auto selected = sc::entry(r, size_t(place));
+    std::vector<uint8_t> start(selected.begin(), selected.end());
+    std::vector<uint8_t> fresh(sc::kEntryBytes, 0);
+    sc::defaultEntry(fresh);
+    copyOwnFields(fresh, start);
+    start[sc::kGroup] = selected[sc::kGroup];
+
+    RecipientList list = Scte18RecipientList();
+    list.calls.show = [start](Twnd_ipdev_cfg_gui& d, const config::ConfigImage& img, int, const QString& title) {
+        d.ShowScte18Recipient(start, RecipientCountyItems(img), title, 0, RecipientUserItems(img));
+    };
+    return EditRecipient(list, context, dialog, -1, {}) >= 0;
+}
+
+bool EditScte18Group(ConfigPageContext& context, Twnd_ipdev_cfg_gui& dialog, int place)
+{
+    config::ConfigImage& image = context.tool.image();
+    {
+        const Record r = std::as_const(image).record(Section::Scte18Config);
+        if (place < 0 || size_t(place) >= sc::kEntryCount || !sc::inUse(sc::entry(r, size_t(place))))
+            return false;
+    }
+    const int group = sc::entry(std::as_const(image).record(Section::Scte18Config), size_t(place))[sc::kGroup];
+    if (group < 1 || group > 31 || dialog.isVisible())
+        return false;
+
+    PagesDisabled pages(context.host);
+    {
+        const Record r = std::as_const(image).record(Section::Scte18Config);
+        dialog.ShowScte18Recipient(sc::entry(r, size_t(place)), RecipientCountyItems(image),
+                                   latin1(Scte18RecipientList().texts.modifyTitle), group,
+                                   RecipientUserItems(image));
+    }
+    const bool accepted = dialog.waitForAccept() == 1;
+    std::vector<uint8_t> settings(sc::kEntryBytes, 0);
+    if (accepted)
+        dialog.ReadScte18Recipient(settings);
+    dialog.hide();
+    if (!accepted)
+        return false;
+
+    auto r = image.record(Section::Scte18Config);
+    const std::vector<uint8_t> before(r.begin(), r.end());
+    for (size_t i = 0; i < sc::kEntryCount; ++i) {
+        auto member = sc::entry(r, i);
+        if (!sc::inUse(member) || member[sc::kGroup] != group)
+            continue;
+        std::vector<uint8_t> merged = settings;
+        copyOwnFields(member, merged);
+        sc::sanitizeEntry(merged);
+        std::copy(merged.begin(), merged.end(), member.begin());
+    }
+    if (std::equal(before.begin(), before.end(), r.begin()))
+        return false;
+    image.markChanged(Section::Scte18Config);
+    return true;
+}
 
 const RecipientList& OverlayDeviceList()
 {

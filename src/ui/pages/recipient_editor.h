@@ -80,15 +80,26 @@ const RecipientList& Scte18RecipientList();
 const RecipientList& SnmpServerList();
 const RecipientList& IpSwitchList();
 
+// SCTE-18 settings groups. "Add to Group": a new recipient that starts from
+// the one at `place` with its own fields (name, address, port 5050, its
+// locations) reset, in the same group. "Edit Group": the group settings of
+// the one at `place` (group 1-31), stored into every member of the group,
+// each keeping its own fields. Both return true when the record changed.
+bool AddToScte18Group(ConfigPageContext& context, Twnd_ipdev_cfg_gui& dialog, int place);
+bool EditScte18Group(ConfigPageContext& context, Twnd_ipdev_cfg_gui& dialog, int place);
+
 // The context's recipient editor, or one of the page's own (made once).
 Twnd_ipdev_cfg_gui& IpdevDialogFor(ConfigPageContext& context, QWidget* page);
 
 // Add, Edit, a double-click (on a row: edit; below the rows: add) and, with
 // `enterEdits`, the Enter key of a list page, all through EditRecipient. The
 // grid's keys are the entries' places. `after` runs after every store that
-// changed the record (the page refreshes and shows the strip).
+// changed the record (the page refreshes and shows the strip). A page that
+// hands its gestures to a hook of its own passes it as `gestureHook`: the
+// hook is set to the editor and no gesture filter of ours is installed.
 void ConnectRecipientEditor(ConfigPageContext& context, QWidget* page, QTableView* grid, QPushButton* add,
-                            QPushButton* edit, const RecipientList& list, std::function<void(int place)> after);
+                            QPushButton* edit, const RecipientList& list, std::function<void(int place)> after,
+                            std::function<void(int place)>* gestureHook = nullptr);
 
 // The location and user choices every recipient editor offers: the encoder's
 // county items, then the users as "Name, (00501)", as the Users page lists them.
