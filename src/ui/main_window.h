@@ -84,6 +84,9 @@ public:
     QLineEdit* editCommIp() const { return editIp_; }
     QSpinBox* spinCommTcpPort() const { return spinTcpPort_; }
     QLineEdit* editCommPassword() const { return editPassword_; }
+    // The two editor windows every configuration page shares.
+    Twnd_endec_cfg_gui* endecDialog() const { return endecDialog_; }
+    Twnd_ipdev_cfg_gui* ipdevDialog() const { return ipdevDialog_; }
     QCheckBox* cbRememberPassword() const { return cbRemember_; }
     QLineEdit* editCommDevice() const { return editCommDevice_; }
     QPushButton* btnConnect() const { return btnConnect_; }
