@@ -142,12 +142,7 @@ AudioLevelsGroup::AudioLevelsGroup(ConfigPageContext context, QWidget* parent)
     bindDigitalAudio();
 
     // The binder's hook is shared by every page: keep what was there.
-    auto previousAfter = c_.binder.afterUpdate;
-    c_.binder.afterUpdate = [this, previousAfter](Section s) {
-        if (previousAfter)
-            previousAfter(s);
-        updateLabels(s);
-    };
+    c_.binder.followUpdates(this, [this](Section s) { updateLabels(s); });
     updateLabels(Section::AudioConfig);
 }
 

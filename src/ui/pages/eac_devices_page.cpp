@@ -140,14 +140,10 @@ EacDevicesPage::EacDevicesPage(ConfigPageContext context, QWidget* parent) : QWi
     // The binder's hook is shared by every page: keep what was there. A
     // refresh of the section (retrieve, site change) also re-reads the list;
     // the account names follow the user accounts.
-    auto previousAfter = c_.binder.afterUpdate;
-    QPointer<QWidget> self(this);
-    c_.binder.afterUpdate = [this, self, previousAfter](Section s) {
-        if (previousAfter)
-            previousAfter(s);
-        if (self && (s == Section::Dvs168Config || s == Section::UserAccounts))
+    c_.binder.followUpdates(this, [this](Section s) {
+        if (s == Section::Dvs168Config || s == Section::UserAccounts)
             refresh();
-    };
+    });
     refresh();
 }
 

@@ -203,13 +203,10 @@ GeneralPage::GeneralPage(ConfigPageContext context, QWidget* parent) : QWidget(p
         if (self)
             self->systemInterlocks(changed);
     };
-    auto after = c_.binder.afterUpdate;
-    c_.binder.afterUpdate = [self, after](Section s) {
-        if (after)
-            after(s);
-        if (self && s == Section::SystemConfig)
-            self->updateSystemStates();
-    };
+    c_.binder.followUpdates(this, [this](Section s) {
+        if (s == Section::SystemConfig)
+            updateSystemStates();
+    });
     updateSystemStates();
 }
 

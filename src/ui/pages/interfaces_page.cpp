@@ -195,12 +195,7 @@ InterfacesPage::InterfacesPage(ConfigPageContext context, QWidget* parent) : QWi
             previousBefore(changed);
         interlocks(changed);
     };
-    auto previousAfter = c_.binder.afterUpdate;
-    c_.binder.afterUpdate = [this, previousAfter](Section s) {
-        if (previousAfter)
-            previousAfter(s);
-        updateStates(s);
-    };
+    c_.binder.followUpdates(this, [this](Section s) { updateStates(s); });
     updateStates(Section::DeviceConfig);
     updateStates(Section::NetworkBoardConfig);
 }

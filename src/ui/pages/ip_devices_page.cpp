@@ -240,13 +240,10 @@ IpDevicesPage::IpDevicesPage(ConfigPageContext context, QWidget* parent) : QWidg
     // The binder's hook is shared by every page: keep what was there. A
     // refresh of the section (retrieve, site change) also re-reads the list;
     // the account names follow the user accounts.
-    auto previousAfter = c_.binder.afterUpdate;
-    c_.binder.afterUpdate = [this, previousAfter](Section s) {
-        if (previousAfter)
-            previousAfter(s);
+    c_.binder.followUpdates(this, [this](Section s) {
         if (s == Section::OverlayConfig || s == Section::UserAccounts)
             refresh();
-    };
+    });
     refresh();
 }
 

@@ -116,14 +116,10 @@ IpSwitchesPage::IpSwitchesPage(ConfigPageContext context, QWidget* parent) : QWi
     setRunTest({});
 
     // The binder's hook is shared by every page: keep what was there.
-    auto previousAfter = c_.binder.afterUpdate;
-    QPointer<QWidget> self(this);
-    c_.binder.afterUpdate = [this, self, previousAfter](Section s) {
-        if (previousAfter)
-            previousAfter(s);
-        if (self && (s == Section::IpSwitchConfig || s == Section::UserAccounts))
+    c_.binder.followUpdates(this, [this](Section s) {
+        if (s == Section::IpSwitchConfig || s == Section::UserAccounts)
             refresh();
-    };
+    });
     refresh();
 }
 

@@ -140,13 +140,10 @@ ManagementPage::ManagementPage(ConfigPageContext context, QWidget* parent) : QWi
     bind();
     // The binder's hook is shared by every page: keep what was there. A
     // refresh of the section (retrieve, site change) also re-reads the grid.
-    auto previousAfter = c_.binder.afterUpdate;
-    c_.binder.afterUpdate = [this, previousAfter](Section s) {
-        if (previousAfter)
-            previousAfter(s);
+    c_.binder.followUpdates(this, [this](Section s) {
         if (s == Section::SnmpConfig)
             refresh();
-    };
+    });
     refresh();
 }
 

@@ -107,12 +107,7 @@ RadiosPage::RadiosPage(ConfigPageContext context, QWidget* parent) : QWidget(par
         bindReceiver(i);
 
     // The binder's hook is shared by every page: keep what was there.
-    auto previousAfter = c_.binder.afterUpdate;
-    c_.binder.afterUpdate = [this, previousAfter](Section s) {
-        if (previousAfter)
-            previousAfter(s);
-        updateStates(s);
-    };
+    c_.binder.followUpdates(this, [this](Section s) { updateStates(s); });
     updateStates(Section::AudioConfig);
 }
 

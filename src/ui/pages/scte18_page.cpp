@@ -164,14 +164,10 @@ Scte18Page::Scte18Page(ConfigPageContext context, QWidget* parent) : QWidget(par
     setRunTest({});
 
     // The binder's hook is shared by every page: keep what was there.
-    auto previousAfter = c_.binder.afterUpdate;
-    QPointer<QWidget> self(this);
-    c_.binder.afterUpdate = [this, self, previousAfter](Section s) {
-        if (previousAfter)
-            previousAfter(s);
-        if (self && (s == Section::Scte18Config || s == Section::UserAccounts))
+    c_.binder.followUpdates(this, [this](Section s) {
+        if (s == Section::Scte18Config || s == Section::UserAccounts)
             refresh();
-    };
+    });
     refresh();
 }
 

@@ -1,5 +1,7 @@
 #include "ui/pages/view_binding.h"
 
+#include <QPointer>
+
 #include "common/text.h"
 
 #include <QCheckBox>
@@ -157,6 +159,17 @@ void ViewBinder::ipv4(QLineEdit* edit, config::Section s, size_t offset)
          [=](QWidget*, std::span<uint8_t> r) {
              WriteLe(r, offset, 4, text::ipv4FromText(edit->text().trimmed().toStdString()));
          }});
+}
+
+void ViewBinder::followUpdates(QObject* owner, std::function<void(config::Section)> hook)
+{
+    QPointer<QObject> alive(owner);
+    afterUpdate = [alive, hook = std::move(hook), previous = afterUpdate](config::Section s) {
+        if (previous)
+            previous(s);
+        if (alive)
+            hook(s);
+    };
 }
 
 void ViewBinder::refresh(config::Section s)

@@ -72,6 +72,9 @@ public:
     // Enabled states and labels that follow the values; run after every
     // refresh and apply of the section.
     std::function<void(config::Section)> afterUpdate;
+    // Adds `hook` to afterUpdate for as long as `owner` lives: every page
+    // shares the one binder, so each keeps what was there before it.
+    void followUpdates(QObject* owner, std::function<void(config::Section)> hook);
     // Before apply reads the controls: interlocks on the control that changed.
     std::function<void(QWidget* changed)> beforeApply;
 
