@@ -1,5 +1,7 @@
 #include "sim_boot_loader.h"
 
+#include "sim_memory.h"
+
 #include "common/bytes.h"
 #include "common/logging.h"
 #include "firmware/boot_protocol.h"
@@ -363,7 +365,7 @@ uint32_t BootLoader::commandOf(const std::string& text, bool framed) const
     const detail::LegacyRequest named = detail::parseLegacyText(text);
     if (named.known)
         return named.command;
-    if (text == "VERSION")
+    if (text == "VERSION" || StartsWith(text, memory_dump::kSerialName))
         return cmd::kBootRead.value;
     if (text == "ERASE" || StartsWith(text, kEraseSectorName))
         return cmd::kBootErase.value;
@@ -400,6 +402,14 @@ Answer BootLoader::text(const std::string& t, bool framed, const Options& option
     // Already there.
     if (t == "AUR+|BTLDR|")
         return Ack();
+    if (StartsWith(t, memory_dump::kSerialName)) {
+        DumpAnswer read = SerialDump(flash_, t);
+        if (read.status < 0)
+            return Refused();
+        ++counts_.memoryReads;
+        // Answered as data: SOH, the bytes as upper-case hex pairs, ACK.
+        return Answer{kDone, std::move(read.bytes), false, After::Nothing};
+    }
 
     const int generation = std::clamp(options.bootLoaderGeneration, 0, 2);
     if (generation == 2) {

@@ -169,7 +169,7 @@ public:
     // a record line or ESC that came outside any frame.
     Answer text(const std::string& text, bool framed, const Options& options, Link link);
     // The command a text stands for in the request log and the fault rules:
-    // a legacy name's own command, VERSION as 0x000C0002, the erase texts
+    // a legacy name's own command, VERSION and the memory dump text as 0x000C0002, the erase texts
     // (and sector records of an erase list) as 0x000C0003, the programming
     // texts and records as 0x000C0004, ESC as 0x000C0001; 0xFFFFFFFF when
     // the text means nothing.

@@ -8,6 +8,7 @@
 #include "sim_board_ftp.h"
 #include "sim_boot_loader.h"
 #include "sim_channel.h"
+#include "sim_memory.h"
 #include "sim_recipient_test.h"
 
 #include <QDateTime>
@@ -98,7 +99,8 @@ bool NeedsSession(uint32_t command)
     for (const CommandId exempt : {cmd::kEnterBootLoader, cmd::kPreviewAlertAudio, cmd::kInitAudioFlash,
                                  cmd::kInitAudioFlashRaw, cmd::kNetworkBoardAudioPlay, cmd::kGpiQuery,
                                  cmd::kBadBlockList, cmd::kReadFlashMap, cmd::kAudioFileInfo,
-                                 cmd::kForceClockCorrection, cmd::kForceWeeklyTest, cmd::kNetworkBoardAudioBlock})
+                                 cmd::kForceClockCorrection, cmd::kForceWeeklyTest, cmd::kNetworkBoardAudioBlock,
+                                 cmd::kMemoryDump})
         if (command == exempt.value)
             return false;
     // Recording the port stream starts the unit's recorder, unlike the rest
@@ -530,6 +532,14 @@ struct SimUnit::Impl final : detail::UnitCore, detail::BootLineSink {
             }
         } else if (c == cmd::kAudioSwitch.value) {
             alerts.audioSwitch = p.empty() ? -1 : int(p[0]);
+        } else if (c == cmd::kMemoryDump.value) {
+            DumpAnswer read = ApplicationDump(boot.flash(), p);
+            o.status = read.status;
+            o.payload = std::move(read.bytes);
+        } else if (c == cmd::kNetworkBoardMemoryDump.value) {
+            DumpAnswer read = hasNetworkBoard() ? BoardDump(boardMemory, p) : DumpAnswer{kProcessingError, {}};
+            o.status = read.status;
+            o.payload = std::move(read.bytes);
         } else if (const auto tested = HandleRecipientTest(c, p, recipientTests)) {
             o.status = *tested;
         } else if (auto it = sectionBytes.find(c); it != sectionBytes.end()) {
@@ -695,6 +705,7 @@ struct SimUnit::Impl final : detail::UnitCore, detail::BootLineSink {
     EventLogModel eventLog;
     AlertState alerts;
     RecipientTestState recipientTests;
+    BoardMemory boardMemory;
     AlertControls controls;
     ConfigStore configStore;
     QString autoSavePath;
@@ -950,6 +961,7 @@ AlertState& SimUnit::alertState() { return d->alerts; }
 RecipientTestState& SimUnit::recipientTests() { return d->recipientTests; }
 AlertControlState& SimUnit::alertControls() { return d->controls.state(); }
 BootLoader& SimUnit::bootLoader() { return d->boot; }
+BoardMemory& SimUnit::boardMemory() { return d->boardMemory; }
 void SimUnit::restart() { d->restart(); }
 
 // --- network board FTP -------------------------------------------------------

@@ -134,6 +134,7 @@ struct Options {
 
 // One request the unit took in (a frame it could read), in arrival order.
 class BootLoader;
+class BoardMemory;
 
 struct ReceivedRequest {
     int exchange = 0;
@@ -230,6 +231,9 @@ public:
     AlertControlState& alertControls();
     // The flash, what the boot loader did to it and whether it runs now.
     BootLoader& bootLoader();
+    // What the network board's memory dump (0x000C0005) reads; the main
+    // board's dump (0x00030010) reads the boot loader's flash.
+    BoardMemory& boardMemory();
     // A restart as the boot loader's reset makes it: TCP connections closed,
     // sessions ended, versions read from the image heads, the application
     // started when its image has a valid head (else the boot loader again).

@@ -480,7 +480,12 @@ QWidget* TTempestaWnd::buildDebugPage()
     inner->setObjectName("pages_debug");
     // The terminal's box is made below; the tab reads it when a button runs.
     flashTab_ = new FlashTab({alertContext(), [this] { return edTerm_ ? edTerm_->text() : QString(); },
-                              [this](bool on) { centralWidget()->setEnabled(on); }, &ftp_},
+                              [this](bool on) { centralWidget()->setEnabled(on); }, &ftp_,
+                              [this] {
+                                  return std::pair<QString, uint16_t>(editIp_->text().trimmed(),
+                                                                      uint16_t(spinTcpPort_->value()));
+                              },
+                              wait_},
                              inner);
     inner->addTab(flashTab_, QStringLiteral("   Flash   "));
 

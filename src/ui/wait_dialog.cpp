@@ -1,5 +1,7 @@
 #include "ui/wait_dialog.h"
 
+#include "tools/rom_builder.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -14,6 +16,7 @@
 
 namespace tempesta::ui {
 
+const QString TwndTempestamsg::kRomPromptRest = QString::fromLatin1(tools::kRomPanelRestPrompt);
 const QString TwndTempestamsg::kRestMessage = QStringLiteral("... Wait a Moment ...\nUploading Data to the Encoder/Decoder");
 
 TwndTempestamsg::TwndTempestamsg(QWidget* parent)
@@ -106,6 +109,51 @@ TwndTempestamsg::TwndTempestamsg(QWidget* parent)
     ul->addWidget(enableTerminal_);
     panels_->addWidget(upload);
 
+    // ROM builder panel.
+    auto* rom = new QWidget(panels_);
+    rom->setObjectName("pnlSCompile");
+    auto* rl = new QVBoxLayout(rom);
+    romTitle_ = new QLabel(QString::fromLatin1(tools::kRomPanelTitle), rom);
+    romTitle_->setObjectName("lblSRecTitle");
+    romTitle_->setAlignment(Qt::AlignCenter);
+    romPrompt_ = new QLabel(kRomPromptRest, rom);
+    romPrompt_->setObjectName("lblSRecDlg");
+    romPrompt_->setAlignment(Qt::AlignCenter);
+    romPrompt_->setWordWrap(true);
+    romParts_ = new QListWidget(rom);
+    romParts_->setObjectName("cblSCompile");
+    for (const char* item : tools::kRomPartItems) {
+        auto* it = new QListWidgetItem(QString::fromLatin1(item), romParts_);
+        it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        it->setCheckState(Qt::Unchecked);
+    }
+    // At most one of the two constant data parts: they cover the same data.
+    connect(romParts_, &QListWidget::itemChanged, this, [this](QListWidgetItem* changed) {
+        if (changed->checkState() != Qt::Checked)
+            return;
+        std::array<bool, tools::kRomParts> checked{};
+        for (int i = 0; i < tools::kRomParts; ++i)
+            checked[size_t(i)] = romParts_->item(i)->checkState() == Qt::Checked;
+        const auto kept = tools::ApplyRomCheckRule(checked);
+        for (int i = 0; i < tools::kRomParts; ++i)
+            if (!kept[size_t(i)] && checked[size_t(i)])
+                romParts_->item(i)->setCheckState(Qt::Unchecked);
+    });
+    romOk_ = new QPushButton(QStringLiteral("OK"), rom);
+    romOk_->setObjectName("btnSCompile");
+    romCancel_ = new QPushButton(QStringLiteral("CANCEL"), rom);
+    romCancel_->setObjectName("btnSRECcancel");
+    connect(romOk_, &QPushButton::clicked, this, [this] { romAcceptState = 0; });
+    connect(romCancel_, &QPushButton::clicked, this, [this] { romAcceptState = -1; });
+    auto* romButtons = new QHBoxLayout;
+    romButtons->addWidget(romOk_);
+    romButtons->addWidget(romCancel_);
+    rl->addWidget(romTitle_);
+    rl->addWidget(romPrompt_, 1);
+    rl->addWidget(romParts_, 1);
+    rl->addLayout(romButtons);
+    panels_->addWidget(rom);
+
     setFixedSize(360, 300);
 }
 
@@ -116,6 +164,14 @@ void TwndTempestamsg::showPanel(Panel p)
 {
     panels_->setCurrentIndex(int(p));
     message_->setVisible(p == Panel::None || p == Panel::Upload);
+}
+
+std::vector<bool> TwndTempestamsg::romPartsChecked() const
+{
+    std::vector<bool> checked;
+    for (int i = 0; i < romParts_->count(); ++i)
+        checked.push_back(romParts_->item(i)->checkState() == Qt::Checked);
+    return checked;
 }
 
 bool TwndTempestamsg::ethernetChosen() const { return ethernet_->isChecked(); }

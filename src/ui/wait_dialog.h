@@ -4,6 +4,8 @@
 // only record their outcome; the waiting operation polls it.
 #include <QDialog>
 
+#include <vector>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -35,7 +37,7 @@ public:
     void showCancel(bool visible);
     QPushButton* cancelButton() const { return cancel_; }
 
-    enum class Panel { None, Sites, LinkType, Upload };
+    enum class Panel { None, Sites, LinkType, Upload, RomBuilder };
     void showPanel(Panel p);
 
     // Site panel.
@@ -53,6 +55,18 @@ public:
     QProgressBar* uploadBar() const { return uploadBar_; }
     QPushButton* abortButton() const { return abort_; }
     QCheckBox* enableTerminal() const { return enableTerminal_; }
+
+    // ROM builder panel. The waiting operation sets the accept state to 1
+    // and polls it: "OK" answers 0, "CANCEL" -1.
+    int romAcceptState = 0;
+    static const QString kRomPromptRest;
+    QLabel* romTitle() const { return romTitle_; }
+    QLabel* romPrompt() const { return romPrompt_; }
+    QListWidget* romParts() const { return romParts_; }
+    QPushButton* romOk() const { return romOk_; }
+    QPushButton* romCancel() const { return romCancel_; }
+    // The parts checked, in list order.
+    std::vector<bool> romPartsChecked() const;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -76,6 +90,11 @@ private:
     QProgressBar* uploadBar_;
     QPushButton* abort_;
     QCheckBox* enableTerminal_;
+    QLabel* romTitle_;
+    QLabel* romPrompt_;
+    QListWidget* romParts_;
+    QPushButton* romOk_;
+    QPushButton* romCancel_;
 };
 
 }  // namespace tempesta::ui

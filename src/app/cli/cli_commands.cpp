@@ -5,6 +5,7 @@
 #include "app/cli/cli_eas.h"
 #include "app/cli/cli_firmware.h"
 #include "app/cli/cli_srec.h"
+#include "app/cli/cli_tools.h"
 #include "app/cli/cli_alert.h"
 #include "app/cli/cli_log.h"
 #include "app/cli/cli_transfer.h"
@@ -45,6 +46,7 @@ const char kTopHelp[] =
     "  cap      send a CAP-derived alert with its texts and audio\n"
     "  firmware inspect and extract firmware packages; program one firmware file\n"
     "  srec     check S-record files as the boot loader tools do\n"
+    "  tools    memory dumps, the ROM image builder, the location table sources\n"
     "\n"
     "Options:\n"
     "  --workspace DIR   use DIR as the workspace (default: $TEMPESTA_WORKSPACE,\n"
@@ -423,6 +425,8 @@ int run(const QStringList& argsIn)
         return firmwareCommand(root, args.mid(1));
     if (cmd == "srec")
         return srecCommand(root, args.mid(1));
+    if (cmd == "tools")
+        return toolsCommand(root, args.mid(1));
     if (cmd == "ports")
         return ports(root, args.mid(1));
     return usage(QStringLiteral("unknown command \"%1\"").arg(cmd), kTopHelp);

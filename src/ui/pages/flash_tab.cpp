@@ -1,5 +1,8 @@
 #include "ui/pages/flash_tab.h"
 
+#include "ui/pages/memory_dump_group.h"
+#include "ui/pages/rom_tools_group.h"
+
 #include "app/core/workspace.h"
 
 #include "common/text.h"
@@ -64,26 +67,11 @@ FlashTab::FlashTab(Context context, QWidget* parent) : QWidget(parent), c_(std::
     auto* bl = new QGridLayout(boot);
     bl->setContentsMargins(6, 4, 6, 6);
     bl->setVerticalSpacing(4);
-    // Hexadecimal digits only: the core refuses what the command cannot
-    // carry, the box keeps out what is no number at all.
-    const auto* hex = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,8}")), this);
-    editMemDumpAddress_ = new QLineEdit(Latin1(firmware::boot_buttons::kDefaultAddress), boot);
-    editMemDumpAddress_->setObjectName("editMemDumpAddress");
-    editMemDumpAddress_->setValidator(hex);
-    editMemDumpAddress_->setToolTip(QStringLiteral("Flash address, hexadecimal"));
-    editMemDumpSize_ = new QLineEdit(Latin1(firmware::boot_buttons::kDefaultSize), boot);
-    editMemDumpSize_->setObjectName("editMemDumpSize");
-    editMemDumpSize_->setValidator(hex);
-    editMemDumpSize_->setToolTip(QStringLiteral("Number of bytes, hexadecimal"));
-    bl->addWidget(new QLabel(QStringLiteral("Address (hex)"), boot), 0, 0);
-    bl->addWidget(editMemDumpAddress_, 0, 1, 1, 2);
-    bl->addWidget(new QLabel(QStringLiteral("Size (hex)"), boot), 1, 0);
-    bl->addWidget(editMemDumpSize_, 1, 1, 1, 2);
     for (const BootButtonPlace& p : kBootButtonPlaces) {
         auto* b = new QPushButton(firmware::BootButtonCaption(p.button), boot);
         b->setObjectName(Latin1(p.objectName));
         b->setMinimumHeight(30);
-        bl->addWidget(b, 2 + p.row, p.column);
+        bl->addWidget(b, p.row, p.column);
         bootButtons_[size_t(p.button)] = b;
         connect(b, &QPushButton::clicked, this, [this, which = p.button] { runBootButton(which); });
     }
@@ -93,10 +81,17 @@ FlashTab::FlashTab(Context context, QWidget* parent) : QWidget(parent), c_(std::
     button5_->setObjectName("Button5");
     button5_->setMinimumHeight(30);
     button5_->setToolTip(QStringLiteral("Uploads one file, unchanged, to the network board's FTP server"));
-    bl->addWidget(button5_, 4, 0, 1, 3);
+    bl->addWidget(button5_, 2, 0, 1, 3);
     connect(button5_, &QPushButton::clicked, this, &FlashTab::sendFileToBoard);
-    bl->setRowStretch(5, 1);
-    layout->addWidget(boot, 1);
+    // The dump's address and size boxes are the boot loader buttons' range too.
+    dumpGroup_ = new MemoryDumpGroup({c_.alerts, c_.mainAddress}, this);
+    editMemDumpAddress_ = dumpGroup_->addressEdit();
+    editMemDumpSize_ = dumpGroup_->sizeEdit();
+    auto* left = new QVBoxLayout;
+    left->addWidget(boot);
+    left->addWidget(dumpGroup_);
+    left->addStretch(1);
+    layout->addLayout(left, 1);
 
     // --- the FLASH tool -----------------------------------------------------------
     auto* tool = new QGroupBox(QStringLiteral("System FLASH"), this);
@@ -164,7 +159,14 @@ FlashTab::FlashTab(Context context, QWidget* parent) : QWidget(parent), c_(std::
     nl->addStretch(1);
     pnlFlashNFO_->hide();
     tl->addWidget(pnlFlashNFO_);
-    layout->addWidget(tool, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(tool);
+    if (c_.wait) {
+        romGroup_ = new RomToolsGroup({c_.alerts.tool, c_.alerts.host, *c_.wait, c_.setWindowEnabled}, this);
+        right->addWidget(romGroup_);
+    }
+    right->addStretch(1);
+    layout->addLayout(right, 1);
 
     connect(cbFDSP_, &QCheckBox::toggled, this, &FlashTab::dspToggled);
     connect(btnSRec_, &QPushButton::clicked, this, &FlashTab::selectFile);

@@ -12,6 +12,8 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <utility>
 
 class QButtonGroup;
 class QCheckBox;
@@ -20,6 +22,10 @@ class QLabel;
 class QLineEdit;
 
 namespace tempesta::ui {
+
+class MemoryDumpGroup;
+class RomToolsGroup;
+class TwndTempestamsg;
 
 // Keeps the main page control disabled for the life of one operation; every
 // way out of the operation (returns, failures) enables it again.
@@ -46,6 +52,10 @@ public:
         std::function<void(bool enabled)> setWindowEnabled;
         // The window's FTP client, for sending a file to the network board.
         link::FtpClient* ftp = nullptr;
+        // The Main page's address and TCP port (the boot loader over Ethernet).
+        std::function<std::pair<QString, uint16_t>()> mainAddress;
+        // The wait window, whose ROM builder panel leads "Compile ROM File".
+        TwndTempestamsg* wait = nullptr;
     };
 
     static constexpr int kBootButtonCount = 6;
@@ -54,6 +64,8 @@ public:
 
     QLineEdit* addressEdit() const { return editMemDumpAddress_; }
     QLineEdit* sizeEdit() const { return editMemDumpSize_; }
+    MemoryDumpGroup* memoryDump() const { return dumpGroup_; }
+    RomToolsGroup* romTools() const { return romGroup_; }
     QPushButton* bootButton(firmware::BootButton b) const { return bootButtons_[size_t(b)]; }
     QButtonGroup* generationChoice() const { return radBLver_; }
     // The boot loader generation chosen (0-2); the single-file panel uses it too.
@@ -91,6 +103,8 @@ private:
     QString programFolder() const;
 
     Context c_;
+    MemoryDumpGroup* dumpGroup_ = nullptr;
+    RomToolsGroup* romGroup_ = nullptr;
     QLineEdit* editMemDumpAddress_;
     QLineEdit* editMemDumpSize_;
     std::array<QPushButton*, kBootButtonCount> bootButtons_{};
