@@ -18,6 +18,7 @@
 #include "ui/ipdev_cfg_dialog.h"
 #include "ui/pages/recipient_editor.h"
 #include "ui/scte18_recipient_panel.h"
+#include "ui/wait_dialog.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -147,6 +148,14 @@ int SaveDialogs(TTempestaWnd& window, const QString& folder, int written)
     ipdev.ShowIpSwitch(ip::deviceInUse(switches, 0) ? ip::device(switches, 0) : ip::Device{}, places, users);
     save(&ipdev, QStringLiteral("IP Switch"));
     ipdev.hide();
+
+    // The wait window's ROM builder panel, as Compile ROM File opens it.
+    TwndTempestamsg& wait = *window.waitDialog();
+    wait.showPanel(TwndTempestamsg::Panel::RomBuilder);
+    wait.show();
+    save(&wait, QStringLiteral("ROM Builder"));
+    wait.hide();
+    wait.showPanel(TwndTempestamsg::Panel::None);
     return written;
 }
 
