@@ -1,4 +1,5 @@
 #include "sim_boot_loader.h"
+#include "common/text.h"
 
 #include "sim_memory.h"
 
@@ -44,16 +45,6 @@ Answer Status(int32_t status) { return Answer{status, {}, false, BootLoader::Aft
 Answer Ack() { return Status(kDone); }
 Answer Refused() { return Status(kPayloadError); }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -115,8 +106,8 @@ std::optional<SRecord> ParseSRecord(std::string_view line)
         return std::nullopt;
     std::vector<uint8_t> b;
     for (size_t i = 2; i < line.size(); i += 2) {
-        const int hi = HexValue(line[i]);
-        const int lo = HexValue(line[i + 1]);
+        const int hi = text::hexDigit(line[i]);
+        const int lo = text::hexDigit(line[i + 1]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         b.push_back(uint8_t(hi * 16 + lo));
@@ -146,14 +137,14 @@ std::optional<size_t> RecordExtent(std::string_view text)
     for (size_t i = 2; i < 4; ++i) {
         if (i >= text.size())
             return std::nullopt;
-        if (HexValue(text[i]) < 0)
+        if (text::hexDigit(text[i]) < 0)
             return i;
     }
-    const size_t whole = 4 + 2 * size_t(HexValue(text[2]) * 16 + HexValue(text[3]));
+    const size_t whole = 4 + 2 * size_t(text::hexDigit(text[2]) * 16 + text::hexDigit(text[3]));
     for (size_t i = 4; i < whole; ++i) {
         if (i >= text.size())
             return std::nullopt;
-        if (HexValue(text[i]) < 0)
+        if (text::hexDigit(text[i]) < 0)
             return i;
     }
     return whole;
@@ -419,7 +410,7 @@ Answer BootLoader::text(const std::string& t, bool framed, const Options& option
                 return Refused();
             uint32_t address = 0;
             for (const char c : digits) {
-                const int v = HexValue(c);
+                const int v = text::hexDigit(c);
                 if (v < 0)
                     return Refused();
                 address = address << 4 | uint32_t(v);

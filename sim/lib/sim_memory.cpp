@@ -1,4 +1,5 @@
 #include "sim_memory.h"
+#include "common/text.h"
 
 #include "common/bytes.h"
 #include "firmware/flash_map.h"
@@ -11,22 +12,12 @@ constexpr int32_t kRefused = -2;
 
 DumpAnswer Refused() { return DumpAnswer{kRefused, {}}; }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 std::optional<uint32_t> HexField(std::string_view digits)
 {
     uint32_t v = 0;
     for (const char c : digits) {
-        const int d = HexDigit(c);
+        const int d = text::hexDigit(c);
         if (d < 0)
             return std::nullopt;
         v = v << 4 | uint32_t(d);

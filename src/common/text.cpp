@@ -28,22 +28,26 @@ std::string digits(uint32_t value, int width, uint32_t base, int maxWidth)
 std::string hex(uint32_t value, int width) { return digits(value, width, 16, 8); }
 std::string dec(uint32_t value, int width) { return digits(value, width, 10, 10); }
 
+int hexDigit(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
 uint32_t parseHex(std::string_view s)
 {
     uint32_t v = 0;
     const size_t n = std::min<size_t>(s.size(), 8);
     for (size_t i = 0; i < n; ++i) {
-        const char c = s[i];
-        uint32_t d;
-        if (c >= '0' && c <= '9')
-            d = uint32_t(c - '0');
-        else if (c >= 'A' && c <= 'F')
-            d = uint32_t(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f')
-            d = uint32_t(c - 'a' + 10);
-        else
+        const int d = hexDigit(static_cast<unsigned char>(s[i]));
+        if (d < 0)
             return 0;
-        v = (v << 4) | d;
+        v = (v << 4) | uint32_t(d);
     }
     return v;
 }

@@ -15,6 +15,8 @@ std::string hex(uint32_t value, int width = 0);
 // Decimal, zero-padded to `width` (1-10); longer values keep their low digits.
 std::string dec(uint32_t value, int width = 0);
 
+// The value of one hexadecimal digit (either case), -1 for anything else.
+int hexDigit(unsigned char c);
 // Reads at most 8 characters; any character that is not a hex digit gives 0.
 uint32_t parseHex(std::string_view s);
 // Reads at most 10 characters; anything that is not a decimal number gives 0.

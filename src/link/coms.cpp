@@ -96,16 +96,6 @@ std::vector<uint8_t> PayloadOf(std::span<const uint8_t> packetBytes)
     return payload;
 }
 
-int HexDigitValue(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -457,8 +447,8 @@ LegacyAnswer DecodeLegacyAnswer(std::span<const uint8_t> answer)
     text = text.first(size_t(std::find(text.begin(), text.end(), legacy::kAck) - text.begin()));
 
     for (size_t i = 0; i + 1 < text.size(); i += 2) {
-        const int hi = HexDigitValue(text[i]);
-        const int lo = HexDigitValue(text[i + 1]);
+        const int hi = text::hexDigit(text[i]);
+        const int lo = text::hexDigit(text[i + 1]);
         decoded.result.push_back(hi < 0 || lo < 0 ? 0 : uint8_t(hi * 16 + lo));
     }
     if (decoded.result.empty())
@@ -615,7 +605,7 @@ void TraceRedactor::Step(uint8_t byte, uint8_t& out)
             matched_ = 0;
             return;
         }
-        if (HexDigitValue(byte) >= 0)
+        if (text::hexDigit(byte) >= 0)
             out = kRedactedByte;
         // A packet after a stray SOH is read as a packet, so its payload is
         // hidden whole rather than digit by digit.

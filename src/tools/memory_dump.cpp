@@ -29,16 +29,6 @@ constexpr uint8_t kEsc = 0x1B;
 // The bar counts bytes; a size beyond what it can show pins it at its end.
 int BarValue(uint64_t v) { return int(std::min<uint64_t>(v, uint64_t(INT_MAX))); }
 
-int HexDigit(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 enum class Stop { Complete, NotStarted, Refused, NoAnswer, ShortAnswer, WriteFailed, Aborted };
 
@@ -247,8 +237,8 @@ std::optional<std::vector<uint8_t>> DecodeSerialDumpAnswer(std::span<const uint8
         return std::nullopt;
     std::vector<uint8_t> out(chunk);
     for (size_t i = 0; i < chunk; ++i) {
-        const int hi = HexDigit(t[2 * i]);
-        const int lo = HexDigit(t[2 * i + 1]);
+        const int hi = text::hexDigit(t[2 * i]);
+        const int lo = text::hexDigit(t[2 * i + 1]);
         out[i] = hi < 0 || lo < 0 ? 0 : uint8_t(hi * 16 + lo);
     }
     return out;
