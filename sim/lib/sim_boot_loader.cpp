@@ -1,9 +1,9 @@
 #include "sim_boot_loader.h"
-#include "common/text.h"
 
 #include "sim_memory.h"
 
 #include "common/bytes.h"
+#include "common/text.h"
 #include "common/logging.h"
 #include "firmware/boot_protocol.h"
 #include "link/coms.h"

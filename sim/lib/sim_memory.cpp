@@ -1,7 +1,7 @@
 #include "sim_memory.h"
-#include "common/text.h"
 
 #include "common/bytes.h"
+#include "common/text.h"
 #include "firmware/flash_map.h"
 
 namespace tempesta::sim {
