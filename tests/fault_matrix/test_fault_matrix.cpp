@@ -22,6 +22,10 @@
 #include "link/identity.h"
 #include "link/session.h"
 #include "support/fault_matrix.h"
+#include "alerts/ops/recipient_test.h"
+#include "sim_memory.h"
+#include "sim_recipient_test.h"
+#include "tools/memory_dump.h"
 
 #include <QDir>
 #include <QFile>
@@ -412,6 +416,50 @@ Operation ProgramFileOp()
             }};
 }
 
+// A network board dump of two chunks: each read takes its turn under every
+// fault; a run the tool calls a success holds every byte.
+Operation MemoryDumpOp()
+{
+    static QTemporaryDir dir;
+    static const QString path = dir.filePath("board.bin");
+    return {"Memory Dump (network board)",
+            [](Rig& r) {
+                tools::DumpRequest rq;
+                rq.interface = tools::DumpInterface::NetworkBoard;
+                rq.address = 0x20000;
+                rq.length = 5000;
+                rq.path = path;
+                return tools::DumpMemory(r.link(), rq).complete;
+            },
+            [](Rig&) { QFile::remove(path); },
+            [](Rig& r) -> std::string {
+                QFile f(path);
+                if (!f.open(QIODevice::ReadOnly))
+                    return "no dump file";
+                const QByteArray got = f.readAll();
+                const std::vector<uint8_t> want = r.unit().boardMemory().read(0x20000, 5000);
+                if (got != QByteArray(reinterpret_cast<const char*>(want.data()), qsizetype(want.size())))
+                    return "the file does not hold the board's bytes";
+                return {};
+            }};
+}
+
+// An IP switch test: the logon, the test and the logoff each take their turn.
+// The test takes any status from 0 up as done, so a unit that answers 0
+// without testing counts as a success; what is checked is the frame around
+// it (a failure reported, the session given back on every path).
+Operation IpSwitchTestOp()
+{
+    return {"Test IP Switch",
+            [](Rig& r) {
+                alerts::RecipientTarget t;
+                t.address = 0x0A01010A;
+                t.outputsOn = true;
+                return alerts::TestRecipient(r.link(), QStringLiteral("1234"), alerts::RecipientList::IpSwitch, t);
+            },
+            [](Rig& r) { r.unit().recipientTests().taken.clear(); }};
+}
+
 struct Case {
     const char* name;
     Operation (*make)();
@@ -447,6 +495,8 @@ const Case kCases[] = {
     {"TriggerAlertTcp", TriggerAlertOp, Line::Tcp},
     {"UploadAudioTcp", UploadAudioOp, Line::Tcp},
     {"ProgramFileTcp", ProgramFileOp, Line::Tcp},
+    {"MemoryDumpTcp", MemoryDumpOp, Line::Tcp},
+    {"IpSwitchTestTcp", IpSwitchTestOp, Line::Tcp},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
