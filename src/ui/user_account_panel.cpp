@@ -60,6 +60,16 @@ QLineEdit* secretBox(const char* objectName, int maxLength, QWidget* parent)
     return e;
 }
 
+// One 128-byte entry read through the record module, so the panel sees the
+// fields exactly as the grid and the unit do.
+ua::Account AccountOf(std::span<const uint8_t> entry)
+{
+    std::vector<uint8_t> one(ua::kLength, 0);
+    const auto slot = ua::entry(std::span<uint8_t>(one), 0);
+    std::copy_n(entry.begin(), std::min(entry.size(), slot.size()), slot.begin());
+    return ua::account(one, 0);
+}
+
 std::string latin1(const QString& s)
 {
     return s.toLatin1().toStdString();
@@ -166,11 +176,7 @@ void UserAccountPanel::show(std::span<const uint8_t> entry, const QStringList& c
 {
     shown_.assign(entry.begin(), entry.end());
     shown_.resize(ua::kEntryBytes, 0);
-    // The account is read through the record module, so the panel sees the
-    // fields exactly as the grid and the unit do.
-    std::vector<uint8_t> one(ua::kLength, 0);
-    std::copy(shown_.begin(), shown_.end(), ua::entry(std::span<uint8_t>(one), 0).begin());
-    const ua::Account a = ua::account(one, 0);
+    const ua::Account a = AccountOf(shown_);
 
     editName_->setText(QString::fromLatin1(a.name.c_str()));
     editName_->setEnabled(!administrator);
@@ -229,9 +235,7 @@ bool UserAccountPanel::validate(std::span<const uint8_t> accounts, int index) co
 
 uint16_t UserAccountPanel::rightsFromBoxes() const
 {
-    std::vector<uint8_t> one(ua::kLength, 0);
-    std::copy(shown_.begin(), shown_.end(), ua::entry(std::span<uint8_t>(one), 0).begin());
-    const uint16_t stored = ua::account(one, 0).permissions;
+    const uint16_t stored = AccountOf(shown_).permissions;
     uint16_t rights = 0;
     for (int i = 0; i < listAccess_->count(); ++i) {
         if (!checked(listAccess_, i))
@@ -246,10 +250,7 @@ uint16_t UserAccountPanel::rightsFromBoxes() const
 
 void UserAccountPanel::read(bool administrator, std::span<uint8_t> entry) const
 {
-    std::vector<uint8_t> one(ua::kLength, 0);
-    auto slot = ua::entry(std::span<uint8_t>(one), 0);
-    std::copy(shown_.begin(), shown_.end(), slot.begin());
-    ua::Account a = ua::account(one, 0);
+    ua::Account a = AccountOf(shown_);
 
     if (administrator) {
         const ua::Account admin = ua::administrator();
@@ -287,6 +288,10 @@ void UserAccountPanel::read(bool administrator, std::span<uint8_t> entry) const
             }
         }
     }
+    // Written over the shown bytes, so what the account form does not carry stays.
+    std::vector<uint8_t> one(ua::kLength, 0);
+    const auto slot = ua::entry(std::span<uint8_t>(one), 0);
+    std::copy(shown_.begin(), shown_.end(), slot.begin());
     ua::setAccount(one, 0, a);
     const size_t n = std::min(entry.size(), slot.size());
     std::copy(slot.begin(), slot.begin() + std::ptrdiff_t(n), entry.begin());

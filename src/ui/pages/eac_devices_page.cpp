@@ -50,6 +50,22 @@ QString usersText(std::span<const uint8_t> values, uint32_t count, std::span<con
     return latin1(config::user_accounts::userListText(accounts, numbers));
 }
 
+void SetTestHook(QPushButton* button, TestHook& slot, TestHook hook)
+{
+    slot = std::move(hook);
+    button->setEnabled(bool(slot));
+    button->setToolTip(slot ? QString() : QString::fromLatin1(kRecipientTestUnavailableTip));
+}
+
+void ConnectTestButton(QPushButton* button, QObject* page, const TestHook& slot,
+                       std::function<std::optional<alerts::RecipientTarget>()> target)
+{
+    QObject::connect(button, &QPushButton::clicked, page, [&slot, target = std::move(target)] {
+        if (slot)
+            slot(target());
+    });
+}
+
 QString addressText(uint32_t stored) { return QString::fromStdString(text::ipv4ToText(stored)); }
 
 void onEditGesture(QTableView* grid, std::function<void(int place)> edit)
@@ -131,10 +147,7 @@ EacDevicesPage::EacDevicesPage(ConfigPageContext context, QWidget* parent) : QWi
         if (changed)
             changed();
     }, &editRequested);
-    connect(btnTest_, &QPushButton::clicked, this, [this] {
-        if (runTest_)
-            runTest_(selectedTarget());
-    });
+    recipient_view::ConnectTestButton(btnTest_, this, runTest_, [this] { return selectedTarget(); });
     setRunTest({});
 
     // The binder's hook is shared by every page: keep what was there. A
@@ -149,9 +162,7 @@ EacDevicesPage::EacDevicesPage(ConfigPageContext context, QWidget* parent) : QWi
 
 void EacDevicesPage::setRunTest(recipient_view::TestHook hook)
 {
-    runTest_ = std::move(hook);
-    btnTest_->setEnabled(bool(runTest_));
-    btnTest_->setToolTip(runTest_ ? QString() : QString::fromLatin1(kRecipientTestUnavailableTip));
+    recipient_view::SetTestHook(btnTest_, runTest_, std::move(hook));
 }
 
 void EacDevicesPage::refresh()
@@ -165,21 +176,21 @@ void EacDevicesPage::refresh()
 
 std::optional<alerts::RecipientTarget> EacDevicesPage::selectedTarget() const
 {
-    const long long place = selectedKey(grid_);
     const config::ConfigImage& image = c_.tool.image();
-    const auto r = image.record(Section::Dvs168Config);
-    if (place < 0 || size_t(place) >= dvs::kEntryCount || !dvs::inUse(dvs::entry(r, size_t(place))))
+    const int place = SelectedEntry(EacDeviceList(), image, grid_);
+    if (place < 0)
         return std::nullopt;
+    const auto r = image.record(Section::Dvs168Config);
     return alerts::EacDcmTarget(dvs::entry(r, size_t(place)), image.record(Section::CountyTable));
 }
 
 void EacDevicesPage::deleteSelected()
 {
-    const long long place = selectedKey(grid_);
     config::ConfigImage& image = c_.tool.image();
-    auto r = image.record(Section::Dvs168Config);
-    if (place < 0 || size_t(place) >= dvs::kEntryCount || !dvs::inUse(dvs::entry(r, size_t(place))))
+    const int place = SelectedEntry(EacDeviceList(), image, grid_);
+    if (place < 0)
         return;
+    auto r = image.record(Section::Dvs168Config);
     dvs::remove(r, int(place));
     image.markChanged(Section::Dvs168Config);
     grid_->clearSelection();

@@ -39,6 +39,11 @@ void onEditGesture(QTableView* grid, std::function<void(int place)> edit);
 // What the "Test" buttons call: the selected entry as a target, or nothing
 // when no entry is selected.
 using TestHook = std::function<void(std::optional<alerts::RecipientTarget>)>;
+// Keeps `hook` in `slot`; the button is enabled exactly while one is set.
+void SetTestHook(QPushButton* button, TestHook& slot, TestHook hook);
+// The button hands `target()` to whatever hook `slot` holds when pressed.
+void ConnectTestButton(QPushButton* button, QObject* page, const TestHook& slot,
+                       std::function<std::optional<alerts::RecipientTarget>()> target);
 
 }  // namespace recipient_view
 

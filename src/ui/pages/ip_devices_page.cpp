@@ -1,5 +1,6 @@
 #include "ui/pages/ip_devices_page.h"
 
+#include "ui/pages/eac_devices_page.h"
 #include "ui/pages/recipient_editor.h"
 
 #include "app/core/tool.h"
@@ -340,10 +341,7 @@ QWidget* IpDevicesPage::buildDevices()
     buttons->addStretch(1);
     layout->addLayout(buttons);
     connect(btnDelete_, &QPushButton::clicked, this, &IpDevicesPage::deleteSelected);
-    connect(btnTest_, &QPushButton::clicked, this, [this] {
-        if (runTest_)
-            runTest_(selectedTarget());
-    });
+    recipient_view::ConnectTestButton(btnTest_, this, runTest_, [this] { return selectedTarget(); });
     setRunTest({});
     ConnectRecipientEditor(c_, this, grid_, btnAdd_, btnEdit_, OverlayDeviceList(), [this](int place) {
         refresh();
@@ -432,27 +430,25 @@ void IpDevicesPage::refresh()
 
 void IpDevicesPage::setRunTest(std::function<void(std::optional<alerts::RecipientTarget>)> hook)
 {
-    runTest_ = std::move(hook);
-    btnTest_->setEnabled(bool(runTest_));
-    btnTest_->setToolTip(runTest_ ? QString() : QString::fromLatin1(kRecipientTestUnavailableTip));
+    recipient_view::SetTestHook(btnTest_, runTest_, std::move(hook));
 }
 
 std::optional<alerts::RecipientTarget> IpDevicesPage::selectedTarget() const
 {
-    const long long place = selectedKey(grid_);
     const config::ConfigImage& image = c_.tool.image();
-    const auto r = image.record(Section::OverlayConfig);
-    if (place < 0 || size_t(place) >= overlay::kDeviceBlocks || !overlay::inUse(overlay::block(r, size_t(place))))
+    const int place = SelectedEntry(OverlayDeviceList(), image, grid_);
+    if (place < 0)
         return std::nullopt;
+    const auto r = image.record(Section::OverlayConfig);
     return alerts::OverlayTarget(overlay::block(r, size_t(place)), image.record(Section::CountyTable));
 }
 
 void IpDevicesPage::deleteSelected()
 {
-    const long long place = selectedKey(grid_);
-    auto r = c_.tool.image().record(Section::OverlayConfig);
-    if (place < 0 || size_t(place) >= overlay::kDeviceBlocks || !overlay::inUse(overlay::block(r, size_t(place))))
+    const int place = SelectedEntry(OverlayDeviceList(), c_.tool.image(), grid_);
+    if (place < 0)
         return;
+    auto r = c_.tool.image().record(Section::OverlayConfig);
     overlay::remove(r, int(place));
     config::ConfigImage& image = c_.tool.image();
     image.markChanged(Section::OverlayConfig);

@@ -109,10 +109,7 @@ IpSwitchesPage::IpSwitchesPage(ConfigPageContext context, QWidget* parent) : QWi
         if (changed)
             changed();
     }, &editRequested);
-    connect(btnTest_, &QPushButton::clicked, this, [this] {
-        if (runTest_)
-            runTest_(selectedTarget());
-    });
+    recipient_view::ConnectTestButton(btnTest_, this, runTest_, [this] { return selectedTarget(); });
     setRunTest({});
 
     // The binder's hook is shared by every page: keep what was there.
@@ -125,9 +122,7 @@ IpSwitchesPage::IpSwitchesPage(ConfigPageContext context, QWidget* parent) : QWi
 
 void IpSwitchesPage::setRunTest(recipient_view::TestHook hook)
 {
-    runTest_ = std::move(hook);
-    btnTest_->setEnabled(bool(runTest_));
-    btnTest_->setToolTip(runTest_ ? QString() : QString::fromLatin1(kRecipientTestUnavailableTip));
+    recipient_view::SetTestHook(btnTest_, runTest_, std::move(hook));
 }
 
 void IpSwitchesPage::refresh()
@@ -141,21 +136,21 @@ void IpSwitchesPage::refresh()
 
 std::optional<alerts::RecipientTarget> IpSwitchesPage::selectedTarget() const
 {
-    const long long place = selectedKey(grid_);
-    const auto r = std::as_const(c_.tool.image()).record(Section::IpSwitchConfig);
-    if (place < 0 || size_t(place) >= sw::kMaxDevices || !sw::deviceInUse(r, size_t(place)))
+    const int place = SelectedEntry(IpSwitchList(), c_.tool.image(), grid_);
+    if (place < 0)
         return std::nullopt;
+    const auto r = std::as_const(c_.tool.image()).record(Section::IpSwitchConfig);
     // "Outputs ON" is the one item that switches on; anything else is off.
     return alerts::IpSwitchTarget(r, size_t(place), testType_->currentIndex() == kOutputsOnItem);
 }
 
 void IpSwitchesPage::deleteSelected()
 {
-    const long long place = selectedKey(grid_);
     config::ConfigImage& image = c_.tool.image();
-    auto r = image.record(Section::IpSwitchConfig);
-    if (place < 0 || size_t(place) >= sw::kMaxDevices || !sw::deviceInUse(r, size_t(place)))
+    const int place = SelectedEntry(IpSwitchList(), image, grid_);
+    if (place < 0)
         return;
+    auto r = image.record(Section::IpSwitchConfig);
     sw::removeDevice(r, int(place));
     image.markChanged(Section::IpSwitchConfig);
     grid_->clearSelection();

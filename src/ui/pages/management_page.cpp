@@ -189,10 +189,10 @@ void ManagementPage::refresh()
 
 void ManagementPage::deleteSelected()
 {
-    const long long place = selectedKey(grid_);
-    auto r = c_.tool.image().record(Section::SnmpConfig);
-    if (place < 0 || size_t(place) >= snmp::kMaxServers || !snmp::serverInUse(r, size_t(place)))
+    const int place = SelectedEntry(SnmpServerList(), c_.tool.image(), grid_);
+    if (place < 0)
         return;
+    auto r = c_.tool.image().record(Section::SnmpConfig);
     if (!snmp::removeServer(r, size_t(place)))
         return;
     config::ConfigImage& image = c_.tool.image();

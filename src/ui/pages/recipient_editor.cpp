@@ -116,6 +116,15 @@ int EditRecipient(const RecipientList& list, ConfigPageContext& c, Twnd_ipdev_cf
     return stored;
 }
 
+int SelectedEntry(const RecipientList& list, const config::ConfigImage& image, const QTableView* grid)
+{
+    const long long place = selectedKey(grid);
+    if (place < 0 || size_t(place) >= list.texts.capacity ||
+        !list.calls.hasEntry(image.record(list.calls.section), int(place)))
+        return -1;
+    return int(place);
+}
+
 Twnd_ipdev_cfg_gui& IpdevDialogFor(ConfigPageContext& context, QWidget* page)
 {
     if (!context.ipdevDialog)

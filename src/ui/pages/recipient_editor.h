@@ -88,6 +88,10 @@ const RecipientList& IpSwitchList();
 bool AddToScte18Group(ConfigPageContext& context, Twnd_ipdev_cfg_gui& dialog, int place);
 bool EditScte18Group(ConfigPageContext& context, Twnd_ipdev_cfg_gui& dialog, int place);
 
+// The place of the grid's selected row when it holds an entry of the list,
+// else -1.
+int SelectedEntry(const RecipientList& list, const config::ConfigImage& image, const QTableView* grid);
+
 // The context's recipient editor, or one of the page's own (made once).
 Twnd_ipdev_cfg_gui& IpdevDialogFor(ConfigPageContext& context, QWidget* page);
 

@@ -157,10 +157,7 @@ Scte18Page::Scte18Page(ConfigPageContext context, QWidget* parent) : QWidget(par
     };
     connect(btnAddToGroup_, &QPushButton::clicked, this, [group] { group(AddToScte18Group); });
     connect(btnEditGroup_, &QPushButton::clicked, this, [group] { group(EditScte18Group); });
-    connect(btnTest_, &QPushButton::clicked, this, [this] {
-        if (runTest_)
-            runTest_(selectedTarget());
-    });
+    recipient_view::ConnectTestButton(btnTest_, this, runTest_, [this] { return selectedTarget(); });
     setRunTest({});
 
     // The binder's hook is shared by every page: keep what was there.
@@ -173,9 +170,7 @@ Scte18Page::Scte18Page(ConfigPageContext context, QWidget* parent) : QWidget(par
 
 void Scte18Page::setRunTest(recipient_view::TestHook hook)
 {
-    runTest_ = std::move(hook);
-    btnTest_->setEnabled(bool(runTest_));
-    btnTest_->setToolTip(runTest_ ? QString() : QString::fromLatin1(kRecipientTestUnavailableTip));
+    recipient_view::SetTestHook(btnTest_, runTest_, std::move(hook));
 }
 
 void Scte18Page::refresh()
@@ -189,21 +184,21 @@ void Scte18Page::refresh()
 
 std::optional<alerts::RecipientTarget> Scte18Page::selectedTarget() const
 {
-    const long long place = selectedKey(grid_);
     const config::ConfigImage& image = c_.tool.image();
-    const auto r = image.record(Section::Scte18Config);
-    if (place < 0 || size_t(place) >= sc::kEntryCount || !sc::inUse(sc::entry(r, size_t(place))))
+    const int place = SelectedEntry(Scte18RecipientList(), image, grid_);
+    if (place < 0)
         return std::nullopt;
+    const auto r = image.record(Section::Scte18Config);
     return alerts::Scte18Target(sc::entry(r, size_t(place)), image.record(Section::CountyTable));
 }
 
 void Scte18Page::deleteSelected()
 {
-    const long long place = selectedKey(grid_);
     config::ConfigImage& image = c_.tool.image();
-    auto r = image.record(Section::Scte18Config);
-    if (place < 0 || size_t(place) >= sc::kEntryCount || !sc::inUse(sc::entry(r, size_t(place))))
+    const int place = SelectedEntry(Scte18RecipientList(), image, grid_);
+    if (place < 0)
         return;
+    auto r = image.record(Section::Scte18Config);
     // Compacting moves up to 63 entries of 1572 bytes; the window says why
     // it is busy. Hiding puts back the wait window's resting text.
     link::OperatorHost& host = c_.host;
