@@ -129,6 +129,8 @@ void Merge(Faults& into, const Faults& rule)
         into.forcedStatus = rule.forcedStatus;
     if (!into.dropAfterBytes)
         into.dropAfterBytes = rule.dropAfterBytes;
+    if (!into.payloadBytes)
+        into.payloadBytes = rule.payloadBytes;
     into.legacyOnly = into.legacyOnly || rule.legacyOnly;
 }
 
@@ -229,10 +231,17 @@ struct SimUnit::Impl final : detail::UnitCore, detail::BootLineSink {
     {
         // A session lives as long as the connection it was opened on: the
         // unit frees it when that TCP connection closes, logged off or not.
-        const auto gone = std::remove_if(sessionsOpen.begin(), sessionsOpen.end(),
-                                         [&](const OpenSession& s) { return s.channel == channel; });
-        sessionsDropped += int(sessionsOpen.end() - gone);
-        sessionsOpen.erase(gone, sessionsOpen.end());
+        // Firmware that keeps it only forgets which connection it came on.
+        if (opt.sessionsOutliveConnection) {
+            for (OpenSession& s : sessionsOpen)
+                if (s.channel == channel)
+                    s.channel = nullptr;
+        } else {
+            const auto gone = std::remove_if(sessionsOpen.begin(), sessionsOpen.end(),
+                                             [&](const OpenSession& s) { return s.channel == channel; });
+            sessionsDropped += int(sessionsOpen.end() - gone);
+            sessionsOpen.erase(gone, sessionsOpen.end());
+        }
         channels.erase(std::remove(channels.begin(), channels.end(), QPointer<detail::Channel>(channel)),
                        channels.end());
         channel->deleteLater();
@@ -838,6 +847,8 @@ void SimUnit::Impl::serve(detail::Channel& channel, const Request& r)
             o.status = kPayloadError;
         else
             o = execute(r, channel);
+        if (fx.payloadBytes && o.payload.size() > *fx.payloadBytes)
+            o.payload.resize(*fx.payloadBytes);
         entry.status = o.status;
         entry.replyBytes = o.payload.size();
         channel.enqueue(answerPieces(fx, r, o));

@@ -56,6 +56,7 @@ struct Faults {
     int splitDelayMs = 0;                    //   with this delay between bytes
     std::optional<int32_t> forcedStatus;     // reply status replaced (-3, -6, -10, 0 ...)
     std::optional<qint64> dropAfterBytes;    // close the connection after this many bytes sent
+    std::optional<size_t> payloadBytes;      // the answer carries at most this much of its payload
     bool legacyOnly = false;                 // ignore packet-form requests
     int bytesPerSecond = 0;                  // link-rate limit, 0 = unlimited
 };
@@ -81,6 +82,10 @@ struct Options {
     Generation generation = Generation::Current;
     std::vector<std::string> passwords{"1234"};   // accepted logon passwords
     int maxSessions = 4;
+    // Firmware that keeps a session after the TCP connection it came on
+    // closed, until it is logged off (the default frees it with the
+    // connection).
+    bool sessionsOutliveConnection = false;
     // Per-link permission: logons refused on these links give -11.
     bool tcpAllowed = true;
     bool serialAllowed = true;

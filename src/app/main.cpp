@@ -42,7 +42,13 @@ int main(int argc, char** argv)
     // Configuration files hold scrambled passwords: everything the tool
     // creates is for its owner's eyes only.
     ::umask(077);
-    const auto instance = tempesta::app::acquireSingleInstance();
+    QString noPrivateFolder;
+    const auto instance = tempesta::app::acquireSingleInstance(QStringLiteral("tempesta-tool"), &noPrivateFolder);
+    if (!instance && !noPrivateFolder.isEmpty()) {
+        // Said on stderr: the window's application does not exist yet.
+        std::fprintf(stderr, "tempesta: cannot start: %s\n", qPrintable(noPrivateFolder));
+        return 1;
+    }
     if (!instance)
         return 0;   // another instance runs in this session
 

@@ -15,6 +15,8 @@
 
 #include <QFile>
 
+#include <optional>
+
 namespace tempesta::eventlog {
 
 namespace {
@@ -31,7 +33,7 @@ QString NowText() { return unit_time::ShortDateLongTime(clock::nowUtc().toLocalT
 // every path.
 class DownloadRun {
 public:
-    DownloadRun(link::DeviceLink& link, const QString& path) : link_(link), host_(link.host()), file_(path) {}
+    DownloadRun(link::DeviceLink& link, const QString& path) : link_(link), host_(link.host()), path_(path) {}
 
     ~DownloadRun() { finish(); }
 
@@ -44,12 +46,18 @@ public:
         if (file_.isOpen()) {
             file_.close();
             if (startOffset_ >= 0) {
-                QFile reread(file_.fileName());
+                QFile reread(path_);
                 // Bounded by the size: a device file may never end.
                 if (reread.open(QIODevice::ReadOnly) && reread.size() > startOffset_ && reread.seek(startOffset_))
                     result.appended = reread.read(reread.size() - startOffset_);
             }
         }
+        // Let go only now: what was appended is read back before another
+        // program may add to it. A file the lock had to create stays only
+        // when something was written into it.
+        if (lock_)
+            lock_->removeIfCreatedEmpty();
+        lock_.reset();
         if (link_.kind() == link::LinkKind::Tcp)
             link_.click_disconnect();
         host_.hideWaitProgress();
@@ -106,10 +114,28 @@ public:
         result.outcome = Outcome::Failed;
     }
 
+    // The event log file held against every other writer, before anything
+    // (the resume marker included) is read from it.
+    bool lockFile(uint32_t waitMs)
+    {
+        lock_.emplace(path_, waitMs);
+        if (lock_->held())
+            return true;
+        qCWarning(lcEventLog) << "cannot hold" << path_ << lock_->errorText();
+        if (lock_->state() == FileLock::State::Busy)
+            say(QString::fromLatin1(logtext::kFailedTitle), QString::fromLatin1(logtext::kFileBusy).arg(path_),
+                OperatorHost::Icon::Error);
+        else
+            say(QString(), QString::fromLatin1(logtext::kOpenFailed), OperatorHost::Icon::Error);
+        result.outcome = Outcome::Failed;
+        lock_.reset();
+        return false;
+    }
+
     bool openFile()
     {
-        if (!file_.open(QIODevice::ReadWrite | QIODevice::Append)) {
-            qCWarning(lcEventLog) << "cannot open" << file_.fileName() << file_.errorString();
+        if (!lock_ || !file_.open(lock_->fd(), QIODevice::ReadWrite | QIODevice::Append, QFileDevice::DontCloseHandle)) {
+            qCWarning(lcEventLog) << "cannot open" << path_ << file_.errorString();
             say(QString(), QString::fromLatin1(logtext::kOpenFailed), OperatorHost::Icon::Error);
             result.outcome = Outcome::Failed;
             return false;
@@ -149,6 +175,8 @@ public:
 private:
     link::DeviceLink& link_;
     OperatorHost& host_;
+    QString path_;
+    std::optional<FileLock> lock_;
     QFile file_;
     FileSink sink_{file_};
     qint64 startOffset_ = -1;
@@ -176,21 +204,62 @@ std::vector<uint8_t> SizeRequest(uint32_t resumeTime, uint16_t startIndex, const
     return p;
 }
 
-std::vector<uint8_t> EntryExchange(link::DeviceLink& link, link::CommandId id, std::span<const uint8_t> payload)
-{
-    // Newer firmware takes its log queries as plain packets outside a session.
-    return link.Exchange(link::BuildPacket(id, payload, 0, 0), loglimits::kQueryExtraAttempts, 0, 1);
-}
+// The entry procedure's queries, bounded by the time since the unit last
+// gave a good reply: near the end of that time a query's attempts are
+// shortened to what is left, and once too little is left none is sent.
+class EntryQueries {
+public:
+    explicit EntryQueries(link::DeviceLink& link) : link_(link), lastGood_(clock::stamp()) {}
+
+    void goodReply() { lastGood_ = clock::stamp(); }
+    // No good reply for so long that no further query could finish in time.
+    bool silentTooLong() const { return !attemptLimit(); }
+
+    std::vector<uint8_t> send(link::CommandId id, std::span<const uint8_t> payload)
+    {
+        const std::optional<int> limit = attemptLimit();
+        if (!limit)
+            return {};
+        // Newer firmware takes its log queries as plain packets outside a session.
+        return link_.Exchange(link::BuildPacket(id, payload, 0, 0), loglimits::kQueryExtraAttempts, *limit, 1);
+    }
+
+private:
+    // The per-attempt limit that keeps every attempt inside the silence
+    // limit; nothing when not even the shortest attempts fit.
+    std::optional<int> attemptLimit() const
+    {
+        constexpr uint32_t kAttempts = 1 + loglimits::kQueryExtraAttempts;
+        const uint32_t spent = clock::elapsedMs(lastGood_);
+        if (spent >= loglimits::kSilenceLimitMs)
+            return std::nullopt;
+        const uint32_t perAttempt = (loglimits::kSilenceLimitMs - spent) / kAttempts;
+        const bool tcp = link_.kind() == link::LinkKind::Tcp;
+        // Below its minimum a TCP limit would be lengthened, not shortened.
+        const uint32_t shortest = uint32_t(tcp ? link::limits::kMinTcpMs : link::limits::kMinSerialMs);
+        if (perAttempt < shortest)
+            return std::nullopt;
+        const uint32_t usual = uint32_t(*link::EffectiveTimeLimitMs(0, link_.kind()));
+        return int(std::min(usual, perAttempt));
+    }
+
+    link::DeviceLink& link_;
+    uint32_t lastGood_;
+};
 
 void EntryProcedure(link::DeviceLink& link, DownloadRun& run, const LogFilter& filter, uint32_t firmware,
                     uint32_t boardVersion, const QString& path)
 {
+    // Read under the download's hold on the file: a download that ran
+    // meanwhile has left its marker here by now.
     const uint32_t resume = FileResumeTime(path);
-    const std::vector<uint8_t> size = EntryExchange(link, link::cmd::kQueryLogSize, SizeRequest(resume, 0, filter));
+    EntryQueries queries(link);
+    const std::vector<uint8_t> size = queries.send(link::cmd::kQueryLogSize, SizeRequest(resume, 0, filter));
     if (size.size() < 4) {
         run.fail(logtext::kFailedTitle, logtext::kEntryFailed);
         return;
     }
+    queries.goodReply();
     uint32_t end = bytes::be16(size, 0);
     uint32_t first = 1;
     if ((resume != 0 || filter.active()) && size.size() >= 8 && end >= 1)
@@ -233,9 +302,20 @@ void EntryProcedure(link::DeviceLink& link, DownloadRun& run, const LogFilter& f
     int failures = 0;
     bool stopped = false;   // failed or aborted: no marker
     while (index < end) {
-        const std::vector<uint8_t> reply = EntryExchange(link, link::cmd::kQueryEvt, Be16(uint16_t(index)));
+        const std::vector<uint8_t> reply = queries.send(link::cmd::kQueryEvt, Be16(uint16_t(index)));
         const std::optional<LogEntry> entry = ParseLogEntry(reply);
         if (!entry) {
+            if (queries.silentTooLong()) {
+                if (!headingWritten && !writeHeading(end - first)) {
+                    stopped = true;
+                    break;
+                }
+                run.say(QString::fromLatin1(logtext::kFailedTitle), QString::fromLatin1(logtext::kStoppedAnswering),
+                        OperatorHost::Icon::Error);
+                run.result.outcome = Outcome::Failed;
+                stopped = true;
+                break;
+            }
             // The same index is asked again: an entry the unit failed to hand
             // out once is not given up.
             if (++failures >= loglimits::kMaxFailuresPerIndex) {
@@ -254,6 +334,7 @@ void EntryProcedure(link::DeviceLink& link, DownloadRun& run, const LogFilter& f
             continue;
         }
         failures = 0;
+        queries.goodReply();
         ++index;
         lastTime = entry->timeStamp;
         const bool alreadyStored = resumePending && entry->timeStamp == resume;
@@ -286,8 +367,9 @@ void EntryProcedure(link::DeviceLink& link, DownloadRun& run, const LogFilter& f
         }
         if (filter.active()) {
             const std::vector<uint8_t> next =
-                EntryExchange(link, link::cmd::kQueryLogSize, SizeRequest(0, uint16_t(index), filter));
+                queries.send(link::cmd::kQueryLogSize, SizeRequest(0, uint16_t(index), filter));
             if (next.size() >= 8) {
+                queries.goodReply();
                 const uint32_t reported = bytes::be16(next, 0);
                 if (reported >= 1 && reported <= loglimits::kMaxEndIndex) {
                     if (reported < end)
@@ -416,7 +498,7 @@ std::string DownloadHeading(const QString& now, const LogFilter& filter, uint32_
 }
 
 LogDownloadResult LogDownload(link::DeviceLink& link, config::ConfigImage& image, const QString& eventLogPath,
-                              int filterIndex)
+                              int filterIndex, uint32_t lockWaitMs)
 {
     link.ConnectClick();
     if (!link.connected())
@@ -429,6 +511,10 @@ LogDownloadResult LogDownload(link::DeviceLink& link, config::ConfigImage& image
         // Without the firmware version the procedure cannot be chosen; a
         // guess would send one generation's queries to the other.
         run.fail(logtext::kFailedTitle, logtext::kRecordFailed);
+        run.finish();
+        return run.result;
+    }
+    if (!run.lockFile(lockWaitMs)) {
         run.finish();
         return run.result;
     }

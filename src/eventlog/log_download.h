@@ -3,6 +3,7 @@
 // erasing the log inside the unit. Newer firmware hands out ready entries,
 // filtered by type and resumed after the last downloaded one; firmware 6.95
 // and older hands out records that LogTranslator turns into text.
+#include "common/file_lock.h"
 #include "config/sections.h"
 #include "link/device_link.h"
 
@@ -50,6 +51,12 @@ inline constexpr char kWriteFailed[] =
     "Encountered an error when writing the log file - the download was stopped.\n"
     "Check the free space and permissions of the Logs folder, then download again.";
 inline constexpr char kWriteFailedTitle[] = "Log File Write Failed";
+inline constexpr char kStoppedAnswering[] =
+    "The Encoder/Decoder stopped answering: no good reply came for 2 minutes, so the download was stopped.\n"
+    "The log entries stored before it stopped are kept in the log file.";
+inline constexpr char kFileBusy[] =
+    "The log file\n%1\nis in use by another Tempesta program (another download may be running).\n"
+    "Download again when it has finished.";
 inline constexpr char kEntryAborted[] = "Log Download Aborted by the User";
 inline constexpr char kRecordAborted[] = "Log Download Aborted by the User.";
 inline constexpr char kRecordAbortedTitle[] = "Log Download Aborted";
@@ -72,6 +79,10 @@ inline constexpr uint32_t kEntryFirmwareAbove = 0x0006005F;
 inline constexpr int kMaxFailuresPerIndex = 100;
 inline constexpr uint16_t kMaxEndIndex = 10920;
 inline constexpr int kQueryExtraAttempts = 1;
+// A unit that goes quiet ends the download this long after its last good
+// reply, however few of the failures above that is: with the retries and the
+// per-query limit, 100 failures alone could keep the wait window up for an hour.
+inline constexpr uint32_t kSilenceLimitMs = 120000;
 }  // namespace loglimits
 
 struct LogDownloadResult {
@@ -92,8 +103,12 @@ struct LogDownloadResult {
 // DOWNLOAD. `image` holds the identity, refreshed here; `eventLogPath` is the
 // site's event log file; `filterIndex` indexes kLogFilters (ignored by older
 // firmware). The wait window, messages and ABORT go through the link's host.
+// The download holds the event log file (FileLock) from before it reads the
+// resume marker to its end, waiting up to `lockWaitMs` for another program's
+// download; a file still held then fails the download with kFileBusy and is
+// left as it was.
 LogDownloadResult LogDownload(link::DeviceLink& link, config::ConfigImage& image, const QString& eventLogPath,
-                              int filterIndex);
+                              int filterIndex, uint32_t lockWaitMs = kFileLockWaitMs);
 
 // The heading line of a download, built once so the file and the tests agree.
 std::string DownloadHeading(const QString& now, const LogFilter& filter, uint32_t newEntries,

@@ -1,5 +1,6 @@
 #include "eventlog/log_storage.h"
 
+#include "common/file_lock.h"
 #include "common/logging.h"
 #include "common/text.h"
 #include "config/config_file.h"
@@ -144,6 +145,14 @@ bool SaveLogCopy(const QString& shownFile, const QByteArray& viewText, const QSt
 
 bool ClearLogFile(const QString& path, QString* error)
 {
+    // A download or capture in another program would otherwise go on
+    // appending to the file this one replaces, and its text would be lost.
+    const FileLock lock(path, kFileLockWaitMs);
+    if (!lock.held()) {
+        if (error)
+            *error = lock.errorText();
+        return false;
+    }
     if (!config::replaceFileAtomically(path, QByteArray())) {
         if (error)
             *error = QStringLiteral("cannot write %1").arg(path);

@@ -31,26 +31,33 @@ bool ComPortMap::load(const QString& file)
         return true;
     if (!f.open(QIODevice::ReadOnly))
         return false;
+    loadText(f.readAll());
+    return true;
+}
+
+void ComPortMap::loadText(const QByteArray& text)
+{
+    reset();
     static const QRegularExpression line(QStringLiteral("^\\s*COM(\\d{1,2})\\s*=\\s*(.*?)\\s*$"),
                                          QRegularExpression::CaseInsensitiveOption);
-    for (const QByteArray& raw : f.readAll().split('\n')) {
-        const QString text = QString::fromUtf8(raw);
-        const auto m = line.match(text);
+    for (const QByteArray& raw : text.split('\n')) {
+        const auto m = line.match(QString::fromUtf8(raw));
         if (!m.hasMatch())
             continue;  // comments, blank lines and anything else
         setPath(m.captured(1).toInt(), m.captured(2));
     }
-    return true;
 }
 
-bool ComPortMap::save(const QString& file) const
+QByteArray ComPortMap::text() const
 {
     QByteArray out = "# COM port numbers of the sites and the devices they open (COMn = path)\n";
     for (int n = kFirstPort; n <= kLastPort; ++n)
         if (!assigned_[size_t(n - 1)].isEmpty())
             out += QStringLiteral("COM%1 = %2\n").arg(n).arg(assigned_[size_t(n - 1)]).toUtf8();
-    return config::replaceFileAtomically(file, out);
+    return out;
 }
+
+bool ComPortMap::save(const QString& file) const { return config::replaceFileAtomically(file, text()); }
 
 QString ComPortMap::path(int number) const
 {

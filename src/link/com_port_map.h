@@ -4,6 +4,7 @@
 // lives in the workspace file "comports.txt", one "COMn = path" per line.
 // Numbers without a line open /dev/ttyS(n-1); any path may be assigned,
 // including a pseudo-terminal.
+#include <QByteArray>
 #include <QString>
 #include <array>
 
@@ -25,6 +26,9 @@ public:
     bool load(const QString& file);
     // Writes only the ports that differ from their default.
     bool save(const QString& file) const;
+    // What load and save do with the file's content.
+    void loadText(const QByteArray& text);
+    QByteArray text() const;
 
     // The device for COM `number`; empty outside 1-32.
     QString path(int number) const;

@@ -320,6 +320,10 @@ private:
     ConnectionSettings settings_;
     QString deviceText_;
     QString receiveLogPath_;
+    // Capture text waiting for the receive log while a write waits for the
+    // file: the wait runs the event loop, which may bring more.
+    QByteArray pendingCapture_;
+    bool captureWriting_ = false;
     LinkKind kind_ = LinkKind::Serial;
     int comNumber_ = 1;
     BaudChoice baudChoice_ = BaudChoice::Auto;

@@ -4,10 +4,13 @@
 #include "link/device_link.h"
 
 #include "common/clock.h"
+#include "common/file_lock.h"
 #include "common/logging.h"
 #include "link/device_link_internal.h"
 
 #include <QFile>
+
+#include <utility>
 
 namespace tempesta::link {
 
@@ -171,12 +174,25 @@ void DeviceLink::writeCapture(const QByteArray& text)
         host_.rxLogAppend(QString::fromLatin1(text));
     if (receiveLogPath_.isEmpty())
         return;
-    QFile f(receiveLogPath_);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        qCDebug(lcLink) << "cannot append to" << receiveLogPath_;
-        return;
+    pendingCapture_ += text;
+    if (captureWriting_)
+        return;   // the write waiting for the file takes this text along
+    captureWriting_ = true;
+    // Held like every writer of the site's files holds them, so that another
+    // program's capture or a CLEAR never cuts into this piece.
+    while (!pendingCapture_.isEmpty()) {
+        const FileLock lock(receiveLogPath_, kFileLockWaitMs);
+        QFile f;
+        if (!lock.held() || !f.open(lock.fd(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::DontCloseHandle)) {
+            qCDebug(lcLink) << "cannot append to" << receiveLogPath_ << lock.errorText();
+            pendingCapture_.clear();
+            break;
+        }
+        const QByteArray piece = std::exchange(pendingCapture_, {});
+        if (f.write(piece) != piece.size() || !f.flush())
+            qCWarning(lcLink) << "receive log write failed:" << f.errorString();
     }
-    f.write(text);
+    captureWriting_ = false;
 }
 
 // ---------------------------------------------------------------------------

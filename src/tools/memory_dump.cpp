@@ -76,6 +76,8 @@ struct Run {
     const DumpRequest& rq;
     DumpFile file;
     uint64_t position = 0;     // the bar: bytes asked for so far
+    int shortAnswers = 0;
+    uint32_t firstShortAddress = 0;
     bool bootAnswered = false; // a boot loader answered a read
     bool restartAsked = false; // the application was asked into its boot loader
 
@@ -87,8 +89,10 @@ struct Run {
         host.setWaitProgress(BarValue(rq.length), BarValue(position));
     }
 
-    // Items 0-2: one packet per chunk; only a whole answer is written, and
-    // only the bytes asked for (a packet pads its payload to whole words).
+    // Items 0-2: one packet per chunk. An answer shorter than its chunk is
+    // written as far as it goes and the next chunk is asked for where the
+    // short one should have ended: the addresses keep the operator's range,
+    // the file keeps whatever the unit gave.
     Stop packets()
     {
         switch (rq.interface) {
@@ -134,15 +138,16 @@ struct Run {
                 return Stop::NoAnswer;
             if (rq.interface == DumpInterface::BootLoaderTcp)
                 bootAnswered = true;
-            // A reply without payload comes back as the lone ACK: no data.
-            const bool loneAck = answer.size() == 1 && answer[0] == kAck && (link.packetForm() || chunk != 1);
-            if (loneAck || answer.size() < chunk)
+            const auto bytes = DecodePacketDumpAnswer(answer, chunk, link.packetForm());
+            if (!bytes)
                 return Stop::ShortAnswer;
-            if (!file.write(std::span<const uint8_t>(answer).first(chunk)))
-                return Stop::WriteFailed;
+            if (bytes->size() < chunk && shortAnswers++ == 0)
+                firstShortAddress = address;
             address += chunk;
             left -= chunk;
             advance(chunk);
+            if (!file.write(*bytes))
+                return Stop::WriteFailed;
         }
         return Stop::Complete;
     }
@@ -244,6 +249,43 @@ std::optional<std::vector<uint8_t>> DecodeSerialDumpAnswer(std::span<const uint8
     return out;
 }
 
+std::optional<std::span<const uint8_t>> DecodePacketDumpAnswer(std::span<const uint8_t> answer, uint32_t chunk,
+                                                               bool packetForm)
+{
+    // A reply without payload comes back as the lone ACK: no data.
+    const bool loneAck = answer.size() == 1 && answer[0] == kAck && (packetForm || chunk != 1);
+    if (loneAck || answer.empty())
+        return std::nullopt;
+    // Only the bytes asked for: a packet pads its payload to whole words.
+    return answer.first(std::min<size_t>(answer.size(), chunk));
+}
+
+QString DumpRangeProblem(DumpInterface interface, uint32_t address, uint32_t length)
+{
+    // The network board's requests carry 32 bits; its own limit is kept
+    // chunk by chunk.
+    if (interface == DumpInterface::NetworkBoard)
+        return {};
+    const uint64_t last = uint64_t(address) + std::max<uint32_t>(length, 1) - 1;
+    if (last <= kDumpMaxAddress24)
+        return {};
+    return QStringLiteral("The memory dump from address %1 to %2 (hex) goes above FFFFFF, the highest address the "
+                          "%3 route can read; nothing was read.")
+        .arg(QString::fromStdString(text::hex(address, 0)), QString::number(last, 16).toUpper(),
+             QString::fromLatin1(kDumpInterfaceItems[size_t(interface) & 3]));
+}
+
+QString DumpShortAnswersText(int shortAnswers, uint32_t firstAddress, uint64_t saved, uint64_t size)
+{
+    return QStringLiteral("%1 of the unit's answers carried fewer bytes than asked, the first at address %2 (hex).\n"
+                          "The file holds %3 of %4 bytes, what each answer carried in order: from there on its "
+                          "bytes are not at their addresses' offsets.")
+        .arg(shortAnswers)
+        .arg(QString::fromStdString(text::hex(firstAddress, 0)))
+        .arg(saved)
+        .arg(size);
+}
+
 QString DumpStoppedText(uint64_t saved, uint64_t size, const QString& path)
 {
     return QStringLiteral("The memory dump stopped after %1 of %2 bytes.\nThe bytes read so far are saved in %3.")
@@ -255,22 +297,30 @@ QString DumpStoppedText(uint64_t saved, uint64_t size, const QString& path)
 DumpResult DumpMemory(link::DeviceLink& link, const DumpRequest& request)
 {
     link::OperatorHost& host = link.host();
+    DumpResult r;
+    r.message = DumpRangeProblem(request.interface, request.address, request.length);
+    if (!r.message.isEmpty()) {
+        host.message(QStringLiteral("Memory Dump"), r.message, Buttons::Ok, Icon::Error);
+        return r;
+    }
     const bool pagesWere = host.pagesEnabled();
     host.setPagesEnabled(false);
     host.showWait(QString(), false);
     host.showWaitProgress(BarValue(request.length), 0, host.debugPageVisible());
     host.clearTerminal();
 
-    DumpResult r;
     Stop stop = Stop::NotStarted;
+    uint32_t firstShortAddress = 0;
     {
         Run run(link, request);
         stop = request.interface == DumpInterface::BootLoaderSerial ? run.serial() : run.packets();
         run.file.finish();
         r.bytesSaved = run.file.written();
+        r.shortAnswers = run.shortAnswers;
+        firstShortAddress = run.firstShortAddress;
         r.unitInBootLoader = run.bootAnswered || run.restartAsked;
     }
-    r.complete = stop == Stop::Complete;
+    r.complete = stop == Stop::Complete && r.shortAnswers == 0;
     qCInfo(lcLink) << "memory dump through" << kDumpInterfaceItems[size_t(request.interface) & 3] << "ended:"
                    << int(stop) << r.bytesSaved << "of" << request.length << "bytes saved";
 
@@ -283,6 +333,8 @@ DumpResult DumpMemory(link::DeviceLink& link, const DumpRequest& request)
     // A dump that never began (no file, no serial link) has nothing saved to report.
     if (stop != Stop::Complete && stop != Stop::NotStarted)
         parts << DumpStoppedText(r.bytesSaved, request.length, request.path);
+    if (r.shortAnswers > 0)
+        parts << DumpShortAnswersText(r.shortAnswers, firstShortAddress, r.bytesSaved, request.length);
     if (r.unitInBootLoader)
         parts << QString::fromLatin1(request.interface == DumpInterface::BootLoaderSerial
                                          ? kDumpLeftInBootLoaderSerialText

@@ -66,9 +66,24 @@ QByteArray SerialDumpFrame(uint32_t address, uint32_t length);
 // The chunk's bytes in a serial boot loader's answer, or nothing when the
 // answer stops the dump (too short, NAK, ESC).
 std::optional<std::vector<uint8_t>> DecodeSerialDumpAnswer(std::span<const uint8_t> answer, uint32_t chunk);
+// The chunk's bytes in a packet-form route's answer (items 0-2: the reply's
+// payload as the link returns it, a lone ACK for an empty one): at most the
+// chunk, fewer when the answer carries fewer (whole words, as the reply
+// holds them), or nothing when the answer carries no data and stops the dump.
+std::optional<std::span<const uint8_t>> DecodePacketDumpAnswer(std::span<const uint8_t> answer, uint32_t chunk,
+                                                               bool packetForm);
+
+// The routes whose requests carry a 24-bit address (the main board's
+// application, both boot loader routes) cannot name anything above it.
+inline constexpr uint32_t kDumpMaxAddress24 = 0xFFFFFF;
+// Why the range cannot be dumped through the route, or empty when it can:
+// its last byte (address + length - 1) lies above what the route names.
+QString DumpRangeProblem(DumpInterface interface, uint32_t address, uint32_t length);
 
 // The message of a dump that stopped before its end.
 QString DumpStoppedText(uint64_t saved, uint64_t size, const QString& path);
+// The message of a dump some of whose answers carried fewer bytes than asked.
+QString DumpShortAnswersText(int shortAnswers, uint32_t firstAddress, uint64_t saved, uint64_t size);
 
 struct DumpRequest {
     DumpInterface interface = DumpInterface::Application;
@@ -83,16 +98,20 @@ struct DumpRequest {
 struct DumpResult {
     bool complete = false;     // every byte asked for is in the file
     uint64_t bytesSaved = 0;   // what the file holds
+    int shortAnswers = 0;      // answers that carried fewer bytes than asked
     QString message;           // what the operator was shown; empty: nothing
     bool unitInBootLoader = false;
 };
 
-// The dump after its file was chosen: connects as the route needs, reads
-// chunk by chunk with the wait window's bar and ABORT, writes exactly the
-// bytes read and cuts the file there. A dump that stops early says how many
-// bytes were saved; a complete one says nothing unless the unit was left in
-// its boot loader. The pages are disabled meanwhile and given back on every
-// path; the link stays as it is.
+// The dump after its file was chosen: a range the route cannot name is
+// refused with a message before anything is sent. Otherwise it connects as
+// the route needs, reads chunk by chunk with the wait window's bar and
+// ABORT, writes exactly the bytes read and cuts the file there. An answer
+// shorter than its chunk has what it carries written and the dump goes on
+// with the next chunk. A dump that stops early says how many bytes were
+// saved, one with short answers says so too; a complete one says nothing
+// unless the unit was left in its boot loader. The pages are disabled
+// meanwhile and given back on every path; the link stays as it is.
 DumpResult DumpMemory(link::DeviceLink& link, const DumpRequest& request);
 
 }  // namespace tempesta::tools

@@ -20,10 +20,13 @@
 #include "config/user_config.h"
 #include "link/identity.h"
 #include "link/session.h"
+#include "transfer/preview.h"
 #include "transfer/retrieve.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 namespace tempesta::transfer {
 
@@ -35,6 +38,8 @@ namespace cmd = link::cmd;
 namespace bi = config::board_info;
 
 constexpr int kEndMarkerMs = 20000;
+// Lines of a preview or a read-back report shown in one message box.
+constexpr int kPreviewLines = 25;
 constexpr uint32_t kUserDefaultsValue = 25;
 constexpr uint32_t kIpFlashStoreAbove = 0x0006005E;
 const char kEndMarker[] = "sYnC";
@@ -51,7 +56,7 @@ bool SentPages(TransferRun& run, const StepRow& row, const std::vector<QByteArra
     for (size_t i = 0; i < pages.size(); ++i) {
         if (!Sent(run, row, pages[i])) {
             if (abortOnlyFirst && i > 0) {
-                run.report(row);
+                run.warn(row);
                 return true;
             }
             return false;
@@ -227,7 +232,7 @@ const ProgramTable& Table()
                           [](TransferRun& r, const StepRow& row) {
                               return Sent(r, row, config::network_board::encodeIpAddress(Rec(r, Section::NetworkBoardConfig)));
                           },
-                          0);
+                          1);
         t.ipAddress.param = Param::Zero;
         t.ipAddress.onFailure = OnFailure::ReportOnly;
         t.userDefaults = Row("user-defaults", cmd::kUserAccountDefaults, {}, "Error Setting User Account Defaults",
@@ -289,7 +294,8 @@ bool ChecksPass(TransferRun& run)
 QString Stamp() { return clock::nowUtc().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss")); }
 
 // Reads the unit into `into` within the run's session, quietly: what failed
-// comes back as text instead of message boxes.
+// comes back as text instead of message boxes. The system section keeps the
+// unit's own site name, so the read shows what the unit holds.
 bool ReadQuietly(TransferRun& run, config::ConfigImage& into, QString* firstFailure)
 {
     TransferRun read(run.link(), into);
@@ -297,10 +303,27 @@ bool ReadQuietly(TransferRun& run, config::ConfigImage& into, QString* firstFail
     read.networkBoard = run.networkBoard;
     read.session = run.session;
     read.quiet = true;
+    read.asAnswered = true;
     RetrieveSteps(read);
     if (firstFailure && !read.messages().empty())
         *firstFailure = read.messages().front();
+    if (read.userAborted) {
+        run.abort = run.userAborted = true;
+        if (firstFailure)
+            *firstFailure = QStringLiteral("aborted by the operator");
+    }
     return read.allDone();
+}
+
+// An image that holds nothing of the unit's yet: the defaults, with the
+// site's connection settings and the identity just read.
+config::ConfigImage FreshFor(const config::ConfigImage& image)
+{
+    config::ConfigImage fresh;
+    fresh.setAllDefaults();
+    for (const Section s : {Section::MainInfo, Section::BoardInfo})
+        std::copy(image.record(s).begin(), image.record(s).end(), fresh.record(s).begin());
+    return fresh;
 }
 
 QString SectionList(const std::vector<StepResult>& steps, StepResult::Outcome outcome)
@@ -414,39 +437,82 @@ ProgramResult ProgramConfiguration(link::DeviceLink& link, config::ConfigImage& 
     host.setReminderVisible(false);
     image.sanitize(Section::SystemConfig);
 
-    config::ConfigImage backup = image;
-    if (options.backup) {
+    // One read before anything goes: it is the backup, and what the preview
+    // compares with.
+    config::ConfigImage before = FreshFor(image);
+    bool haveBefore = false;
+    if (options.backup || options.preview) {
         QString why;
-        bool ok = ReadQuietly(run, backup, &why);
-        if (ok && !options.backupFolder.isEmpty()) {
+        haveBefore = ReadQuietly(run, before, &why);
+        if (run.userAborted) {
+            // Nothing was sent: the ABORT ends the run as a declined one.
+            result.outcome = ProgramResult::Outcome::Aborted;
+            host.setReminderVisible(reminderWas);
+            run.toEnd();
+            return result;
+        }
+        if (haveBefore && options.backup && !options.backupFolder.isEmpty()) {
             QDir().mkpath(options.backupFolder);
             const QString path = options.backupFolder + '/' + options.siteName + '.' + Stamp() + QStringLiteral(".unit.cfg");
-            ok = config::SaveConfigFile(backup, path);
-            if (ok) {
+            if (config::SaveConfigFile(before, path)) {
                 QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
                 result.backupPath = path;
             } else {
                 why = QStringLiteral("The backup file %1 could not be written.").arg(path);
             }
         }
-        if (!ok) {
+        if (options.backup && result.backupPath.isEmpty()) {
+            result.backupSkipped = why.isEmpty() ? QStringLiteral("no backup folder") : why;
             const auto answer = host.message(
                 QString::fromLatin1(program_text::kBackupFailedTitle),
                 QStringLiteral("The Encoder/Decoder's present configuration could not be saved as a backup.\n%1\n\n"
                                "Program the Encoder/Decoder without a backup?")
-                    .arg(why),
+                    .arg(result.backupSkipped),
                 OperatorHost::Buttons::YesNo, OperatorHost::Icon::Warning);
             if (answer != OperatorHost::Answer::Yes) {
                 result.outcome = ProgramResult::Outcome::Declined;
                 host.setReminderVisible(reminderWas);
+                run.toEnd();
                 return result;
             }
+        }
+    } else {
+        result.backupSkipped = QStringLiteral("not asked for");
+    }
+    if (options.preview) {
+        std::vector<Section> unread;
+        const auto compared = SectionsReadBack(image, run.networkBoard, &unread);
+        result.changes = haveBefore ? PreviewLines(Compare(image, before, compared), image, before) : QStringList();
+        const QString question =
+            !haveBefore ? QStringLiteral("The Encoder/Decoder's configuration could not be read to show what will "
+                                         "change.\n\nProgram the Encoder/Decoder anyway?")
+            : result.changes.isEmpty()
+                ? QStringLiteral("The Encoder/Decoder already holds this configuration.\n\nProgram it anyway?")
+                : QStringLiteral("Programming will change %1 setting(s) in the Encoder/Decoder:\n\n%2\n\n"
+                                 "Program the Encoder/Decoder?")
+                      .arg(result.changes.size())
+                      .arg(LimitedLines(result.changes, kPreviewLines).join('\n'));
+        if (host.message(QString::fromLatin1(program_text::kConfirmTitle), question, OperatorHost::Buttons::YesNo,
+                         OperatorHost::Icon::Question) != OperatorHost::Answer::Yes) {
+            result.outcome = ProgramResult::Outcome::Declined;
+            host.setReminderVisible(reminderWas);
+            run.toEnd();
+            return result;
         }
     }
 
     ProgramSteps(run);
     result.steps = run.results();
+    result.warnings = run.warnings();
     result.message = run.messages().empty() ? QString() : run.messages().front();
+    if (run.userAborted) {
+        // ABORT ends the run as a failed step would, without a failure box,
+        // a read-back or a restore: the operator stopped it on purpose.
+        host.setReminderVisible(reminderWas);
+        result.outcome = ProgramResult::Outcome::Aborted;
+        run.toEnd();
+        return result;
+    }
     if (!run.allDone()) {
         host.setReminderVisible(reminderWas);
         result.outcome = ProgramResult::Outcome::Failed;
@@ -455,21 +521,24 @@ ProgramResult ProgramConfiguration(link::DeviceLink& link, config::ConfigImage& 
                 .arg(SectionList(result.steps, StepResult::Outcome::Done),
                      SectionList(result.steps, StepResult::Outcome::Failed) + QStringLiteral("; ") +
                          SectionList(result.steps, StepResult::Outcome::Skipped));
-        if (!result.backupPath.isEmpty() && link.connected()) {
+        if (!result.backupPath.isEmpty() && link.connected() && !run.linkLost) {
             const auto answer = host.message(QString::fromLatin1(program_text::kPartialTitle),
-                                             text + QStringLiteral("\n\nProgram the backup taken before this run back "
-                                                                   "into the Encoder/Decoder?"),
+                                             text + QStringLiteral("\n\n") + QString::fromLatin1(program_text::kRestoreQuestion),
                                              OperatorHost::Buttons::YesNo, OperatorHost::Icon::Warning);
             if (answer == OperatorHost::Answer::Yes) {
-                TransferRun restore(link, backup);
+                TransferRun restore(link, before);
                 restore.retrieving = false;
                 restore.current = run.current;
                 restore.networkBoard = run.networkBoard;
                 restore.session = run.session;
                 restore.debugMode = run.debugMode;
                 restore.boardSettleMs = run.boardSettleMs;
+                restore.quiet = true;
                 ProgramSteps(restore);
-                result.restored = restore.allDone();
+                result.restoreSteps = restore.results();
+                result.restored = restore.allDone() && !result.restoreSteps.empty() &&
+                                  std::all_of(result.restoreSteps.begin(), result.restoreSteps.end(),
+                                              [](const StepResult& r) { return r.outcome == StepResult::Outcome::Done; });
                 host.message(QString::fromLatin1(program_text::kRestoredTitle),
                              result.restored ? QStringLiteral("The backup was programmed into the Encoder/Decoder.")
                                              : QStringLiteral("The backup could not be programmed completely."),
@@ -480,36 +549,34 @@ ProgramResult ProgramConfiguration(link::DeviceLink& link, config::ConfigImage& 
             host.message(QString::fromLatin1(program_text::kPartialTitle), text, OperatorHost::Buttons::Ok,
                          OperatorHost::Icon::Warning);
         }
+        run.toEnd();
         return result;
     }
 
     if (options.verify) {
-        config::ConfigImage readBack = image;
+        // A fresh image, so nothing sent can stand in for what the unit holds.
+        config::ConfigImage readBack = FreshFor(image);
         QString why;
-        result.verified = ReadQuietly(run, readBack, &why);
-        std::vector<Section> sent;
-        for (const Section section : UnitSections()) {
-            const bool board = section >= Section::NetworkBoardConfig;
-            if (!board || run.networkBoard)
-                sent.push_back(section);
-        }
-        if (result.verified) {
-            result.differences = Compare(image, readBack, sent);
-            if (!result.differences.empty()) {
-                QStringList lines;
-                for (const Difference& d : result.differences)
-                    lines << QStringLiteral("%1 %2: sent \"%3\", the unit holds \"%4\"").arg(d.section, d.field, d.file, d.unit);
+        const bool read = ReadQuietly(run, readBack, &why);
+        const auto compared = SectionsReadBack(image, run.networkBoard, &result.notReadBack);
+        if (read) {
+            result.verified = true;
+            result.differences = Compare(image, readBack, compared);
+            if (!result.differences.empty())
                 host.message(QString::fromLatin1(program_text::kVerifyTitle),
                              QStringLiteral("The Encoder/Decoder was programmed, but reading it back shows "
-                                            "differences:\n\n") + lines.mid(0, 20).join('\n'),
+                                            "differences:\n\n") +
+                                 DifferenceLines(result.differences, kPreviewLines).join('\n'),
                              OperatorHost::Buttons::Ok, OperatorHost::Icon::Warning);
-            }
         } else {
+            result.verifyError = why.isEmpty() ? QStringLiteral("the unit could not be read back") : why;
             host.message(QString::fromLatin1(program_text::kVerifyTitle),
                          QStringLiteral("The Encoder/Decoder was programmed, but it could not be read back to "
-                                        "check it.\n%1").arg(why),
+                                        "check it.\n%1").arg(result.verifyError),
                          OperatorHost::Buttons::Ok, OperatorHost::Icon::Warning);
         }
+    } else {
+        result.verifyError = QStringLiteral("not asked for");
     }
     run.toEnd();
     if (options.finishPauseMs > 0)
@@ -561,7 +628,16 @@ ProgramResult ProgramIpSettings(link::DeviceLink& link, config::ConfigImage& ima
     link.host().showWait(QString(), false);
     TransferRun run(link, image);
     run.retrieving = false;
-    run.networkBoard = true;
+    run.networkBoard = NetworkBoardReachable(link, image);
+    if (!run.networkBoard) {
+        // Without a network board this link reaches, the address would go to
+        // no board at all.
+        run.say(QString::fromLatin1(Table().ipAddress.caption), QString::fromLatin1(program_text::kNoNetworkBoard),
+                OperatorHost::Icon::Error);
+        result.outcome = ProgramResult::Outcome::CheckFailed;
+        result.message = run.messages().front();
+        return result;
+    }
     const auto nic = image.record(Section::NetworkBoardConfig);
     if (!config::network_board::ipConfigurationValid(config::network_board::ipAddress(nic),
                                                      config::network_board::subnetMask(nic))) {

@@ -14,6 +14,7 @@
 #include "transfer/transfer_run.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -41,6 +42,10 @@ inline constexpr char kBackupFailedTitle[] = "Configuration Backup Failed";
 inline constexpr char kVerifyTitle[] = "Configuration Read-Back Differs";
 inline constexpr char kPartialTitle[] = "Encoder/Decoder Partly Programmed";
 inline constexpr char kRestoredTitle[] = "Backup Programmed";
+inline constexpr char kConfirmTitle[] = "Program Encoder/Decoder Configuration";
+inline constexpr char kRestoreQuestion[] = "Program the backup taken before this run back into the Encoder/Decoder?";
+inline constexpr char kNoNetworkBoard[] =
+    "The Encoder/Decoder has no network board that this connection can reach; nothing was sent.";
 }  // namespace program_text
 
 // The text of the Set User Defaults question: it names the factory
@@ -51,6 +56,9 @@ struct ProgramOptions {
     bool debugMode = false;        // no SCTE-18 closing command
     bool backup = true;            // read the unit into a backup first
     bool verify = true;            // read back and compare afterwards
+    // Show what will change (from the same read as the backup) and ask
+    // before anything is sent.
+    bool preview = false;
     // The pauses that let the unit pass its settings to the network board and
     // settle at the end; tests against the simulated unit may set them to 0.
     int boardSettleMs = 1000;
@@ -63,13 +71,19 @@ struct ProgramOptions {
 };
 
 struct ProgramResult {
-    enum class Outcome { NotConnected, CheckFailed, LogonFailed, Declined, Failed, Succeeded } outcome =
+    enum class Outcome { NotConnected, CheckFailed, LogonFailed, Declined, Aborted, Failed, Succeeded } outcome =
         Outcome::NotConnected;
     std::vector<StepResult> steps;
+    std::vector<StepWarning> warnings;     // steps that failed and were gone past
     QString backupPath;             // empty: no backup was written
+    QString backupSkipped;          // why there is none
+    QStringList changes;            // the preview, in the pages' words
     bool verified = false;          // a read-back ran
+    QString verifyError;            // why it did not
     std::vector<Difference> differences;   // what the read-back found
-    bool restored = false;          // the backup was sent back after a failure
+    std::vector<config::Section> notReadBack;   // sent, but a read may not ask for them
+    bool restored = false;          // the backup was sent back, every step of it
+    std::vector<StepResult> restoreSteps;
     QString message;                // the first failure shown
 };
 

@@ -79,8 +79,9 @@ bool ReadSystem(TransferRun& run, const StepRow& row)
     if (!ReadWholeOrOlderPair(run, row, Section::SystemConfig, config::system_info::decode, cmd::kQuerySys,
                               cmd::kQueryEfsk, config::system_info::decodeOlder))
         return false;
-    // The site keeps its own name, whatever the unit calls itself.
-    if (run.current)
+    // The site keeps its own name, whatever the unit calls itself; a read
+    // that checks the unit keeps the unit's.
+    if (run.current && !run.asAnswered)
         config::system_info::setSiteName(run.work().record(Section::SystemConfig),
                                          config::main_info::siteName(run.work().record(Section::MainInfo)));
     run.work().sanitize(Section::SystemConfig);
@@ -159,9 +160,10 @@ bool ReadUsers(TransferRun& run, const StepRow& row)
     config::user_accounts::defaults(rec);
     for (uint16_t i = 0; i < kOlderAccounts; ++i) {
         const auto reply = run.exchange(older, Be16(i), cmd::kQueryTUser);
-        // No answer or a refusal is a failure: the accounts read before stay.
+        // Older firmware refuses the query past its last account: the list
+        // ends with the accounts read so far.
         if (reply.empty())
-            return false;
+            break;
         if (!config::user_accounts::decodeOlder(rec, size_t(i) + 1, Bytes(reply)))
             break;
         const uint16_t number = config::user_accounts::account(rec, size_t(i) + 1).userNumber;
@@ -418,7 +420,58 @@ void Defaults(TransferRun& run, std::initializer_list<Section> sections)
     }
 }
 
+// The steps a whole retrieve of this unit takes.
+size_t PlannedSteps(const TransferRun& run, const config::ConfigImage& image)
+{
+    constexpr size_t kUnitSteps = 7;
+    if (!run.networkBoard)
+        return kUnitSteps;
+    if (BoardWord(image, bi::kApplicationVersion) < kBoardQueriesFrom)
+        return kUnitSteps + 1;
+    size_t n = kUnitSteps + 6 + 1;   // network .. EAC/Evertz servers, SCTE-18
+    if (run.session > 0)
+        n += 2;                      // DCM splicers, middleware servers
+    if (BoardWord(image, bi::kNetworkBoardVersion) >= kSnmpBoardFrom)
+        n += 2;                      // SNMP, IP switches
+    return n;
+}
+
 }  // namespace
+
+QString RetrieveAbortedText(size_t read, size_t planned)
+{
+    return QStringLiteral("Retrieve Aborted: %1 of %2 sections read; the sections read replace the file's")
+        .arg(read)
+        .arg(planned);
+}
+
+std::vector<Section> SectionsReadBack(const config::ConfigImage& image, bool networkBoard,
+                                      std::vector<Section>* notReadBack)
+{
+    std::vector<Section> read, skipped;
+    const bool current = CurrentUnit(image);
+    const bool boardQueries = BoardWord(image, bi::kApplicationVersion) >= kBoardQueriesFrom;
+    const bool snmp = BoardWord(image, bi::kNetworkBoardVersion) >= kSnmpBoardFrom;
+    for (const Section s : {Section::SystemConfig, Section::AudioConfig, Section::DeviceConfig, Section::StationMessages,
+                            Section::EventTable, Section::CountyTable, Section::UserAccounts, Section::NetworkBoardConfig,
+                            Section::Dvs168Config, Section::OverlayConfig, Section::Scte18Config, Section::SnmpConfig,
+                            Section::IpSwitchConfig}) {
+        const bool board = s >= Section::NetworkBoardConfig;
+        if (board && !networkBoard)
+            continue;   // neither sent nor read
+        bool asked = true;
+        if (s == Section::StationMessages && !current)
+            asked = false;   // older firmware keeps no station message to answer
+        if (board && !boardQueries)
+            asked = false;   // only the oldest board query is answered, and only in part
+        if ((s == Section::SnmpConfig || s == Section::IpSwitchConfig) && !snmp)
+            asked = false;   // boards before 2.00 are not asked for these
+        (asked ? read : skipped).push_back(s);
+    }
+    if (notReadBack)
+        *notReadBack = skipped;
+    return read;
+}
 
 bool CurrentUnit(const config::ConfigImage& image)
 {
@@ -501,8 +554,10 @@ RetrieveResult RetrieveConfiguration(link::DeviceLink& link, config::ConfigImage
         if (!loggedOn)
             run.session = 0;
     }
+    size_t planned = 0;
     if (loggedOn) {
         host.setReminderVisible(false);
+        planned = PlannedSteps(run, image);
         RetrieveSteps(run);
     }
     const bool ok = loggedOn && !run.abort && run.allDone();
@@ -524,16 +579,24 @@ RetrieveResult RetrieveConfiguration(link::DeviceLink& link, config::ConfigImage
         host.setReminderVisible(reminderWas);
 
     result.steps = run.results();
+    result.warnings = run.warnings();
     result.message = run.messages().empty() ? QString() : run.messages().front();
     result.outcome = !loggedOn ? RetrieveResult::Outcome::LogonFailed
                      : ok      ? RetrieveResult::Outcome::Succeeded
                                : RetrieveResult::Outcome::Failed;
+    if (loggedOn && run.userAborted) {
+        // An ABORT is the operator's choice, not a failure: say what it left.
+        result.outcome = RetrieveResult::Outcome::Aborted;
+        result.message = RetrieveAbortedText(run.stepsDone(), planned);
+        host.message(QString::fromLatin1(retrieve_text::kAbortedTitle), result.message, OperatorHost::Buttons::Ok,
+                     OperatorHost::Icon::Warning);
+    }
     qCInfo(lcTransfer) << "retrieve ended" << int(result.outcome);
     return result;
 }
 
 bool ReadUnit(link::DeviceLink& link, config::ConfigImage& into, const QString& password, QString* failure,
-              bool* networkBoard)
+              bool* networkBoard, bool asAnswered)
 {
     auto failed = [&](const QString& why) {
         if (failure)
@@ -550,6 +613,7 @@ bool ReadUnit(link::DeviceLink& link, config::ConfigImage& into, const QString& 
     link::ReadIdentity(link, into, false);
     TransferRun run(link, into);
     run.quiet = true;
+    run.asAnswered = asAnswered;
     run.current = CurrentUnit(into);
     run.networkBoard = NetworkBoardReachable(link, into);
     if (networkBoard)

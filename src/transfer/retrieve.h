@@ -19,6 +19,7 @@ inline constexpr char kConfirm[] =
     "The Software will be Changed to Reflect the Encoder/Decoder Configuration.\n"
     "Select the \"OK\" Button to Continue, or Cancel to Abort this Operation.";
 inline constexpr char kWaitText[] = "... Wait a Moment ...\nRetrieving Data from the Encoder/Decoder";
+inline constexpr char kAbortedTitle[] = "Retrieve Aborted";
 }  // namespace retrieve_text
 
 // Units whose application version is above 6.95 are read in a session.
@@ -33,13 +34,23 @@ inline constexpr int kProgressWithoutBoard = 9;
 bool NetworkBoardReachable(const link::DeviceLink& link, const config::ConfigImage& image);
 bool CurrentUnit(const config::ConfigImage& image);
 
+// The sections a read of this unit answers, for a comparison; those a
+// program sends but a read may not ask for go to `notReadBack`.
+std::vector<config::Section> SectionsReadBack(const config::ConfigImage& image, bool networkBoard,
+                                              std::vector<config::Section>* notReadBack = nullptr);
+
 // The steps of a retrieve, in table order; `run` must be connected, its
 // flags set and (current units) logged on. Fills run.image().
 void RetrieveSteps(TransferRun& run);
 
+// What an ABORT leaves: the sections read so far are in the image (and the
+// site's file), the rest as they were.
+QString RetrieveAbortedText(size_t read, size_t planned);
+
 struct RetrieveResult {
-    enum class Outcome { Cancelled, NotConnected, LogonFailed, Failed, Succeeded } outcome = Outcome::Cancelled;
+    enum class Outcome { Cancelled, NotConnected, LogonFailed, Failed, Aborted, Succeeded } outcome = Outcome::Cancelled;
     std::vector<StepResult> steps;
+    std::vector<StepWarning> warnings;   // steps that failed and were gone past
     QString message;   // the first failure shown
 };
 
@@ -63,8 +74,9 @@ RetrieveResult RetrieveConfiguration(link::DeviceLink& link, config::ConfigImage
 // Reads the unit's configuration into `into` (a scratch image holding the
 // site's MainInfo) without showing a step's message: connects, logs on for
 // current units, reads, logs off and lets a TCP link go. False with the first
-// failure's text when any section could not be read.
+// failure's text when any section could not be read. `asAnswered`: the
+// system section keeps the unit's own site name (for comparisons).
 bool ReadUnit(link::DeviceLink& link, config::ConfigImage& into, const QString& password, QString* failure,
-              bool* networkBoard = nullptr);
+              bool* networkBoard = nullptr, bool asAnswered = false);
 
 }  // namespace tempesta::transfer

@@ -88,6 +88,12 @@ void TransferRun::report(const StepRow& row)
         OperatorHost::Icon::Error);
 }
 
+void TransferRun::warn(const StepRow& row)
+{
+    report(row);
+    warnings_.push_back({row.name, messages_.back()});
+}
+
 void TransferRun::showProgress(int maximum)
 {
     maximum_ = maximum;
@@ -111,8 +117,10 @@ void TransferRun::toEnd()
 
 bool TransferRun::abortPressed()
 {
-    if (host().takeAbortRequest())
+    if (host().takeAbortRequest()) {
         abort = true;
+        userAborted = true;
+    }
     return abort;
 }
 
@@ -154,10 +162,16 @@ bool TransferRun::runStep(const StepRow& row)
         }
         result.outcome = StepResult::Outcome::Done;
         advance();
+    } else if (abortPressed() && userAborted) {
+        // The operator stopped the step; it did not fail on its own.
+        result.outcome = StepResult::Outcome::Skipped;
+        qCInfo(lcTransfer) << "step" << row.name << "aborted by the operator";
     } else {
-        result.outcome = StepResult::Outcome::Failed;
+        result.outcome = row.onFailure == OnFailure::Abort ? StepResult::Outcome::Failed : StepResult::Outcome::Warned;
         qCInfo(lcTransfer) << "step" << row.name << "failed, status" << link_.lastStatus();
-        if (row.onFailure != OnFailure::Silent)
+        if (row.onFailure == OnFailure::ReportOnly)
+            warn(row);
+        else if (row.onFailure == OnFailure::Abort)
             report(row);
         if (row.onFailure == OnFailure::Abort)
             abort = true;
@@ -182,10 +196,15 @@ void TransferRun::runSteps(const std::vector<const StepRow*>& rows)
         runStep(*row);
 }
 
-bool TransferRun::allDone() const
+namespace {
+bool Done(const StepResult& r)
 {
-    return !abort && std::all_of(results_.begin(), results_.end(),
-                                 [](const StepResult& r) { return r.outcome == StepResult::Outcome::Done; });
+    return r.outcome == StepResult::Outcome::Done || r.outcome == StepResult::Outcome::Warned;
 }
+}  // namespace
+
+bool TransferRun::allDone() const { return !abort && std::all_of(results_.begin(), results_.end(), Done); }
+
+size_t TransferRun::stepsDone() const { return size_t(std::count_if(results_.begin(), results_.end(), Done)); }
 
 }  // namespace tempesta::transfer

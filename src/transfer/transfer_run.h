@@ -38,7 +38,15 @@ enum class OnFailure : uint8_t {
 
 struct StepResult {
     std::string step;
-    enum class Outcome { Done, Failed, Skipped } outcome = Outcome::Skipped;
+    // Warned: the step failed in a way the run reports and goes past (its
+    // message was shown, the run went on); it does not make the run fail.
+    enum class Outcome { Done, Failed, Skipped, Warned } outcome = Outcome::Skipped;
+};
+
+// A failure the run reported and went past.
+struct StepWarning {
+    std::string step;
+    QString message;
 };
 
 class TransferRun;
@@ -89,6 +97,12 @@ public:
     // A run inside another (backup, read-back): messages are kept, not shown,
     // and the wait window's progress is left alone.
     bool quiet = false;
+    // A read that must show what the unit answers, not what a retrieve makes
+    // of it: the site keeps no name of its own in the system section.
+    bool asAnswered = false;
+    // The operator pressed ABORT (as against a failed step, which also sets
+    // `abort`): the step it interrupted shows no failure box.
+    bool userAborted = false;
 
     // One exchange for `row`: its command (or `command`), parameter rule,
     // scrambling, attempts, limit and least status. Empty: failure.
@@ -100,6 +114,8 @@ public:
 
     // The failure message of `row`: the last status's text, else its fallback.
     void report(const StepRow& row);
+    // The same for a failure the run goes past: reported and kept as a warning.
+    void warn(const StepRow& row);
 
     // Progress of the wait window.
     void showProgress(int maximum);
@@ -116,7 +132,11 @@ public:
     bool linkDropped() const;
     const std::vector<StepResult>& results() const { return results_; }
     std::vector<StepResult>& results() { return results_; }
+    // Every step done or only warned about, and no abort.
     bool allDone() const;
+    const std::vector<StepWarning>& warnings() const { return warnings_; }
+    // Steps done (warned ones included) of those run so far.
+    size_t stepsDone() const;
     // Messages shown, in order (the command line prints the first failure).
     const std::vector<QString>& messages() const { return messages_; }
     void say(const QString& caption, const QString& text, link::OperatorHost::Icon icon);
@@ -127,6 +147,7 @@ private:
     config::ConfigImage work_;
     std::vector<StepResult> results_;
     std::vector<QString> messages_;
+    std::vector<StepWarning> warnings_;
     int maximum_ = 0;
     int position_ = 0;
 };

@@ -799,39 +799,10 @@ void TTempestaWnd::click_query_config()
 void TTempestaWnd::click_program_config()
 {
     connectionFieldChanged();
-    // What the unit holds now, against what is about to go.
-    config::ConfigImage unit = tool_.image();
-    QString why;
-    bool board = false;
-    QString question;
-    if (transfer::ReadUnit(*link_, unit, editPassword_->text(), &why, &board)) {
-        std::vector<config::Section> sections;
-        for (const config::Section s : transfer::UnitSections())
-            if (board || s < config::Section::NetworkBoardConfig)
-                sections.push_back(s);
-        const auto differences = transfer::Compare(tool_.image(), unit, sections);
-        QStringList lines;
-        for (const auto& d : differences)
-            lines << QStringLiteral("%1 %2: unit \"%3\" becomes \"%4\"").arg(d.section, d.field, d.unit, d.file);
-        question = differences.empty()
-                       ? QStringLiteral("The Encoder/Decoder already holds this configuration.\n\nProgram it anyway?")
-                       : QStringLiteral("Programming will change %1 setting(s) in the Encoder/Decoder:\n\n%2%3\n\n"
-                                        "Program the Encoder/Decoder?")
-                             .arg(differences.size())
-                             .arg(lines.mid(0, 25).join('\n'))
-                             .arg(lines.size() > 25 ? QStringLiteral("\n...") : QString());
-    } else if (!link_->connected() && why == QLatin1String("no connection to the unit")) {
-        return;
-    } else {
-        question = QStringLiteral("The Encoder/Decoder's configuration could not be read to show what will change "
-                                  "(%1).\n\nProgram the Encoder/Decoder anyway?").arg(why);
-    }
-    if (host().message(QStringLiteral("Program Encoder/Decoder Configuration"), question,
-                       link::OperatorHost::Buttons::YesNo, link::OperatorHost::Icon::Question) !=
-        link::OperatorHost::Answer::Yes)
-        return;
     transfer::ProgramOptions options;
     options.debugMode = debugMode_;
+    // The one read before programming is the backup and the preview.
+    options.preview = true;
     options.backupFolder = tool_.workspace().configDir() + QStringLiteral("archive");
     options.siteName = tool_.siteName().isEmpty() ? QString::fromLatin1(app::kDefaultSiteName) : tool_.siteName();
     options.save = [this] { tool_.saveChanges(); };

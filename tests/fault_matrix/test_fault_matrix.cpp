@@ -145,6 +145,34 @@ void SeedLog(Rig& r)
         entries.push_back({uint16_t(64 + i), 850000000 + 60 * i, kLogTexts[i], {}});
 }
 
+// Whatever stopped a download: no entry twice, and a resume marker only as
+// the last line of a download that got every entry (a marker after a part
+// would make the next download skip the rest).
+std::string LogFileBroken(Rig& r)
+{
+    QFile f(r.tool().eventLogPath());
+    if (!f.exists())
+        return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return "the event log file cannot be read";
+    const QByteArray file = f.readAll();
+    int held = 0;
+    for (const char* text : kLogTexts) {
+        if (file.count(text) > 1)
+            return std::string("\"") + text + "\" is stored " + std::to_string(file.count(text)) + " times";
+        held += int(file.count(text));
+    }
+    const qsizetype marker = file.indexOf("<<LAST LOG = ");
+    if (marker < 0)
+        return {};
+    if (file.indexOf("\r\n", marker) >= 0 || !file.endsWith(">>"))
+        return "the resume marker is not the file's last line";
+    if (held != int(std::size(kLogTexts)))
+        return "the file ends with a resume marker after " + std::to_string(held) + " of " +
+               std::to_string(std::size(kLogTexts)) + " entries";
+    return {};
+}
+
 Operation LogDownloadOp()
 {
     return {"Log DOWNLOAD",
@@ -166,7 +194,8 @@ Operation LogDownloadOp()
                 if (!file.endsWith("<<LAST LOG = 0003, 32A9F8F8>>"))
                     return "the file does not end with the marker of the last entry";
                 return {};
-            }};
+            },
+            LogFileBroken};
 }
 
 Operation EraseLogOp()
@@ -347,7 +376,7 @@ Operation UploadAudioOp()
             f.write(b);
         return b;
     }();
-    return {"Upload Audio File",
+    Operation op{"Upload Audio File",
             [](Rig& r) {
                 return alerts::UploadAudioSection(r.link(), r.image(), raw, alerts::AudioSection::Eas).ok;
             },
@@ -364,6 +393,9 @@ Operation UploadAudioOp()
                     return "the unit still waits for the end block";
                 return {};
             }};
+    // "Upload audio file has been aborted by an operator" comes with the Error icon.
+    op.abortShowsErrorBox = true;
+    return op;
 }
 
 // One application image through the advanced panel's Program Firmware: the
@@ -384,7 +416,7 @@ Operation ProgramFileOp()
             f.write(b);
         return b;
     }();
-    return {"Program Firmware (single file)",
+    Operation op{"Program Firmware (single file)",
             [](Rig& r) {
                 firmware::ProgramFileRequest rq;
                 rq.type = firmware::FirmwareType::Application;
@@ -414,6 +446,11 @@ Operation ProgramFileOp()
                         return "bytes were written over others that were not erased";
                 return {};
             }};
+    // An ABORT before or while programming ends in "Error - Failed to Program
+    // the Firmware" or, during the hand-over, "Cannot Communicate with the
+    // Encoder/Decoder", both with the Error icon.
+    op.abortShowsErrorBox = true;
+    return op;
 }
 
 // A network board dump of two chunks: each read takes its turn under every
@@ -440,6 +477,22 @@ Operation MemoryDumpOp()
                 const std::vector<uint8_t> want = r.unit().boardMemory().read(0x20000, 5000);
                 if (got != QByteArray(reinterpret_cast<const char*>(want.data()), qsizetype(want.size())))
                     return "the file does not hold the board's bytes";
+                return {};
+            },
+            [](Rig& r) -> std::string {
+                // Whatever stopped the dump, the file is the chunks read
+                // before it, whole, and nothing else.
+                QFile f(path);
+                if (!f.exists())
+                    return {};
+                if (!f.open(QIODevice::ReadOnly))
+                    return "the dump file cannot be read";
+                const QByteArray got = f.readAll();
+                if (got.size() % 4064 != 0 && got.size() != 5000)
+                    return "the dump file holds " + std::to_string(got.size()) + " bytes, not whole chunks";
+                const std::vector<uint8_t> want = r.unit().boardMemory().read(0x20000, uint32_t(got.size()));
+                if (got != QByteArray(reinterpret_cast<const char*>(want.data()), qsizetype(want.size())))
+                    return "the dump file holds bytes that are not the board's";
                 return {};
             }};
 }
@@ -527,7 +580,53 @@ TEST(FaultMatrixSelfCheck, CatchesPlantedFlaws)
         const char* expected;   // part of a failure the matrix must report
     };
     const Knob forced = {"status -3", [](sim::Faults& f) { f.forcedStatus = -3; }};
+    static QTemporaryDir halfDir;
+    static const QString half = halfDir.filePath("half.txt");
     const Flaw flaws[] = {
+        {"half a file after ABORT",
+         {"write, connect, write",
+          [](Rig& r) {
+              r.host().showWaitProgress(2, 0, false);
+              QFile f(half);
+              bool ok = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("first half;") > 0;
+              r.link().ConnectClick();
+              ok = ok && r.link().connected();
+              r.link().click_disconnect();
+              // On ABORT the file is left as it stands.
+              if (!r.host().takeAbortRequest())
+                  ok = ok && f.write("second half") > 0;
+              else
+                  ok = false;
+              r.host().hideWaitProgress();
+              return ok;
+          },
+          [](Rig&) { QFile::remove(half); },
+          {},
+          [](Rig&) -> std::string {
+              QFile f(half);
+              if (!f.exists())
+                  return {};
+              return f.open(QIODevice::ReadOnly) && f.readAll() == "first half;second half" ? "" : "half.txt";
+          }},
+         {AbortKnob()},
+         "a file was left half-written"},
+        {"ABORT told as a failure",
+         {"connect, then ABORT as an error",
+          [](Rig& r) {
+              r.host().showWaitProgress(2, 0, false);
+              r.link().ConnectClick();
+              bool ok = r.link().connected();
+              r.link().click_disconnect();
+              if (r.host().takeAbortRequest()) {
+                  r.host().message(QString(), QStringLiteral("Aborted"), link::OperatorHost::Buttons::Ok,
+                                   link::OperatorHost::Icon::Error);
+                  ok = false;
+              }
+              r.host().hideWaitProgress();
+              return ok;
+          }},
+         {AbortKnob()},
+         "an ABORT was shown as a failure"},
         {"quiet failure",
          {"identity query alone",
           [](Rig& r) {

@@ -2,6 +2,8 @@
 // with the tool's own encoders and the link tests' hand-written packets.
 // Usage: fuzz-seeds OUTDIR   (writes OUTDIR/<target>/<name>)
 // The tick counter is pinned so that the files come out the same each time.
+#include "alerts/eas_fips.h"
+#include "alerts/eas_header.h"
 #include "common/bytes.h"
 #include "common/clock.h"
 #include "config/audio_config.h"
@@ -17,6 +19,11 @@
 #include "config/snmp_config.h"
 #include "config/system_config.h"
 #include "config/user_config.h"
+#include "eventlog/log_sink.h"
+#include "eventlog/log_storage.h"
+#include "eventlog/log_translator.h"
+#include "firmware/boot_protocol.h"
+#include "link/com_port_map.h"
 #include "link/coms.h"
 #include "link/link_vectors.h"
 #include "support/file_builders.h"
@@ -266,6 +273,218 @@ void sectionDecodeSeeds()
     decodeSeed(25, 0, 2, 0, padded(ip_switch::encode(rec(Section::IpSwitchConfig), 0, 2).mid(8), 2048), "ip_switches");
 }
 
+
+// ---- log_marker ------------------------------------------------------------
+// Index (2 bytes) and time stamp (4 bytes) of the marker to append, then the file.
+QByteArray logMarkerSeed(uint16_t index, uint32_t stamp, const QByteArray& file)
+{
+    Bytes b;
+    b.u8(uint8_t(index)).u8(uint8_t(index >> 8));
+    for (int i = 0; i < 4; ++i)
+        b.u8(uint8_t(stamp >> (8 * i)));
+    return b.d + file;
+}
+
+void logMarkerSeeds()
+{
+    eventlog::StringSink sink;
+    eventlog::RenderLogRecordText("01/18/08 17:15:00EST 1D00000305FF06", sink);
+    const QByteArray record = QByteArray::fromStdString(sink.text());
+    const QByteArray marker = QByteArray::fromStdString(eventlog::LastLogMarker(0x0011, 0x4790F000));
+    put("log_marker", "marked_download", logMarkerSeed(0x0012, 0x47913A00, record + marker));
+    put("log_marker", "marker_then_more_lines", logMarkerSeed(0x0001, 0x47913A00, record + marker + record));
+    put("log_marker", "marker_outside_bounds",
+        logMarkerSeed(0x0002, 0x00000010, record + QByteArray::fromStdString(eventlog::LastLogMarker(1, 0x10))));
+    put("log_marker", "short_file", logMarkerSeed(0xFFFF, 0x5E0DB6CF, "log\r\n"));
+}
+
+// ---- rom_parts, flash_tool -------------------------------------------------
+// S1 and S3 records as DSP tools write them; S2 through the boot protocol's own.
+QByteArray sRecord(int type, uint32_t address, const std::vector<uint8_t>& data)
+{
+    const int addressBytes = type + 1;
+    std::vector<uint8_t> body;
+    body.push_back(uint8_t(addressBytes + data.size() + 1));
+    for (int i = addressBytes - 1; i >= 0; --i)
+        body.push_back(uint8_t(address >> (8 * i)));
+    body.insert(body.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    for (uint8_t v : body)
+        sum += v;
+    body.push_back(uint8_t(~sum));
+    return "S" + QByteArray::number(type) + qb(body).toHex().toUpper();
+}
+
+QByteArray s2(uint32_t address, const std::vector<uint8_t>& data)
+{
+    return QByteArray::fromStdString(*firmware::S2Record(address, data));
+}
+
+QByteArray motFile(const QByteArrayList& records, const char* end = firmware::boot::kEndRecord)
+{
+    QByteArray f = "S00600004844521B\r\n";
+    for (const QByteArray& r : records)
+        f += r + "\r\n";
+    return f + end + "\r\n";
+}
+
+void romPartsSeeds()
+{
+    const std::vector<uint8_t> d{0xAA, 0xBB, 0xCC, 0xDD};
+    put("rom_parts", "convert_lines",
+        QByteArray(1, '\0') + sRecord(1, 0x0100, d) + "\n" + s2(0x001234, {1, 2}) + "\r\n" +
+            sRecord(3, 0x8000, {0xAA, 0xBB}) + "\nS00600004844521B\nS5030001FB\nS9030000FC\nS1050100ABCD80\n" +
+            sRecord(1, 0xFFFF, {}) + "\n" + s2(0x7F8000, d));
+    const QByteArray boot = motFile({s2(0x2000, d), s2(0x3FF0, d)});
+    const QByteArray dspCode = motFile({sRecord(1, 0x0000, d), sRecord(1, 0x7FF0, d)}, "S9030000FC");
+    const QByteArray dspData = motFile({sRecord(1, 0x8000, d), sRecord(3, 0x8100, d), sRecord(1, 0xFFF0, {1})});
+    const QByteArray h8 = motFile({s2(0x30040, d), s2(0x1BFFF0, d)}, "S804030040B8");
+    const QByteArray constant = motFile({s2(0x1C0000, d), s2(0x1FFFF0, d)});
+    const QByteArray bootFromZero = motFile({s2(0x0000, d), s2(0x3FF0, d)});
+    const QByteArray romDefaults = motFile({s2(0x6000, d), s2(0x7FFF0, d)});
+    auto compile = [](uint8_t checks, uint8_t answers, const QByteArrayList& files) {
+        return QByteArray("\x01") + char(checks) + char(answers) + files.join('~');
+    };
+    // Answers 0x3F: no cancel, no missing file.
+    put("rom_parts", "compile_flash_parts", compile(0x2F, 0x3F, {boot, dspCode, dspData, h8, constant}));
+    put("rom_parts", "compile_rom_defaults", compile(0x11, 0x3F, {bootFromZero, {}, {}, {}, romDefaults}));
+    put("rom_parts", "compile_cancel_second_prompt", compile(0x23, 0x39, {boot, dspCode, dspData}));
+    put("rom_parts", "compile_missing_data_file", compile(0x02, 0x0F, {{}, dspCode, dspData}));
+    put("rom_parts", "compile_address_refused", compile(0x24, 0x3F, {{}, {}, {}, boot}));
+}
+
+void flashToolSeeds()
+{
+    const std::vector<uint8_t> d{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
+    // Single-file: bits 1-3 the type, bits 4-5 the generation.
+    put("flash_tool", "application_gen2", QByteArray("\x20") + motFile({s2(0x30000, d), s2(0x40000, d), s2(0x1BFFF8, d)}));
+    put("flash_tool", "location_table_gen1", QByteArray("\x14") + motFile({s2(0x1C0010, d), s2(0x1EFFF8, d)}));
+    put("flash_tool", "dsp_gen0", QByteArray("\x06") + motFile({s2(0x0000, d), s2(0x7FF0, d)}));
+    put("flash_tool", "boot_loader_gen2", QByteArray("\x28") + motFile({s2(0x2000, d), s2(0xFFF8, d)}));
+    // DSP package: bits 1-2 the generation; code, '~', data.
+    const QByteArray code = motFile({sRecord(1, 0x0000, d), sRecord(1, 0x4000, d)}, "S9030000FC");
+    const QByteArray data = motFile({sRecord(1, 0x8000, d), sRecord(1, 0x8010, d)});
+    put("flash_tool", "dsp_package_gen2", QByteArray("\x05") + code + "~" + data);
+    put("flash_tool", "dsp_package_data_without_header",
+        QByteArray("\x03") + code + "~" + sRecord(1, 0x8000, d) + "\n" + sRecord(1, 0x8010, d) + "\n" +
+            sRecord(1, 0x8020, d) + "\nS9030000FC\n");
+}
+
+// ---- boot_reply ------------------------------------------------------------
+void bootReplySeeds()
+{
+    using namespace firmware;
+    put("boot_reply", "ack", QByteArray(1, char(boot::kAck)));
+    put("boot_reply", "nak", QByteArray(1, char(boot::kNak)));
+    put("boot_reply", "erase_echo_ack", EraseSectorFrame(0x30000) + char(boot::kAck));
+    put("boot_reply", "program_echo_nak_then_ack", TextFrame("AUR+|PROGRAM|") + char(boot::kNak) + char(boot::kAck));
+    put("boot_reply", "record_echo_no_answer", s2(0x30020, {1, 2, 3}) + "\r\n");
+}
+
+// ---- packet_dump -----------------------------------------------------------
+// Packet form (bit 0), the chunk length less one (2 bytes), then the payload
+// of a reply as the link returns it.
+void packetDumpSeed(const char* name, bool packetForm, uint32_t chunk, const std::vector<uint8_t>& payload)
+{
+    using namespace tempesta::link;
+    QByteArray answer;
+    if (packetForm) {
+        ReplyParser parser(0x4321);
+        const auto reply = ParseReply(parser, BuildReplyPacket(0x4321, 1, payload));
+        const std::vector<uint8_t> p = reply ? reply->Payload() : std::vector<uint8_t>{};
+        answer = p.empty() ? QByteArray(1, '\x06') : qb(p);
+    } else {
+        answer = qb(payload);
+    }
+    const uint16_t n = uint16_t(chunk - 1);
+    put("packet_dump", name, QByteArray(1, char(packetForm)) + char(n & 0xFF) + char(n >> 8) + answer);
+}
+
+void packetDumpSeeds()
+{
+    std::vector<uint8_t> bytes(64);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 + 1);
+    packetDumpSeed("whole_chunk", true, 64, bytes);
+    packetDumpSeed("padded_chunk_of_3", true, 3, {0x11, 0x22, 0x33});
+    packetDumpSeed("empty_reply_ack", true, 1, {});
+    packetDumpSeed("short_reply", true, 64, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 40));
+    packetDumpSeed("legacy_byte_06", false, 1, {0x06});
+}
+
+// ---- eas_header, cap_message -----------------------------------------------
+// Hours + 1, minutes + 2, the item just checked + 1, then the lines.
+QByteArray easSeed(int hours, int minutes, int just, const QByteArrayList& lines)
+{
+    return QByteArray(1, char(hours + 1)) + char(minutes + 2) + char(just + 1) + lines.join('\n');
+}
+
+void easHeaderSeeds()
+{
+    using namespace tempesta::alerts;
+    const std::vector<uint32_t> configured{1003, 18097, 18000, 6037, 48201};
+    QByteArrayList two{"RWT - Required Weekly Test"};
+    for (const std::string& item : EncoderLocationItems(configured))
+        two << "+" + QByteArray::fromStdString(item);
+    two.last().remove(0, 1);   // the last one stays unchecked
+    put("eas_header", "weekly_test_checked", easSeed(0, 15, 1, two));
+    put("eas_header", "bad_duration", easSeed(2, 15, -1, two));
+    // One more than an alert carries, the latest check the 33rd.
+    QByteArrayList many{"TOR - Tornado Warning"};
+    for (size_t row = 1; row < kLocationTable.size() && many.size() < 34; ++row)
+        if (kLocationTable[row].number % 1000 != 0)
+            many << "+" + QByteArray::fromStdString(LocationItemText(kLocationTable[row]));
+    put("eas_header", "over_the_limit", easSeed(1, 30, 32, many));
+    put("eas_header", "numbers_for_cli", easSeed(6, 0, -1, {"svr", "18097", "1003", "99999"}));
+}
+
+QByteArray capSeed(uint8_t flags, uint32_t stamp, uint32_t english, uint32_t spanish, const QByteArrayList& texts)
+{
+    Bytes b;
+    b.u8(flags);
+    for (int i = 0; i < 4; ++i)
+        b.u8(uint8_t(stamp >> (8 * i)));
+    for (uint32_t v : {english, spanish})
+        for (int i = 0; i < 3; ++i)
+            b.u8(uint8_t(v >> (8 * i)));
+    return b.d + texts.join('\0');
+}
+
+void capMessageSeeds()
+{
+    const QByteArray header = "ZCZC-EAS-RWT-018097+0015-0181200-KXYZ/FM -";
+    put("cap_message", "texts_and_audio",
+        capSeed(0x0E, 1700000000, 96000, 64000,
+                {"KXYZ", header, "This is a test of the emergency alert system.", "Esta es una prueba."}));
+    put("cap_message", "ean_mode", capSeed(0x07, 1700000000, 96000, 64000, {"K", header, "Go", "x"}));
+    put("cap_message", "long_english_non_latin1",
+        capSeed(0x00, 0, 0, 0, {"KXYZFM-TV1", header, QByteArray(1900, 'e'), "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8C\x80"}));
+}
+
+// ---- com_ports, workspace_ini ---------------------------------------------
+void comPortsSeeds()
+{
+    link::ComPortMap map;
+    put("com_ports", "defaults", map.text());
+    map.setPath(1, "/dev/ttyUSB0");
+    map.setPath(7, "/dev/pts/3");
+    map.setPath(8, "/dev/ttyS7");   // its default: not written
+    map.setPath(32, "/tmp/unit port");
+    put("com_ports", "assigned", map.text());
+    // As an operator may edit it: case, padding, CR LF, numbers outside 1-32.
+    put("com_ports", "hand_edited", "# ports\r\n  com07=/dev/ttyACM0  \r\nCOM99 = /dev/x\nCOM0=/dev/y\nCOM3 =\nCOM01 = a\n");
+}
+
+void workspaceIniSeeds()
+{
+    put("workspace_ini", "audio_converter", "[audio]\nconverter = /opt/sox/bin/sox\n");
+    put("workspace_ini", "ftp_account", "[ftp]\nuser = engineer\nport = 2121\npassword-file = ftp.pw\n");
+    put("workspace_ini", "out_of_range",
+        "[ftp]\nport=70000\npassword-file=\n[audio]\nconverter=\n; comment\n[General]\nx=1\n");
+    put("workspace_ini", "quoted_values",
+        "[audio]\r\nconverter = \"/opt/my tools/sox\"\r\n[ftp]\r\nuser = \"a,b\"\r\nport = \" 21 \"\r\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -281,5 +500,14 @@ int main(int argc, char** argv)
     siteDatabaseSeeds();
     configFileSeeds();
     sectionDecodeSeeds();
+    logMarkerSeeds();
+    romPartsSeeds();
+    flashToolSeeds();
+    bootReplySeeds();
+    packetDumpSeeds();
+    easHeaderSeeds();
+    capMessageSeeds();
+    comPortsSeeds();
+    workspaceIniSeeds();
     return 0;
 }

@@ -12,9 +12,12 @@
 #include "support/file_builders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace tempesta;
 
@@ -111,4 +114,25 @@ TEST_F(CliUnit, UsageAndFailures)
     EXPECT_EQ(run({"identity", "--site", "down"}), 1);
     EXPECT_EQ(errLines(), 1);
     EXPECT_TRUE(err.contains("Cannot Communicate with the Encoder/Decoder"));
+}
+
+TEST_F(CliUnit, APasswordFileThatIsNoSmallFileIsRefusedWithoutReadingIt)
+{
+    writeSite("plant", "Ethernet TCP Port", "1234");
+    const QString fifo = root() + "pw.fifo";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(testsupport::writeFile(root() + "big.txt", "1234\n" + QByteArray(8192, 'x')));
+    const std::vector<std::pair<QString, const char*>> cases = {
+        {"/dev/zero", "not a regular file"},   // never ends
+        {fifo, "not a regular file"},          // would wait for a writer
+        {root() + "big.txt", "too large"},
+        {root(), "folder"},
+    };
+    for (const auto& [file, reason] : cases) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(run({"mode", "manual", "--site", "plant", "--password-file", file}), 1);
+        EXPECT_EQ(errLines(), 1);
+        EXPECT_TRUE(err.contains(reason)) << err.toStdString();
+        EXPECT_FALSE(unit->manualMode());
+    }
 }

@@ -4,10 +4,15 @@
 #include "link_rig.h"
 
 #include "common/clock.h"
+#include "common/file_lock.h"
 #include "eventlog/log_download.h"
 #include "support/file_builders.h"
 
+#include <QFileInfo>
 #include <QLocale>
+
+#include <functional>
+#include <ctime>
 
 using namespace linkrig;
 namespace ev = tempesta::eventlog;
@@ -280,6 +285,147 @@ TEST_F(LogDownloadTest, AFileThatCannotBeOpenedIsReported)
     ASSERT_FALSE(host.shown.empty());
     EXPECT_EQ(host.shown.back().text, "Encountered an error when opening the log file - cannot open the log file.");
     EXPECT_TRUE(entryQueries().empty());
+}
+
+uint32_t RealTick()
+{
+    timespec ts{};
+    if (::clock_gettime(CLOCK_BOOTTIME, &ts) != 0)
+        ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
+}
+
+// The tool's clock, which a test can make race: while racing, every reading
+// is a quarter second later than the one before, so the tool's time limits
+// pass in a few turns of the event loop instead of minutes. Racing stops by itself
+// once `until` holds (everything here runs on the test's one thread).
+class RacingClock {
+public:
+    // Fine enough that a limit is overrun by at most a few readings.
+    static constexpr uint32_t kStepMs = 250;
+
+    RacingClock()
+    {
+        clock::setTickSource([this] {
+            if (racing_ && until_ && until_())
+                racing_ = false;
+            if (racing_)
+                offset_ += kStepMs;
+            return RealTick() + offset_;
+        });
+    }
+    ~RacingClock() { clock::setTickSource({}); }
+    void race(std::function<bool()> until)
+    {
+        until_ = std::move(until);
+        racing_ = true;
+    }
+    void stop() { racing_ = false; }
+
+private:
+    bool racing_ = false;
+    std::function<bool()> until_;
+    uint32_t offset_ = 0;
+};
+
+class SilentUnitTest : public LogDownloadTest {
+protected:
+    // The unit answers two entries, then nothing more: the download must give
+    // up within two minutes of the second answer, say why, and keep what the
+    // file held and what was stored before the unit went quiet.
+    void checkQuietUnitEndsTheDownloadInTime()
+    {
+        RacingClock tool;
+        for (uint32_t i = 0; i < 6; ++i)
+            log().push_back(Entry(64, 850000000 + 60 * i, "entry " + std::to_string(i + 1)));
+        const QByteArray earlier = "earlier download\r\nkept as it was\r\n";
+        ASSERT_TRUE(testsupport::writeFile(logPath, earlier));
+
+        int fetched = 0;
+        uint32_t lastAnswer = 0;
+        QObject::connect(unit.get(), &sim::SimUnit::requestHandled, [&](quint32 command, int) {
+            if (command != link::cmd::kQueryEvt.value)
+                return;
+            ++fetched;
+            if (fetched == 2) {
+                lastAnswer = clock::tickMs();
+                sim::Faults f;
+                f.onlyCommand = link::cmd::kQueryEvt.value;
+                f.noReply = true;
+                unit->faultRules().push_back(f);
+            } else if (fetched == 3) {
+                // Until the download tells the operator it gave up: the
+                // clean-up after that is not the unit's silence.
+                tool.race([&] { return !host.shown.empty(); });
+            }
+        });
+        const ev::LogDownloadResult r = download();
+        tool.stop();
+        const uint32_t quietFor = clock::tickMs() - lastAnswer;
+
+        EXPECT_EQ(r.outcome, Outcome::Failed);
+        ASSERT_FALSE(host.shown.empty());
+        EXPECT_EQ(host.shown.back().title, "Log Download Failed");
+        EXPECT_EQ(host.shown.back().text, ev::logtext::kStoppedAnswering);
+        EXPECT_LE(quietFor, ev::loglimits::kSilenceLimitMs + 5000) << "the download outlived the unit's silence";
+        EXPECT_GE(quietFor, ev::loglimits::kSilenceLimitMs - 10000) << "a quiet unit is given its two minutes";
+        EXPECT_LT(fetched, 2 + ev::loglimits::kMaxFailuresPerIndex) << "the time limit ended it, not the failures";
+        EXPECT_EQ(testsupport::readFile(logPath), earlier + heading(6) + kSep + "entry 1" + kSep + "entry 2")
+            << "what the file held and the two stored entries stay; no marker";
+        EXPECT_FALSE(host.waitIsVisible);
+        EXPECT_TRUE(host.pagesAreEnabled);
+    }
+};
+
+TEST_F(SilentUnitTest, OverTcpTheDownloadEndsWithinTwoMinutesOfTheLastAnswer)
+{
+    startTcp();
+    checkQuietUnitEndsTheDownloadInTime();
+}
+
+TEST_F(SilentUnitTest, OverSerialTheDownloadEndsWithinTwoMinutesOfTheLastAnswer)
+{
+    startSerial();
+    checkQuietUnitEndsTheDownloadInTime();
+}
+
+TEST_F(LogDownloadTest, AFileAnotherProgramHoldsIsLeftAloneAndTheUnitIsNotAsked)
+{
+    startTcp();
+    log() = {Entry(64, 850000000, "alpha"), Entry(64, 850000060, "bravo")};
+    const QByteArray before = "stored by another program\r\n";
+    ASSERT_TRUE(testsupport::writeFile(logPath, before));
+    {
+        const FileLock other(logPath, 0);
+        ASSERT_TRUE(other.held());
+        const ev::LogDownloadResult r = ev::LogDownload(*dev, image, logPath, 0, 100);
+        EXPECT_EQ(r.outcome, Outcome::Failed);
+        ASSERT_FALSE(host.shown.empty());
+        EXPECT_EQ(host.shown.back().title, "Log Download Failed");
+        EXPECT_TRUE(host.shown.back().text.contains("is in use by another Tempesta program")) << host.shown.back().text.toStdString();
+        EXPECT_TRUE(host.shown.back().text.contains(logPath));
+        EXPECT_EQ(testsupport::readFile(logPath), before);
+        EXPECT_TRUE(sizeRequests().empty()) << "nothing is asked before the file is held";
+        EXPECT_TRUE(entryQueries().empty());
+        EXPECT_TRUE(host.pagesAreEnabled);
+    }
+    EXPECT_EQ(download().outcome, Outcome::Completed) << "once let go, the file is the download's";
+    EXPECT_TRUE(testsupport::readFile(logPath).startsWith(before + kSep));
+}
+
+TEST_F(LogDownloadTest, ADownloadThatStoresNothingCreatesNoFile)
+{
+    startTcp();
+    log() = {};
+    EXPECT_EQ(download().outcome, Outcome::NoNewLogs);
+    EXPECT_FALSE(QFileInfo::exists(logPath)) << "holding the file created it; nothing was stored, so it goes again";
+
+    sim::Faults f;
+    f.onlyCommand = link::cmd::kQueryLogSize.value;
+    f.forcedStatus = -1;
+    unit->faultRules().push_back(f);
+    EXPECT_EQ(download().outcome, Outcome::Failed);
+    EXPECT_FALSE(QFileInfo::exists(logPath));
 }
 
 class OlderLogDownloadTest : public LogDownloadTest {

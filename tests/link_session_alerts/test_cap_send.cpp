@@ -175,6 +175,77 @@ TEST_F(CapSend, RefusalsAndRejection)
     EXPECT_EQ(unit->openSessions(), 0);
 }
 
+// A connection that drops while the record goes up ends the send with a
+// message, and the session it was sent under is logged off: on a unit that
+// keeps sessions past their connection nothing else would free it, and on
+// one that frees them the log off must still have gone out.
+TEST_F(CapSend, ALinkDroppedDuringTheUploadIsLoggedOff)
+{
+    auto dropAfter = [](qint64 bytes, std::optional<int32_t> status = std::nullopt) {
+        sim::Faults f;
+        f.dropAfterBytes = bytes;
+        f.forcedStatus = status;
+        return f;
+    };
+    const struct {
+        const char* name;
+        bool unitKeepsSessions;
+        sim::Faults fault;       // on the first upload
+        bool started;            // the retry on a new connection got through
+    } cases[] = {
+        {"dropped before answering", false, dropAfter(0), false},
+        {"dropped after 4 bytes", false, dropAfter(4), false},
+        {"dropped before answering, unit keeps the session", true, dropAfter(0), false},
+        {"dropped after 4 bytes, unit keeps the session", true, dropAfter(4), false},
+        // The whole "not yet" arrives, then the connection closes; the next
+        // copy goes on a new connection under the session the unit kept.
+        {"\"not yet\", then dropped, unit keeps the session", true, dropAfter(1000, 0), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev.reset();
+        unit.reset();
+        host = {};
+        sim::Options o;
+        o.sessionsOutliveConnection = c.unitKeepsSessions;
+        startTcp(o);
+        // The request after the first log on is the upload.
+        bool armed = false;
+        const auto hook = QObject::connect(unit.get(), &sim::SimUnit::requestHandled, unit.get(),
+                                           [&](quint32 command, int exchange) {
+                                               if (command != link::cmd::kLogon.value || armed)
+                                                   return;
+                                               armed = true;
+                                               sim::Faults f = c.fault;
+                                               f.onlyExchange = exchange + 1;
+                                               unit->faultRules().push_back(f);
+                                           });
+        const al::CapSendResult r = al::SendCapAlert(*dev, request(false));
+        QObject::disconnect(hook);
+
+        EXPECT_EQ(r.started, c.started) << r.message.toStdString();
+        EXPECT_EQ(countOf(link::cmd::kCapStart), c.started ? 1 : 0);
+        if (!c.started) {
+            EXPECT_FALSE(r.uploaded);
+            ASSERT_FALSE(host.shown.empty()) << "the operator was not told";
+            EXPECT_FALSE(r.message.isEmpty());
+            EXPECT_EQ(host.shown.back().text, r.message);
+        }
+        const auto* upload = lastOf(link::cmd::kCapUpload);
+        ASSERT_NE(upload, nullptr);
+        const auto* logoff = lastOf(link::cmd::kLogoff);
+        EXPECT_TRUE(logoff && logoff->exchange > upload->exchange) << "no log off after the drop";
+        if (logoff && !c.started)
+            EXPECT_EQ(logoff->parameter, upload->parameter) << "the log off names another session";
+        EXPECT_TRUE(linkrig::waitFor([&] { return unit->openSessions() == 0; }))
+            << unit->openSessions() << " session(s) left on the unit";
+        if (c.unitKeepsSessions)
+            EXPECT_EQ(unit->sessionsDroppedWithConnection(), 0);
+        EXPECT_TRUE(host.pagesAreEnabled);
+        EXPECT_FALSE(host.waitIsVisible);
+    }
+}
+
 class CapSerial : public linkrig::Rig {};
 
 TEST_F(CapSerial, IsEthernetOnly)

@@ -276,7 +276,7 @@ TEST_F(MemoryDump, ARefusedChunkIsNotSentAndEndsTheDump)
 
 // A fault on one chunk stops the dump with the bytes of the chunks before it,
 // exactly: a failed status, a dropped connection, an accepted reply without
-// data, a reply shorter than asked (the main board's flash ends at 0x200000).
+// data. (A reply shorter than asked does not stop it: see below.)
 TEST_F(MemoryDump, AUnitFaultMidDumpKeepsExactlyTheBytesBeforeIt)
 {
     auto status = [](int32_t s) {
@@ -297,7 +297,6 @@ TEST_F(MemoryDump, AUnitFaultMidDumpKeepsExactlyTheBytesBeforeIt)
         {"dropped connection", DumpInterface::NetworkBoard, 0x200, 0x10000, 3, drop},
         {"reply without data", DumpInterface::Application, 0x40000, 0x10000, 1, status(1)},
         {"boot loader refuses", DumpInterface::BootLoaderTcp, 0x60000, 0x8000, 1, status(-2)},
-        {"short reply", DumpInterface::Application, 0x1FF000, 0x2000, 1, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,6 +322,130 @@ TEST_F(MemoryDump, AUnitFaultMidDumpKeepsExactlyTheBytesBeforeIt)
         EXPECT_TRUE(r.message.startsWith(tools::DumpStoppedText(saved, c.length, path()))) << r.message.toStdString();
         expectWindowGivenBack();
         QObject::disconnect(hook);
+    }
+}
+
+// An answer that carries fewer bytes than its chunk has those bytes written
+// after the ones before, and the dump goes on with the chunk that follows
+// the short one's range; the operator is told where the first short answer
+// was. The main board's flash ends at 0x200000: a read that runs past its
+// end answers only what lies in it, the next one is refused.
+TEST_F(MemoryDump, AShortAnswerIsWrittenAsFarAsItGoesAndTheDumpGoesOn)
+{
+    constexpr size_t kShort = 1000;   // whole words: no padding to tell apart
+    const struct {
+        const char* name;
+        DumpInterface interface;
+        uint32_t address, length;
+        bool cutSecond;                 // the second chunk's answer carries kShort bytes
+        // The file, as ranges of the unit's memory, in order.
+        std::vector<std::pair<uint32_t, uint32_t>> pieces;
+        size_t reads;
+        bool stopped;                   // a later chunk ended the dump
+        uint32_t firstShort;
+    } cases[] = {
+        {"application", DumpInterface::Application, 0x30001, 4064 * 2 + 63, true,
+         {{0x30001, 4064}, {0x30001 + 4064, kShort}, {0x30001 + 8128, 63}}, 3, false, 0x30001 + 4064},
+        {"network board", DumpInterface::NetworkBoard, 0x123457, 4064 * 3, true,
+         {{0x123457, 4064}, {0x123457 + 4064, kShort}, {0x123457 + 8128, 4064}}, 3, false, 0x123457 + 4064},
+        {"boot loader over TCP", DumpInterface::BootLoaderTcp, 0x40002, 4064 * 2 + 36, true,
+         {{0x40002, 4064}, {0x40002 + 4064, kShort}, {0x40002 + 8128, 36}}, 3, false, 0x40002 + 4064},
+        {"the flash's end", DumpInterface::Application, 0x1FF000, 0x2000, false,
+         {{0x1FF000, 4064}, {0x1FFFE0, 32}}, 3, true, 0x1FFFE0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFor(c.interface);
+        host = {};
+        seed(c.interface, c.address, Seeded(c.length, 0x2B));
+        writeJunk(c.length + 100);
+        int seen = 0;
+        const auto hook = QObject::connect(unit.get(), &sim::SimUnit::requestHandled, unit.get(),
+                                           [&](quint32 command, int exchange) {
+                                               if (c.cutSecond && command == Command(c.interface) && ++seen == 1) {
+                                                   sim::Faults f;
+                                                   f.payloadBytes = kShort;
+                                                   f.onlyExchange = exchange + 1;
+                                                   unit->faultRules().push_back(f);
+                                               }
+                                           });
+        const tools::DumpResult r = dump(c.interface, c.address, c.length);
+        QObject::disconnect(hook);
+
+        Bytes expected;
+        for (const auto& [at, n] : c.pieces) {
+            const Bytes part = model(c.interface, at, n);
+            expected.insert(expected.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(fileBytes(), expected);
+        EXPECT_EQ(r.bytesSaved, expected.size());
+        EXPECT_FALSE(r.complete);
+        EXPECT_EQ(r.shortAnswers, 1);
+
+        // Each read asks where the one before should have ended.
+        const auto reads = requestsOf(Command(c.interface));
+        ASSERT_EQ(reads.size(), c.reads);
+        for (size_t i = 0; i < reads.size(); ++i) {
+            const Bytes& p = reads[i].payload;
+            // Board: u32 address first; application: after u16 length and
+            // 0x00; boot loader: after "MR", u16 length and 0x00.
+            const size_t a = c.interface == DumpInterface::BootLoaderTcp ? 5 : 3;
+            const uint32_t at = c.interface == DumpInterface::NetworkBoard
+                                    ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                                    : uint32_t(p[a]) << 16 | uint32_t(p[a + 1]) << 8 | p[a + 2];
+            EXPECT_EQ(at, c.address + 4064 * uint32_t(i)) << i;
+        }
+
+        char first[16];
+        std::snprintf(first, sizeof first, "%X", unsigned(c.firstShort));
+        EXPECT_TRUE(r.message.contains(QStringLiteral("the first at address %1").arg(first))) << r.message.toStdString();
+        EXPECT_EQ(r.message.startsWith(tools::DumpStoppedText(r.bytesSaved, c.length, path())), c.stopped)
+            << r.message.toStdString();
+        ASSERT_EQ(host.shown.size(), 1u);
+        EXPECT_EQ(host.shown.front().text, r.message);
+        expectWindowGivenBack();
+    }
+}
+
+// The main board's application and both boot loader routes name 24-bit
+// addresses: a range whose last byte lies above FFFFFF is refused before
+// anything goes to the unit (it would wrap to the bottom of its memory).
+// The network board's requests carry 32 bits and go.
+TEST_F(MemoryDump, ARangeAboveFFFFFFIsRefusedBeforeAnythingIsSent)
+{
+    const struct {
+        DumpInterface interface;
+        uint32_t address, length;
+        bool refused;
+    } cases[] = {
+        {DumpInterface::Application, 0xFFFF00, 0x100, false},
+        {DumpInterface::Application, 0xFFFF01, 0x100, true},
+        {DumpInterface::Application, 0x1000000, 1, true},
+        {DumpInterface::Application, 0xFFFFFFFF, 0xFFFFFFFF, true},
+        {DumpInterface::BootLoaderTcp, 0xFFFFF0, 0x20, true},
+        {DumpInterface::BootLoaderSerial, 0xFFFFFF, 2, true},
+        {DumpInterface::NetworkBoard, 0x1000000, 0x10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << tools::kDumpInterfaceItems[size_t(c.interface)] << " " << std::hex
+                                        << c.address << "+" << c.length);
+        startFor(c.interface);
+        host = {};
+        QFile::remove(path());
+        const tools::DumpResult r = dump(c.interface, c.address, c.length);
+        if (!c.refused) {
+            EXPECT_EQ(requestsOf(Command(c.interface)).size(), 1u) << "the read went";
+            continue;
+        }
+        EXPECT_FALSE(r.complete);
+        EXPECT_EQ(unit->requestsReceived(), 0) << "something went to the unit";
+        EXPECT_FALSE(QFile::exists(path()));
+        EXPECT_EQ(r.bytesSaved, 0u);
+        ASSERT_EQ(host.shown.size(), 1u);
+        EXPECT_EQ(host.shown.front().text, r.message);
+        EXPECT_TRUE(r.message.contains("above FFFFFF")) << r.message.toStdString();
+        EXPECT_TRUE(host.pagesAreEnabled);
+        EXPECT_FALSE(host.waitIsVisible);
     }
 }
 

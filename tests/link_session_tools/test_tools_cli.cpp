@@ -74,6 +74,26 @@ TEST_F(ToolsCli, BadUsageIsExitTwo)
     EXPECT_FALSE(QFile::exists(file));
 }
 
+// A range the route cannot name is bad usage: exit 2, a message, nothing
+// sent and no file; the network board's wider range still goes.
+TEST_F(ToolsCli, ADumpEndingAboveFFFFFFIsBadUsage)
+{
+    writeSite("Tower", "Ethernet TCP Port");
+    const QString file = dir.filePath("high.bin");
+    for (const char* iface : {"app", "boot-tcp", "boot-serial"}) {
+        SCOPED_TRACE(iface);
+        EXPECT_EQ(tools({"dump", "--site", "Tower", "--interface", iface, "--address", "FFFFFF", "--length", "2", file}),
+                  2);
+        EXPECT_TRUE(err.contains("above FFFFFF")) << err.toStdString();
+    }
+    EXPECT_EQ(unit->requestsReceived(), 0);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(tools({"dump", "--site", "Tower", "--interface", "app", "--address", "FFFFFF", "--length", "1", file}),
+              1)
+        << "the last address itself may be asked for (the unit refuses it: no flash there)";
+    EXPECT_GT(unit->requestsReceived(), 0);
+}
+
 TEST_F(ToolsCli, RomFromPartFilesAndItsErrors)
 {
     const QString code = dir.filePath("code.mot"), data = dir.filePath("data.mot"), rom = dir.filePath("rom.s19");

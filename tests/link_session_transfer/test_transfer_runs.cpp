@@ -9,10 +9,12 @@
 #include "config/eas_config.h"
 #include "config/main_config.h"
 #include "config/nic_config.h"
+#include "config/scte18_config.h"
 #include "config/system_config.h"
 #include "config/user_config.h"
 #include "sim_config_store.h"
 #include "transfer/compare.h"
+#include "transfer/preview.h"
 #include "transfer/program.h"
 #include "transfer/retrieve.h"
 
@@ -388,6 +390,232 @@ TEST_F(OlderTransferTest, ARefusedCountyQueryIsAFailureNotTheEndOfTheList)
     EXPECT_EQ(r.outcome, tr::RetrieveResult::Outcome::Failed);
     EXPECT_EQ(host.shown.back().title, "Get County Configuration Failed");
     EXPECT_EQ(std::vector<uint8_t>(table.begin(), table.end()), before) << "the table read before stays";
+}
+
+// The read-back against a unit that says it took a section and kept its
+// old one, over both links: the verify must name the section.
+class ReadBackLines : public TransferTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReadBackLines, ASectionAcceptedButNotStoredIsNamed)
+{
+    GetParam() ? startSerial() : startTcp();
+    ASSERT_EQ(retrieve(image).outcome, tr::RetrieveResult::Outcome::Succeeded);
+    config::station_messages::setText(image.record(Section::StationMessages), "NOT KEPT");
+    sim::Faults f;
+    f.onlyCommand = link::cmd::kSetStationMessages.value;
+    f.forcedStatus = 1;   // accepted, not carried out
+    unit->faultRules().push_back(f);
+    const tr::ProgramResult r = program(false, true);
+    ASSERT_EQ(r.outcome, tr::ProgramResult::Outcome::Succeeded) << r.message.toStdString();
+    ASSERT_TRUE(r.verified);
+    ASSERT_EQ(r.differences.size(), 1u) << tr::DifferenceLines(r.differences, 5).join('|').toStdString();
+    EXPECT_EQ(r.differences[0].section, "StationMessages");
+    EXPECT_EQ(r.differences[0].field, "text");
+    EXPECT_EQ(r.differences[0].file, "NOT KEPT");
+    EXPECT_EQ(host.shown.back().title, "Configuration Read-Back Differs");
+
+    // The same unit, now honest: nothing differs, the site's own name included.
+    unit->faultRules().clear();
+    const tr::ProgramResult again = program(false, true);
+    EXPECT_TRUE(again.verified);
+    EXPECT_TRUE(again.differences.empty()) << tr::DifferenceLines(again.differences, 5).join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(TcpAndSerial, ReadBackLines, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "Serial" : "Tcp"; });
+
+TEST_F(TransferTest, TheWindowsProgramReadsTheUnitOnceAndAsksInThePagesWords)
+{
+    startTcp();
+    ASSERT_EQ(retrieve(image).outcome, tr::RetrieveResult::Outcome::Succeeded);
+    auto counties = image.record(Section::CountyTable);
+    ASSERT_TRUE(config::county_table::inUse(counties, 1));
+    const uint16_t parts = config::county_table::parts(counties, 1);
+    bytes::setLe16(config::county_table::entry(counties, 1), config::county_table::kParts, uint16_t(parts ^ 0x0006));
+    unit->clearRequestLog();
+    tr::ProgramOptions o;
+    o.preview = true;
+    o.boardSettleMs = 0;
+    o.finishPauseMs = 0;
+    o.backupFolder = dir.path() + "/Configs/archive";
+    o.siteName = "plant";
+    host.answers = {link::OperatorHost::Answer::No};
+    const tr::ProgramResult declined = tr::ProgramConfiguration(*dev, image, "1234", o);
+    EXPECT_EQ(declined.outcome, tr::ProgramResult::Outcome::Declined);
+    ASSERT_FALSE(host.shown.empty());
+    EXPECT_EQ(host.shown.back().title, "Program Encoder/Decoder Configuration");
+    const QJsonObject county = config::body(Section::CountyTable).fields(counties)["counties"].toArray()[1].toObject();
+    const QString expected = QStringLiteral("Counties › Subdivisions of %1: %2 → %3")
+                                 .arg(county["name"].toString())
+                                 .arg(parts)
+                                 .arg(parts ^ 0x0006);
+    EXPECT_TRUE(host.shown.back().text.contains(expected)) << host.shown.back().text.toStdString();
+    EXPECT_FALSE(host.shown.back().text.contains("CountyTable"));
+    EXPECT_FALSE(declined.backupPath.isEmpty()) << "the preview's read is the backup";
+    for (const auto& q : unit->requestLog())
+        EXPECT_NE(q.command >> 16, 4u) << "a No sends nothing";
+    EXPECT_EQ(countOf(link::cmd::kQueryTune), 1);
+    EXPECT_EQ(unit->openSessions(), 0);
+
+    // Yes: the same single read before the first section goes.
+    unit->clearRequestLog();
+    host.answers.clear();
+    const tr::ProgramResult sent = tr::ProgramConfiguration(*dev, image, "1234", o);
+    ASSERT_EQ(sent.outcome, tr::ProgramResult::Outcome::Succeeded) << sent.message.toStdString();
+    const auto& log = unit->requestLog();
+    const auto first = std::find_if(log.begin(), log.end(), [](const auto& q) { return (q.command >> 16) == 4; });
+    ASSERT_NE(first, log.end());
+    EXPECT_EQ(std::count_if(log.begin(), first, [](const auto& q) { return q.command == link::cmd::kQueryTune.value; }), 1);
+    EXPECT_TRUE(sent.differences.empty());
+
+    // A county check that fails comes before any question or read.
+    bytes::setLe32(config::county_table::entry(counties, 0), config::county_table::kLocation, 999);
+    unit->clearRequestLog();
+    host.shown.clear();
+    EXPECT_EQ(tr::ProgramConfiguration(*dev, image, "1234", o).outcome, tr::ProgramResult::Outcome::CheckFailed);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0].title, "Error - Invalid Configuration");
+    EXPECT_EQ(countOf(link::cmd::kQueryTune), 0);
+}
+
+// ABORT pressed while the unit answers a page of a paged section: the run
+// stops there without a failure box; a retrieve says what it read, a program
+// reads nothing back and offers no restore.
+struct PagedStep {
+    const char* name;
+    uint32_t command;
+    bool program;
+};
+
+class AbortAtPage : public TransferTest, public ::testing::WithParamInterface<PagedStep> {};
+
+TEST_P(AbortAtPage, StopsCleanly)
+{
+    const PagedStep step = GetParam();
+    startTcp();
+    ASSERT_EQ(retrieve(image).outcome, tr::RetrieveResult::Outcome::Succeeded);
+    host.shown.clear();
+    unit->clearRequestLog();
+    QObject::connect(unit.get(), &sim::SimUnit::requestHandled, [&](quint32 command, int) {
+        if (command == step.command)
+            host.abortPending = true;
+    });
+    if (step.program) {
+        const tr::ProgramResult r = program(false, true);
+        EXPECT_EQ(r.outcome, tr::ProgramResult::Outcome::Aborted);
+        EXPECT_FALSE(r.verified);
+        EXPECT_FALSE(r.restored);
+        EXPECT_TRUE(host.shown.empty()) << host.shown.front().title.toStdString();
+        // The board stores what it holds after an abort, as after a failed step.
+        EXPECT_EQ(store().counters().flashStore, 1);
+    } else {
+        config::ConfigImage into = image;
+        const tr::RetrieveResult r = retrieve(into);
+        EXPECT_EQ(r.outcome, tr::RetrieveResult::Outcome::Aborted);
+        ASSERT_EQ(host.shown.size(), 1u);
+        EXPECT_EQ(host.shown[0].title, "Retrieve Aborted");
+        EXPECT_TRUE(host.shown[0].text.startsWith("Retrieve Aborted: ")) << host.shown[0].text.toStdString();
+        EXPECT_TRUE(host.shown[0].text.endsWith(" of 18 sections read; the sections read replace the file's"));
+    }
+    const auto& log = unit->requestLog();
+    const auto hit = std::find_if(log.begin(), log.end(), [&](const auto& q) { return q.command == step.command; });
+    ASSERT_NE(hit, log.end());
+    for (auto it = hit + 1; it != log.end(); ++it)
+        EXPECT_TRUE(it->command == step.command || it->command == link::cmd::kLogoff.value ||
+                    it->command == link::cmd::kNetStoreFiles.value)
+            << std::hex << it->command << " went after the abort";
+    EXPECT_TRUE(host.pagesAreEnabled);
+    EXPECT_EQ(unit->openSessions(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, AbortAtPage,
+    ::testing::Values(PagedStep{"RetrieveOverlays", 0x000E000B, false}, PagedStep{"RetrieveEacServers", 0x000E0002, false},
+                      PagedStep{"RetrieveDcmSplicers", 0x000E0010, false}, PagedStep{"RetrieveScte18", 0x000E000D, false},
+                      PagedStep{"ProgramOverlays", 0x000D000C, true}, PagedStep{"ProgramEacServers", 0x000D0004, true},
+                      PagedStep{"ProgramDcmSplicers", 0x000D0005, true}, PagedStep{"ProgramScte18", 0x000D000F, true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(OlderTransferTest, ARefusedUserAccountQueryEndsTheListAndSucceeds)
+{
+    startSerial(older());
+    int asked = 0;
+    QObject::connect(unit.get(), &sim::SimUnit::requestHandled, [&](quint32 command, int) {
+        if (command == link::cmd::kQueryTUser.value && ++asked == 2) {
+            sim::Faults f;
+            f.onlyCommand = link::cmd::kQueryTUser.value;
+            f.forcedStatus = -1;
+            unit->faultRules().push_back(f);
+        }
+    });
+    const tr::RetrieveResult r = retrieve(image);
+    EXPECT_EQ(r.outcome, tr::RetrieveResult::Outcome::Succeeded) << r.message.toStdString();
+    EXPECT_EQ(countOf(link::cmd::kQueryTUser), 4) << "two accounts read, the third refused (and tried once more)";
+    const auto accounts = image.record(Section::UserAccounts);
+    EXPECT_NE(config::user_accounts::account(accounts, 1).userNumber, 0);
+    EXPECT_NE(config::user_accounts::account(accounts, 2).userNumber, 0);
+    EXPECT_EQ(config::user_accounts::account(accounts, 3).userNumber, 0);
+}
+
+TEST_F(TransferTest, IpSettingsNeedTheBoardAndItsAddressNeedsStatusOne)
+{
+    sim::Options o;
+    o.identity.expansionBoard = 3;   // a board without MODEM: not reachable over the cable
+    startSerial(o);
+    auto nic = image.record(Section::NetworkBoardConfig);
+    bytes::setLe32(nic, config::network_board::kIpAddress, 0x0A01A8C0);   // 192.168.1.10
+    bytes::setLe32(nic, config::network_board::kSubnetMask, 0x00FFFFFF);  // 255.255.255.0
+    image.record(Section::BoardInfo)[config::board_info::kExpansionBoard] = 3;
+    unit->clearRequestLog();
+    const tr::ProgramResult none = tr::ProgramIpSettings(*dev, image);
+    EXPECT_NE(none.outcome, tr::ProgramResult::Outcome::Succeeded);
+    EXPECT_EQ(countOf(link::cmd::kNetSetIpAddress), 0);
+    EXPECT_EQ(countOf(link::cmd::kNetStoreFiles), 0);
+    ASSERT_FALSE(host.shown.empty());
+    EXPECT_EQ(host.shown.back().title, "Set IP Address Failed");
+}
+
+TEST_F(TransferTest, AnIpAddressAnsweredWithStatusZeroIsAFailure)
+{
+    startTcp();
+    auto nic = image.record(Section::NetworkBoardConfig);
+    bytes::setLe32(nic, config::network_board::kIpAddress, 0x0A01A8C0);
+    bytes::setLe32(nic, config::network_board::kSubnetMask, 0x00FFFFFF);
+    sim::Faults f;
+    f.onlyCommand = link::cmd::kNetSetIpAddress.value;
+    f.forcedStatus = 0;
+    unit->faultRules().push_back(f);
+    tr::ProgramIpSettings(*dev, image);
+    EXPECT_TRUE(std::any_of(host.shown.begin(), host.shown.end(),
+                            [](const auto& m) { return m.title == "Set IP Address Failed"; }));
+}
+
+TEST(Preview, DifferencesReadInThePagesWords)
+{
+    config::ConfigImage file, unit;
+    file.setAllDefaults();
+    unit.setAllDefaults();
+    config::county_table::put(file.record(Section::CountyTable), 18097, 0);
+    config::county_table::put(unit.record(Section::CountyTable), 18097, 0);
+    const std::vector<tr::Difference> d = {
+        {"CountyTable", "counties.0.parts", "23", "7"},
+        {"CountyTable", "counties.0.partsText", "x", "y"},
+        {"NetworkBoardConfig", "ipAddress", "10.0.0.2", "10.0.0.1"},
+        {"SystemConfig", "rwtEarliestHour", "3", "1"},
+        {"Dvs168Config", "servers.[EAC / Evertz 10.0.0.5:4098].deviceName", "B", "A"},
+        {"SnmpConfig", "trapServerCount", "1", ""},
+    };
+    const QStringList lines = tr::PreviewLines(d, file, unit);
+    const QString county = config::body(Section::CountyTable).fields(file.record(Section::CountyTable))["counties"]
+                               .toArray()[0].toObject()["name"].toString();
+    ASSERT_FALSE(county.isEmpty());
+    EXPECT_EQ(lines.join('|').toStdString(), QStringList({QStringLiteral("Counties › Subdivisions of %1: 7 → 23").arg(county),
+                                  "Interfaces › IP Address: 10.0.0.1 → 10.0.0.2",
+                                  "General › Automatic RWT › Earliest Hour: 1 → 3",
+                                  "IP Devices › EAC/Evertz/DCM › EAC / Evertz 10.0.0.5:4098 › Device Name: A → B",
+                                  "Management › Trap Server Count: (empty) → 1"}).join('|').toStdString());
+    EXPECT_EQ(tr::LimitedLines(lines, 2).back(), "and 3 more");
+    EXPECT_EQ(tr::LimitedLines(lines, 5), lines);
 }
 
 }  // namespace

@@ -128,10 +128,13 @@ struct RunResult {
     std::optional<uint32_t> faultedCommand;
     std::optional<int32_t> faultedStatus;  // the status the unit gave the faulted request
     int faultedExchange = 0;               // 0: a clean run
+    bool abortPressed = false;             // the operator pressed ABORT during the run
 };
 
+// `showsAbort`: the operation's wait window offers ABORT; else the operator
+// presses CANCEL too, the one button it has.
 RunResult runOnce(Rig& rig, const Operation& op, const Knob* knob, int exchange, Watchdog& watchdog,
-                  const std::string& label)
+                  const std::string& label, bool showsAbort = true)
 {
     sim::SimUnit& unit = rig.unit();
     RunResult r;
@@ -139,7 +142,20 @@ RunResult runOnce(Rig& rig, const Operation& op, const Knob* knob, int exchange,
     r.shownFrom = rig.host().shown.size();
     unit.faults() = {};
     const int faulted = r.firstExchange + exchange;
-    QMetaObject::Connection warp;
+    QMetaObject::Connection warp, press;
+    if (knob && knob->pressesAbort) {
+        // Pressed once, as the unit takes the request in: the tool reads it
+        // at its next look, which is where the press lands in its run.
+        press = QObject::connect(&unit, &sim::SimUnit::requestHandled, &unit,
+                                 [&rig, &r, faulted, showsAbort](quint32, int n) {
+                                     if (n != faulted)
+                                         return;
+                                     r.abortPressed = true;
+                                     rig.host().abortPending = true;
+                                     if (!showsAbort)
+                                         rig.host().cancelPending = true;
+                                 });
+    }
     if (knob) {
         r.faultedExchange = faulted;
         knob->set(unit.faults());
@@ -157,6 +173,10 @@ RunResult runOnce(Rig& rig, const Operation& op, const Knob* knob, int exchange,
     r.ok = op.run(rig);
     watchdog.disarm();
     QObject::disconnect(warp);
+    QObject::disconnect(press);
+    // A press the operation never looked at ends with the run.
+    rig.host().abortPending = false;
+    rig.host().cancelPending = false;
     unit.faults() = {};
     for (const sim::ReceivedRequest& q : unit.requestLog()) {
         if (q.exchange <= r.firstExchange)
@@ -204,11 +224,17 @@ void checkAfter(Rig& rig, const Operation& op, const RunResult& r, const std::st
     sim::SimUnit& unit = rig.unit();
     SCOPED_TRACE(label + " [took in: " + commandList(r.commands) + "]");
 
-    if (!r.ok) {
+    // An ABORT is the operator's own doing: it needs no message.
+    if (!r.ok && !r.abortPressed) {
         bool told = false;
         for (size_t i = r.shownFrom; i < host.icons.size(); ++i)
             told = told || host.icons[i] == Icon::Error || host.icons[i] == Icon::Warning;
         EXPECT_TRUE(told) << "the operation failed without telling the operator";
+    }
+    if (r.abortPressed && !op.abortShowsErrorBox) {
+        for (size_t i = r.shownFrom; i < host.icons.size(); ++i)
+            EXPECT_NE(host.icons[i], Icon::Error)
+                << "an ABORT was shown as a failure: \"" << host.shown[i].text.toStdString() << "\"";
     }
     // A session the unit no longer holds (its connection closed) is gone: a
     // command sent under it can only be refused, with a message about
@@ -238,6 +264,11 @@ void checkAfter(Rig& rig, const Operation& op, const RunResult& r, const std::st
         EXPECT_EQ(config::probeConfigFile(path), config::FileFormat::Current) << path.toStdString();
         config::ConfigImage again;
         EXPECT_TRUE(config::LoadConfigFile(again, path)) << path.toStdString();
+    }
+
+    if (op.fileBroken) {
+        const std::string broken = op.fileBroken(rig);
+        EXPECT_TRUE(broken.empty()) << "a file was left half-written: " << broken;
     }
 
     if (r.ok && op.effectMissing) {
@@ -272,7 +303,15 @@ std::vector<Knob> StandardKnobs()
         // goes quiet, which it can only wait out.
         {"dropped before answering", [](F& f) { f.dropAfterBytes = 0; }, false, true},
         {"dropped after 4 bytes", [](F& f) { f.dropAfterBytes = 4; }, false, true},
+        AbortKnob(),
     };
+}
+
+Knob AbortKnob()
+{
+    Knob k{"ABORT pressed", [](sim::Faults&) {}};
+    k.pressesAbort = true;
+    return k;
 }
 
 Rig::Rig(Line line, sim::Options options) : line_(line)
@@ -330,10 +369,14 @@ Summary RunMatrix(Rig& rig, const Operation& op, const std::vector<Knob>& knobs)
 
     // The first run may connect from scratch; the second is the one counted.
     std::vector<uint32_t> clean;
+    bool showsAbort = false;
     for (int i = 0; i < 2; ++i) {
         const std::string label = where + ", clean run " + std::to_string(i + 1);
         const int freedBefore = rig.unit().sessionsDroppedWithConnection();
+        // ABORT sits on the wait window's progress panel.
+        const size_t progressBefore = rig.host().progressHistory.size();
         const RunResult r = runOnce(rig, op, nullptr, 0, watchdog, label);
+        showsAbort = rig.host().progressHistory.size() > progressBefore;
         checkAfter(rig, op, r, label);
         EXPECT_EQ(rig.unit().sessionsDroppedWithConnection(), freedBefore)
             << label << ": the session was freed by the connection closing, not by a log off";
@@ -354,9 +397,11 @@ Summary RunMatrix(Rig& rig, const Operation& op, const std::vector<Knob>& knobs)
             const std::string label = where + ", " + knob.name + " on exchange " + std::to_string(n) + " (" +
                                       commandName(clean[size_t(n - 1)]) + ")";
             const int freedBefore = rig.unit().sessionsDroppedWithConnection();
-            const RunResult r = runOnce(rig, op, &knob, n, watchdog, label);
+            const RunResult r = runOnce(rig, op, &knob, n, watchdog, label, showsAbort);
             ++s.cases;
-            if (!r.ok)
+            if (!r.ok && r.abortPressed)
+                ++s.abortedRuns;
+            else if (!r.ok)
                 ++s.reportedFailures;
             EXPECT_EQ(r.faultedCommand, std::optional<uint32_t>(clean[size_t(n - 1)]))
                 << label << ": the fault landed elsewhere (the runs drift apart) [took in: " << commandList(r.commands)
@@ -374,10 +419,10 @@ Summary RunMatrix(Rig& rig, const Operation& op, const std::vector<Knob>& knobs)
         }
     }
     s.elapsedMs = elapsed.elapsed();
-    std::printf("[ matrix   ] %s: %d exchanges x %zu knobs = %d runs, %d reported a failure, %d session(s) freed "
-                "only by the connection closing, %lld ms\n",
-                where.c_str(), s.cleanExchanges, knobs.size(), s.cases, s.reportedFailures, s.sessionsFreedByClose,
-                static_cast<long long>(s.elapsedMs));
+    std::printf("[ matrix   ] %s: %d exchanges x %zu knobs = %d runs, %d reported a failure, %d ended by ABORT, "
+                "%d session(s) freed only by the connection closing, %lld ms\n",
+                where.c_str(), s.cleanExchanges, knobs.size(), s.cases, s.reportedFailures, s.abortedRuns,
+                s.sessionsFreedByClose, static_cast<long long>(s.elapsedMs));
     std::fflush(stdout);
     return s;
 }

@@ -9,9 +9,16 @@
 //     except the one a fault strands by losing a log on's answer or by
 //     refusing the log off), and no command went out under a session the
 //     unit had already dropped with its connection;
-//   - the site's configuration file and the home file still load;
+//   - the site's configuration file and the home file still load, and no
+//     other file the operation writes is left half-written;
 //   - when the tool called it a success, the unit really changed;
 //   - the same operation succeeds once the fault is gone.
+//
+// One knob touches nothing on the line: the operator presses ABORT (and
+// CANCEL, for an operation whose wait window has no ABORT) once the unit
+// has received exchange n. An ABORT is not a failure, so the run need not
+// end with a message and must not show an Error-icon box; everything else
+// above must hold.
 //
 // The exchanges are counted on a clean run first; a fault then applies to
 // exchange n of the run (the unit's request count when the run starts, plus
@@ -63,12 +70,16 @@ struct Knob {
     // tool can only run its time limit out.
     bool silentOnTcp = false;
     bool silentOnSerial = false;
+    // The operator's ABORT instead of a fault on the line (`set` changes nothing).
+    bool pressesAbort = false;
 };
 
 // No reply, noise and a cut header before the reply, noise after it, a
 // reply with the wrong sequence first, one byte at a time, statuses -3, -6
-// and 0 forced, the connection dropped before answering and after 4 bytes.
+// and 0 forced, the connection dropped before answering and after 4 bytes,
+// and ABORT pressed.
 std::vector<Knob> StandardKnobs();
+Knob AbortKnob();
 
 // The simulated unit, a temporary workspace with the tool started in it, and
 // a device link to the unit wired to the tool's configuration image.
@@ -115,12 +126,18 @@ struct Operation {
     std::function<void(Rig&)> prepare = {};
     // After a run the tool called a success: what is missing ("" when nothing).
     std::function<std::string(Rig&)> effectMissing = {};
+    // After every run: what is wrong with a file the operation writes ("" when nothing).
+    std::function<std::string(Rig&)> fileBroken = {};
+    // An ABORT is not a failure, so it shows no Error-icon box; set where the
+    // operation still shows one, which leaves that check out.
+    bool abortShowsErrorBox = false;
 };
 
 struct Summary {
     int cleanExchanges = 0;                 // exchanges of one clean run
     int cases = 0;                          // faulted runs
     int reportedFailures = 0;               // faulted runs that ended in a failure message
+    int abortedRuns = 0;                    // runs with ABORT pressed that did not succeed
     int sessionsFreedByClose = 0;           // sessions only the closing connection freed
     qint64 elapsedMs = 0;
 };

@@ -56,15 +56,25 @@ TEST(TransferButtons, RetrieveThenProgramFromTheMainPage)
     EXPECT_EQ(station->text(), QString::fromStdString(read).trimmed());
     EXPECT_FALSE(w.findChild<QWidget*>("panel_config_changed")->isVisible()) << "reading marks no edit";
 
-    // The operator sees what would change and agrees; nothing differs yet.
+    // The operator sees what would change, in the pages' words, and agrees:
+    // a retrieve keeps the site's own name, which programming sends.
     host.shown.clear();
     host.answers = {link::OperatorHost::Answer::Yes};
     program->click();
     ASSERT_FALSE(host.shown.empty());
     EXPECT_EQ(host.shown.front().title, "Program Encoder/Decoder Configuration");
-    EXPECT_TRUE(host.shown.front().text.startsWith("The Encoder/Decoder already holds this configuration."))
+    EXPECT_TRUE(host.shown.front().text.startsWith("Programming will change 1 setting(s) in the Encoder/Decoder:\n\n"
+                                                   "General › Site Name: Demo Unit → "))
         << host.shown.front().text.toStdString();
     EXPECT_EQ(unit.configStore().counters().endMarker, 1);
+    // Programmed and read back: nothing differs any more.
+    host.shown.clear();
+    host.answers = {link::OperatorHost::Answer::No};
+    program->click();
+    ASSERT_FALSE(host.shown.empty());
+    EXPECT_TRUE(host.shown.front().text.startsWith("The Encoder/Decoder already holds this configuration."))
+        << host.shown.front().text.toStdString();
+    EXPECT_EQ(unit.configStore().counters().endMarker, 1) << "a No sends nothing";
     EXPECT_FALSE(QDir(dir.path() + "/Configs/archive").entryList(QDir::Files).isEmpty()) << "a backup was kept";
     EXPECT_TRUE(w.pgcMain()->isEnabled());
 }

@@ -1,6 +1,7 @@
 #include "alerts/ops/audio_convert.h"
 
 #include "alerts/wav_info.h"
+#include "common/file_read.h"
 #include "common/logging.h"
 #include "common/wait.h"
 
@@ -19,7 +20,7 @@ using link::OperatorHost;
 
 const QString kOpenErrorTitle = QStringLiteral("WAV Audio File Error");
 const QString kOpenErrorText = QStringLiteral("Error Opening WAV Audio File");
-const QString kTruncateTitle = QStringLiteral("Warning, WAV File Will Be Truncated");
+const QString kTruncateTitle = QString::fromLatin1(kTruncateQuestionTitle);
 const QString kTruncateUserText = QStringLiteral(
     "Warning, the selected Tempesta User Audio File has a\nmaximum length of 1 minute. The WAV file duration exceeds\n"
     "this limit and will be truncated if the file is uploaded.\n\nPress OK to Continue with the upload or Cancel to "
@@ -80,10 +81,16 @@ QString ConvertWavForUnit(const QString& wavPath, AudioSection section, Operator
                           const ConvertOptions& options)
 {
     WavInfo info;
-    QFile wav(wavPath);
-    if (wav.open(QIODevice::ReadOnly))
-        info = ReadWavInfo(wav);
-    wav.close();
+    // A device or pipe would be read to its end (it has no size to seek in),
+    // and one that never ends would fill the memory: only a file of a size a
+    // WAV file can have is looked at.
+    if (const auto problem = files::RegularFileProblem(wavPath, kMaxWavFileBytes)) {
+        qCInfo(lcAlerts) << "WAV file refused:" << *problem;
+    } else {
+        QFile wav(wavPath);
+        if (wav.open(QIODevice::ReadOnly))
+            info = ReadWavInfo(wav);
+    }
     if (!info.usable() || info.durationSeconds < kMinWavSeconds || info.durationSeconds > kMaxWavSeconds) {
         qCInfo(lcAlerts) << "WAV file refused:" << wavPath << "duration" << info.durationSeconds;
         host.message(kOpenErrorTitle, kOpenErrorText, OperatorHost::Buttons::Ok, OperatorHost::Icon::Error);

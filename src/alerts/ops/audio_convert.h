@@ -10,6 +10,9 @@
 
 namespace tempesta::alerts {
 
+// The question asked before a WAV file longer than its section is cut.
+inline constexpr char kTruncateQuestionTitle[] = "Warning, WAV File Will Be Truncated";
+
 // The unit's audio sections: the "EAS" message and three user messages.
 enum class AudioSection { Eas = 0, User1 = 1, User2 = 2, User3 = 3 };
 
@@ -22,6 +25,10 @@ inline constexpr uint32_t kMaxUserAudioBytes = 960000;
 // WAV durations (whole seconds) the tool converts at all.
 inline constexpr uint32_t kMinWavSeconds = 3;
 inline constexpr uint32_t kMaxWavSeconds = 599;
+// The largest WAV file looked at: the longest one converted at all, in the
+// richest form an operator's recording is likely to have (48 kHz, 16 bits,
+// two channels), with a megabyte to spare for header and list chunks.
+inline constexpr qint64 kMaxWavFileBytes = qint64(kMaxWavSeconds) * 48000 * 2 * 2 + (1 << 20);
 
 // The longest audio the section keeps, in seconds (120 or 60).
 uint32_t SectionLimitSeconds(AudioSection section);

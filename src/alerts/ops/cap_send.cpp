@@ -55,7 +55,10 @@ public:
     ~CapCleanup()
     {
         try {
-            if (session_ >= link::limits::kFirstSession && link_.portOpen())
+            // A connection that dropped under the session does not end it on
+            // every unit: the log off goes on a new connection, as the
+            // session frame's release does.
+            if (session_ >= link::limits::kFirstSession && link_.connected())
                 link_.Logoff(session_);
             link_.click_disconnect();
             OperatorHost& host = link_.host();

@@ -4,6 +4,7 @@
 #include "alerts/ops/audio_upload.h"
 #include "alerts/wav_info.h"
 #include "app/cli/cli_site_link.h"
+#include "common/file_read.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -62,33 +63,12 @@ QJsonObject infoJson(const alerts::WavInfo& w)
 
 void print(CliOutput& o, const QJsonObject& json) { o.out += QJsonDocument(json).toJson(QJsonDocument::Indented); }
 
-// Answers as the operator who gave (or did not give) --yes: the truncation
-// question is the only one asked, and without --yes it is declined.
-class AudioHost : public CliHost {
-public:
-    explicit AudioHost(bool yes) : yes_(yes) {}
-    Answer message(const QString& title, const QString& text, Buttons buttons, Icon icon) override
-    {
-        CliHost::message(title, text, buttons, icon);
-        switch (buttons) {
-        case Buttons::Ok:
-            return Answer::Ok;
-        case Buttons::OkCancel:
-            return yes_ ? Answer::Ok : Answer::Cancel;
-        case Buttons::YesNo:
-            return yes_ ? Answer::Yes : Answer::No;
-        }
-        return Answer::Cancel;
-    }
-
-private:
-    bool yes_;
-};
-
 int infoCommand(CliOutput& o, const QStringList& words)
 {
     if (words.size() != 1)
         return o.usage(QStringLiteral("audio info takes one FILE.wav"));
+    if (const auto problem = files::RegularFileProblem(words[0], alerts::kMaxWavFileBytes))
+        return o.fail(*problem);
     QFile f(words[0]);
     if (!f.open(QIODevice::ReadOnly))
         return o.fail(QStringLiteral("%1: %2").arg(words[0], f.errorString()));
@@ -126,7 +106,9 @@ int convertCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs
     options.converterProgram = a.value(QStringLiteral("--converter"), ws.audioConverter());
     options.outputFolder = scratch.path();
 
-    AudioHost host(a.has(QStringLiteral("--yes")));
+    // Without --yes the truncation question is declined.
+    CliHost host;
+    host.answerAs({QStringLiteral("audio convert"), a.has(QStringLiteral("--yes"))});
     const QString raw = alerts::ConvertWavForUnit(wavPath, alerts::AudioSection(section), host, options);
 
     QJsonObject json;
@@ -145,7 +127,7 @@ int convertCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs
     }
     QFile wav(wavPath);
     alerts::WavInfo info;
-    if (wav.open(QIODevice::ReadOnly))
+    if (!files::RegularFileProblem(wavPath, alerts::kMaxWavFileBytes) && wav.open(QIODevice::ReadOnly))
         info = alerts::ReadWavInfo(wav);
     json["ok"] = true;
     json["output"] = outPath;
@@ -186,7 +168,8 @@ int uploadCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs&
     options.converterProgram = a.value(QStringLiteral("--converter"), siteLink->workspace().audioConverter());
     options.outputFolder = scratch.path();
     // --yes also answers the truncation question.
-    AudioHost converting(true);
+    CliHost converting;
+    converting.answerAs({QStringLiteral("audio upload"), true});
     const QString raw = alerts::ConvertWavForUnit(a.words[0], alerts::AudioSection(section), converting, options);
     if (raw.isEmpty())
         return o.fail(converting.shown.empty() ? QStringLiteral("conversion failed") : converting.lastText());

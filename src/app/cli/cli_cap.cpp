@@ -3,6 +3,7 @@
 #include "alerts/ops/audio_convert.h"
 #include "alerts/ops/cap_send.h"
 #include "app/cli/cli_site_link.h"
+#include "common/file_read.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,30 +34,21 @@ namespace {
 constexpr int kHeaderBoxChars = 255;
 constexpr int kCallLetterBoxChars = 8;
 constexpr int kTextBoxChars = 2048;
+// Room for the box's 2048 characters in any encoding, and then some: a text
+// file larger than this is not a CAP text.
+constexpr qint64 kCapTextMaxBytes = 64 * 1024;
 
 void print(CliOutput& o, const QJsonObject& json) { o.out += QJsonDocument(json).toJson(QJsonDocument::Indented); }
-
-// The operator who gave --yes: accepts the truncation question.
-class CapHost : public CliHost {
-public:
-    Answer message(const QString& title, const QString& text, Buttons buttons, Icon icon) override
-    {
-        CliHost::message(title, text, buttons, icon);
-        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
-    }
-};
 
 bool readText(const QString& path, QString& text, QString* error)
 {
     if (path.isEmpty())
         return true;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1: %2").arg(path, f.errorString());
+    const std::optional<QByteArray> content = files::ReadWholeFile(path, kCapTextMaxBytes, error);
+    if (!content)
         return false;
-    }
     // The window's text boxes hold at most 2048 characters.
-    text = QString::fromUtf8(f.readAll()).left(kTextBoxChars);
+    text = QString::fromUtf8(*content).left(kTextBoxChars);
     return true;
 }
 
@@ -76,7 +68,9 @@ bool convertAudio(const app::Workspace& ws, const QString& wav, const QString& c
     alerts::ConvertOptions options;
     options.converterProgram = ws.audioConverter();
     options.outputFolder = scratch.path();
-    CapHost host;
+    // cap send runs only with --yes, which also accepts the truncation.
+    CliHost host;
+    host.answerAs({QStringLiteral("cap send"), true});
     if (!alerts::ConvertCapAudio(wav, ws.root + copyName, host, options, error)) {
         if (error->isEmpty())
             *error = host.shown.empty() ? QStringLiteral("%1: conversion failed").arg(wav) : host.lastText();

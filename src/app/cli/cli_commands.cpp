@@ -10,10 +10,12 @@
 #include "app/cli/cli_log.h"
 #include "app/cli/cli_transfer.h"
 #include "app/cli/cli_unit.h"
+#include "app/cli/cli_site_link.h"
 
 #include "app/core/tool.h"
 #include "config/config_file.h"
 #include "config/main_config.h"
+#include "common/terminal_text.h"
 #include "common/text.h"
 #include "link/com_port_map.h"
 #include "link/device_link.h"
@@ -375,9 +377,27 @@ int configCmd(const QString& root, const QStringList& a)
     return usage(QStringLiteral("unknown config command \"%1\"").arg(cmd), kConfigHelp);
 }
 
+int dispatch(const QStringList& argsIn);
+
 }  // namespace
 
 int run(const QStringList& argsIn)
+{
+    ClearUnansweredQuestions();
+    const int rc = dispatch(argsIn);
+    if (UnansweredQuestions().empty() || rc == 2)
+        return rc;
+    // An operation asked something this command has no answer for: it was
+    // told no and stopped; the command fails as a refusal.
+    for (const auto& [title, text] : UnansweredQuestions())
+        std::fprintf(stderr, "tempesta-cli: a question this command has no answer for: %s: %s\n",
+                     qPrintable(terminal::SafeLine(title)), qPrintable(terminal::SafeLine(text)));
+    return 2;
+}
+
+namespace {
+
+int dispatch(const QStringList& argsIn)
 {
     QStringList args = argsIn;
     QString root;
@@ -431,5 +451,7 @@ int run(const QStringList& argsIn)
         return ports(root, args.mid(1));
     return usage(QStringLiteral("unknown command \"%1\"").arg(cmd), kTopHelp);
 }
+
+}  // namespace
 
 }  // namespace tempesta::cli

@@ -1,6 +1,8 @@
 #include "app/cli/cli_log.h"
 
+#include "app/cli/cli_abort.h"
 #include "app/cli/cli_site_link.h"
+#include "common/terminal_text.h"
 #include "eventlog/log_download.h"
 #include "eventlog/log_record.h"
 #include "eventlog/log_translator.h"
@@ -50,7 +52,8 @@ int renderCommand(CliOutput& o, const QString& path)
         if (!eventlog::RenderLogRecordText(eventlog::CleanRecordPayload(bytes), sink))
             ++invalid;
     }
-    o.out.append(sink.text().data(), qsizetype(sink.text().size()));
+    // The records' text comes from a file: controls in it are shown escaped.
+    o.out += terminal::SafeBytes(QByteArrayView(sink.text().data(), qsizetype(sink.text().size())));
     if (invalid != 0)
         o.err += QByteArray::number(invalid) + (invalid == 1 ? " invalid record\n" : " invalid records\n");
     return 0;
@@ -142,16 +145,23 @@ int logCommand(const QString& workspaceRoot, const QStringList& args, QByteArray
     switch (r.outcome) {
     case Outcome::NotConnected:
         return o.fail(lastMessage("cannot connect to the unit"));
+    // What was appended is the unit's own text: the file keeps it as sent,
+    // the terminal gets its control characters escaped.
     case Outcome::NoNewLogs:
-        o.err += r.message.toLocal8Bit() + '\n';
+        o.err += terminal::SafeLine(r.message).toLocal8Bit() + '\n';
         return 0;
     case Outcome::Completed:
-        o.out += r.appended;
+        o.out += terminal::SafeBytes(r.appended);
         return 0;
     case Outcome::Failed:
-    case Outcome::Aborted:
-        o.out += r.appended;
+        o.out += terminal::SafeBytes(r.appended);
         return o.fail(r.message.isEmpty() ? QStringLiteral("the log download failed") : r.message);
+    case Outcome::Aborted:
+        // Stopped by ABORT (a signal on the command line): what was stored
+        // stays, and the status says it was stopped rather than failed.
+        o.out += terminal::SafeBytes(r.appended);
+        o.fail(r.message.isEmpty() ? QStringLiteral("the log download was aborted") : r.message);
+        return kAbortedExit;
     }
     return 1;
 }

@@ -1,12 +1,19 @@
 #include "app/cli/cli_site_link.h"
 
+#include "alerts/ops/audio_convert.h"
+#include "app/cli/cli_abort.h"
 #include "app/core/tool.h"
+#include "eventlog/log_download.h"
+#include "firmware/upgrade.h"
+#include "transfer/program.h"
+#include "transfer/retrieve.h"
+#include "common/file_read.h"
+#include "common/terminal_text.h"
 #include "common/text.h"
 #include "config/config_file.h"
 #include "config/main_config.h"
 #include "link/identity.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <cstdio>
@@ -14,8 +21,68 @@
 namespace tempesta::cli {
 
 namespace {
-QString oneLine(const QString& s) { return s.simplified(); }
+// Messages carry texts from the unit and from files: printed as one line,
+// with no control character reaching the terminal.
+QString oneLine(const QString& s) { return terminal::SafeLine(s); }
 }  // namespace
+
+namespace {
+bool Yes(const CliAnswers& a) { return a.yes; }
+bool Never(const CliAnswers&) { return false; }
+bool Restore(const CliAnswers& a) { return a.restoreOnFailure; }
+}  // namespace
+
+const std::vector<CliQuestion>& CliQuestions()
+{
+    namespace pt = transfer::program_text;
+    static const std::vector<CliQuestion> table = {
+        {"config retrieve", transfer::retrieve_text::kConfirmTitle, transfer::retrieve_text::kConfirm, Yes},
+        // What will change: --yes is the operator's word for it.
+        {"config program", pt::kConfirmTitle, "", Yes},
+        // Without a backup the command line sends nothing; --no-backup says
+        // so beforehand, and then no backup is read.
+        {"config program", pt::kBackupFailedTitle, "", Never},
+        // A partly programmed unit gets the backup back only when asked for.
+        {"config program", pt::kPartialTitle, "Programming the Encoder/Decoder did not complete.", Restore},
+        {"config program", pt::kUserDefaultsTitle, "All of the User Accounts in the Encoder/Decoder will be Deleted.",
+         Yes},
+        {"log erase", eventlog::logtext::kEraseTitle, eventlog::logtext::kEraseWarning, Yes},
+        {"firmware upgrade", firmware::upgrade::kConfirmTitle, "", Yes},
+        {"audio upload", alerts::kTruncateQuestionTitle, "", Yes},
+        {"audio convert", alerts::kTruncateQuestionTitle, "", Yes},
+        {"cap send", alerts::kTruncateQuestionTitle, "", Yes},
+    };
+    return table;
+}
+
+namespace {
+std::vector<std::pair<QString, QString>>& Unanswered()
+{
+    static std::vector<std::pair<QString, QString>> all;
+    return all;
+}
+}  // namespace
+
+const std::vector<std::pair<QString, QString>>& UnansweredQuestions() { return Unanswered(); }
+void ClearUnansweredQuestions() { Unanswered().clear(); }
+
+link::OperatorHost::Answer CliHost::message(const QString& title, const QString& text, Buttons buttons, Icon)
+{
+    shown.push_back({title, text});
+    if (buttons == Buttons::Ok)
+        return Answer::Ok;
+    const Answer yes = buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    const Answer no = buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+    for (const CliQuestion& q : CliQuestions())
+        if (answers_.command == QLatin1String(q.command) && title == QLatin1String(q.title) &&
+            text.startsWith(QLatin1String(q.textStart)))
+            return q.agree(answers_) ? yes : no;
+    unanswered_.push_back({title, text});
+    Unanswered().emplace_back(title, text);
+    return no;
+}
+
+bool CliHost::takeAbortRequest() { return AbortRequested() || !unanswered_.empty(); }
 
 QJsonArray CliHost::messages(size_t from) const
 {
@@ -42,6 +109,14 @@ int CliOutput::fail(const QString& message)
 {
     err += "tempesta-cli: " + oneLine(message).toLocal8Bit() + '\n';
     return 1;
+}
+
+int CliOutput::unanswered(const CliHost& host)
+{
+    for (const CliHost::Shown& q : host.unanswered())
+        err += "tempesta-cli: a question this command has no answer for: " + oneLine(q.title).toLocal8Bit() + ": " +
+               oneLine(q.text).toLocal8Bit() + '\n';
+    return 2;
 }
 
 int CliOutput::usage(const QString& message)
@@ -118,15 +193,14 @@ std::optional<QString> SiteLink::password(const QString& passwordFile, QString* 
 {
     QString password;
     if (!passwordFile.isEmpty()) {
-        QFile f(passwordFile);
-        if (!f.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("%1: cannot read the password file").arg(passwordFile);
+        QString why;
+        const std::optional<QByteArray> content = files::ReadWholeFile(passwordFile, files::kPasswordFileMaxBytes, &why);
+        if (!content) {
+            *error = QStringLiteral("cannot read the password file: %1").arg(why);
             return std::nullopt;
         }
-        QByteArray line = f.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        password = QString::fromLatin1(line);
+        password = QString::fromLatin1(files::PasswordLine(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(content->constData()), size_t(content->size()))));
     } else if (qEnvironmentVariableIsSet(kPasswordEnv)) {
         password = qEnvironmentVariable(kPasswordEnv);
     } else {
@@ -145,9 +219,14 @@ bool SiteLink::close()
     if (device_->connected())
         device_->click_disconnect();
     device_->Shutdown();
-    // The identity read is kept with the site, as the window keeps it.
+    // The identity read is kept with the site, as the window keeps it; the
+    // section goes in under the workspace lock, as every other write of the
+    // site's file does, so that a save of another program is not undone.
     if (!image_.changed(config::Section::BoardInfo))
         return true;
+    const app::WorkspaceLock lock(ws_, app::kWorkspaceLockWaitMs);
+    if (!lock.held())
+        return false;
     return config::SaveChangedSections(image_, configPath_).ok;
 }
 

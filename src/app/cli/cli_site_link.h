@@ -23,7 +23,32 @@ namespace tempesta::cli {
 // The variable a password may come from (never the command line).
 inline constexpr char kPasswordEnv[] = "TEMPESTA_PASSWORD";
 
-// Collects what the operations would show; the command line answers OK.
+// What the command line was told, for the questions an operation may ask.
+struct CliAnswers {
+    QString command;                 // the command being run ("config program")
+    bool yes = false;                // --yes: confirms that command's own operation
+    bool restoreOnFailure = false;   // --restore-on-failure
+};
+
+// Every question an operation can ask the command line, with the answer the
+// flags give. A question not listed here is never answered yes: it stops the
+// command (exit 2) with the question printed.
+struct CliQuestion {
+    const char* command;     // the command whose operation asks it
+    const char* title;
+    const char* textStart;   // the text begins with this ("" for any)
+    bool (*agree)(const CliAnswers&);
+};
+const std::vector<CliQuestion>& CliQuestions();
+
+// Every question any host of this process could not answer, so the command
+// line's entry fails a command whatever host its operation was given.
+const std::vector<std::pair<QString, QString>>& UnansweredQuestions();
+void ClearUnansweredQuestions();
+
+// Collects what the operations would show and answers questions from the
+// table. SIGINT / SIGTERM, or a question it could not answer, reads as ABORT
+// (and CANCEL), so the operation stops where the window's buttons would stop it.
 class CliHost : public link::OperatorHost {
 public:
     struct Shown {
@@ -31,16 +56,21 @@ public:
     };
     std::vector<Shown> shown;
 
-    Answer message(const QString& title, const QString& text, Buttons buttons, Icon) override
-    {
-        shown.push_back({title, text});
-        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
-    }
+    void answerAs(CliAnswers answers) { answers_ = std::move(answers); }
+    Answer message(const QString& title, const QString& text, Buttons buttons, Icon) override;
     QString openFileName(const QString&, const QString&, const QString&) override { return {}; }
     QString saveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    bool takeAbortRequest() override;
+    bool takeCancelRequest() override { return takeAbortRequest(); }
 
     QString lastText() const { return shown.empty() ? QString() : shown.back().text; }
     QJsonArray messages(size_t from = 0) const;
+    // Questions no row of the table answers, in the order asked.
+    const std::vector<Shown>& unanswered() const { return unanswered_; }
+
+private:
+    CliAnswers answers_;
+    std::vector<Shown> unanswered_;
 };
 
 // stdout and stderr of one command, collected.
@@ -51,6 +81,8 @@ struct CliOutput {
 
     // One line on stderr; exit status 1.
     int fail(const QString& message);
+    // The questions `host` could not answer on stderr; exit status 2.
+    int unanswered(const CliHost& host);
     // One line and the help on stderr; exit status 2.
     int usage(const QString& message);
 };

@@ -31,9 +31,10 @@ const char kToolsHelp[] =
     "                     boot-tcp the boot loader over Ethernet (the unit must\n"
     "                     be in it already), boot-serial the boot loader over the\n"
     "                     serial cable (the unit is restarted into it and stays\n"
-    "                     there). The dump commands need no log-on; a password\n"
-    "                     file is read only so the site's link opens as for the\n"
-    "                     other unit commands.\n"
+    "                     there). Through app, boot-tcp and boot-serial the\n"
+    "                     range must end at or below FFFFFF. The dump commands\n"
+    "                     need no log-on; a password file is read only so the\n"
+    "                     site's link opens as for the other unit commands.\n"
     "  rom [--boot F] [--dsp-code F --dsp-data F] [--app F]\n"
     "      [--const F | --rom-const F] OUT.s19\n"
     "                     join the parts' S-record files into one ROM file, each\n"
@@ -87,6 +88,8 @@ int dumpCommand(const QString& root, CliOutput& o, const CommandArgs& a)
     const auto length = hexValue(a.value(QStringLiteral("--length")));
     if (!address || !length || *length == 0)
         return o.usage(QStringLiteral("--address and --length take hexadecimal numbers (a length above 0)"));
+    if (const QString why = tools::DumpRangeProblem(*iface, *address, *length); !why.isEmpty())
+        return o.usage(why);
 
     QString error;
     const std::unique_ptr<SiteLink> siteLink = SiteLink::open(root, site, &error);

@@ -1,5 +1,6 @@
 #include "app/cli/cli_transfer.h"
 
+#include "app/cli/cli_abort.h"
 #include "app/cli/cli_site_link.h"
 #include "app/core/workspace.h"
 #include "config/config_file.h"
@@ -19,18 +20,27 @@ const char kTransferHelp[] =
     "\n"
     "  retrieve --yes     read the unit's whole configuration into the site's file\n"
     "  program --yes [--only audio|radios|ip|user-defaults] [--no-backup] [--no-verify]\n"
-    "                     program the site's configuration into the unit (a backup of\n"
-    "                     the unit goes to Configs/archive first; what was sent is read\n"
-    "                     back and compared)\n"
+    "                [--restore-on-failure]\n"
+    "                     program the site's configuration into the unit: the unit is\n"
+    "                     read first into a backup in Configs/archive (without it\n"
+    "                     nothing is sent, unless --no-backup), what was sent is read\n"
+    "                     back and compared (unless --no-verify); after a failed run\n"
+    "                     the backup goes back only with --restore-on-failure\n"
     "  diff               compare the site's file with the unit, field by field\n"
     "\n"
-    "Exit status: 0 success, 1 failure, 2 bad usage, 3 (diff) they differ,\n"
-    "4 (program) programmed but the unit reads back differently.\n";
+    "SIGINT or SIGTERM is the ABORT button: the run stops at the next step and\n"
+    "cleans up as the window's ABORT does.\n"
+    "\n"
+    "Exit status: 0 success, 1 failure (program: nothing or not everything sent),\n"
+    "2 bad usage or a question the command has no answer for (nothing sent),\n"
+    "3 (diff) they differ, 4 (program) programmed but the unit reads back\n"
+    "differently, 5 (program) programmed but not verified, 130 aborted.\n";
 
 namespace {
 
 constexpr int kDiffers = 3;
 constexpr int kVerifyDiffers = 4;
+constexpr int kNotVerified = 5;
 
 QJsonArray Steps(const std::vector<transfer::StepResult>& steps, const char* done)
 {
@@ -40,9 +50,32 @@ QJsonArray Steps(const std::vector<transfer::StepResult>& steps, const char* don
         o["step"] = QString::fromStdString(s.step);
         o["result"] = s.outcome == transfer::StepResult::Outcome::Done     ? QString::fromLatin1(done)
                       : s.outcome == transfer::StepResult::Outcome::Failed ? QStringLiteral("failed")
+                      : s.outcome == transfer::StepResult::Outcome::Warned ? QStringLiteral("warning")
                                                                            : QStringLiteral("skipped");
         a.append(o);
     }
+    return a;
+}
+
+QJsonArray Warnings(const std::vector<transfer::StepWarning>& warnings, CliOutput& o)
+{
+    QJsonArray a;
+    for (const transfer::StepWarning& w : warnings) {
+        QJsonObject x;
+        x["step"] = QString::fromStdString(w.step);
+        x["message"] = w.message;
+        a.append(x);
+        o.err += "tempesta-cli: warning: " + QByteArray::fromStdString(w.step) + ": " +
+                 w.message.simplified().toLocal8Bit() + '\n';
+    }
+    return a;
+}
+
+QJsonArray SectionNames(const std::vector<config::Section>& sections)
+{
+    QJsonArray a;
+    for (const config::Section s : sections)
+        a.append(QString::fromLatin1(config::spec(s).name.data(), qsizetype(config::spec(s).name.size())));
     return a;
 }
 
@@ -78,7 +111,9 @@ int transferCommand(const QString& workspaceRoot, const QStringList& args, QByte
     int rc = 0;
     const auto parsed = ParseCommandArgs(
         args, {QStringLiteral("--site"), QStringLiteral("--password-file"), QStringLiteral("--only")},
-        {QStringLiteral("--yes"), QStringLiteral("--no-backup"), QStringLiteral("--no-verify")}, o, rc);
+        {QStringLiteral("--yes"), QStringLiteral("--no-backup"), QStringLiteral("--no-verify"),
+         QStringLiteral("--restore-on-failure")},
+        o, rc);
     if (!parsed)
         return rc;
     const QString command = parsed->words.value(0);
@@ -98,6 +133,8 @@ int transferCommand(const QString& workspaceRoot, const QStringList& args, QByte
     }
     if (command == QLatin1String("program") && !yes)
         return o.usage(QStringLiteral("config program needs --yes; nothing was sent"));
+    if (parsed->has(QStringLiteral("--restore-on-failure")) && (command != QLatin1String("program") || !only.isEmpty()))
+        return o.usage(QStringLiteral("--restore-on-failure belongs to a whole config program"));
 
     QString error;
     const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
@@ -112,22 +149,33 @@ int transferCommand(const QString& workspaceRoot, const QStringList& args, QByte
     const std::optional<QString> password = given.value_or(QString());
     link::DeviceLink& device = siteLink->device();
     config::ConfigImage& image = siteLink->image();
+    CliHost& host = siteLink->host();
+    host.answerAs({QStringLiteral("config ") + command, yes, parsed->has(QStringLiteral("--restore-on-failure"))});
+    InstallAbortSignals();
     QJsonObject result;
     result["site"] = site;
 
     if (command == QLatin1String("diff")) {
-        config::ConfigImage unit = image;
+        // The same read and comparison as a program's verify.
+        config::ConfigImage unit;
+        unit.setAllDefaults();
+        for (const config::Section s : {config::Section::MainInfo, config::Section::BoardInfo})
+            std::copy(image.record(s).begin(), image.record(s).end(), unit.record(s).begin());
         bool board = false;
-        const bool read = transfer::ReadUnit(device, unit, *password, &error, &board);
+        const bool read = transfer::ReadUnit(device, unit, *password, &error, &board, true);
         siteLink->close();
+        if (AbortRequested()) {
+            o.fail(QStringLiteral("aborted; nothing was compared"));
+            return kAbortedExit;
+        }
         if (!read)
             return o.fail(error);
-        std::vector<config::Section> sections;
-        for (const config::Section s : transfer::UnitSections())
-            if (board || s < config::Section::NetworkBoardConfig)
-                sections.push_back(s);
+        std::vector<config::Section> notReadBack;
+        const auto sections = transfer::SectionsReadBack(unit, board, &notReadBack);
         const auto differences = transfer::Compare(image, unit, sections);
         result["differences"] = transfer::ToJson(differences);
+        result["notReadBack"] = SectionNames(notReadBack);
+        result["derivedFieldsExcluded"] = QJsonArray::fromStringList(transfer::DerivedFieldNames());
         o.out += QJsonDocument(result).toJson(QJsonDocument::Indented);
         return differences.empty() ? 0 : kDiffers;
     }
@@ -139,8 +187,13 @@ int transferCommand(const QString& workspaceRoot, const QStringList& args, QByte
         const bool saved = SaveSite(*siteLink);
         siteLink->close();
         result["sections"] = Steps(r.steps, "read");
+        result["warnings"] = Warnings(r.warnings, o);
         result["saved"] = saved;
         o.out += QJsonDocument(result).toJson(QJsonDocument::Indented);
+        if (r.outcome == transfer::RetrieveResult::Outcome::Aborted) {
+            o.err += "tempesta-cli: " + r.message.toLocal8Bit() + '\n';
+            return kAbortedExit;
+        }
         if (r.outcome != transfer::RetrieveResult::Outcome::Succeeded)
             return o.fail(r.message.isEmpty() ? QStringLiteral("the configuration was not retrieved") : r.message);
         return saved ? 0 : o.fail(QStringLiteral("the configuration was read but the site's file was not saved"));
@@ -159,6 +212,8 @@ int transferCommand(const QString& workspaceRoot, const QStringList& args, QByte
     } else {
         transfer::ProgramOptions options;
         options.backup = !parsed->has(QStringLiteral("--no-backup"));
+        // The same read shows what will change; --yes answers the question.
+        options.preview = options.backup;
         options.verify = !parsed->has(QStringLiteral("--no-verify"));
         options.backupFolder = siteLink->workspace().configDir() + QStringLiteral("archive");
         options.siteName = site;
@@ -167,18 +222,45 @@ int transferCommand(const QString& workspaceRoot, const QStringList& args, QByte
     }
     SaveSite(*siteLink);
     siteLink->close();
+    const bool whole = only.isEmpty();
     result["steps"] = Steps(r.steps, "sent");
+    result["warnings"] = Warnings(r.warnings, o);
     result["backup"] = r.backupPath.isEmpty() ? QJsonValue() : QJsonValue(r.backupPath);
+    if (r.backupPath.isEmpty())
+        result["backupSkipped"] = whole ? r.backupSkipped : QStringLiteral("a partial program takes no backup");
+    if (whole)
+        result["changes"] = QJsonArray::fromStringList(r.changes);
     QJsonObject verify;
     verify["ran"] = r.verified;
     verify["differences"] = transfer::ToJson(r.differences);
+    verify["notReadBack"] = SectionNames(r.notReadBack);
+    verify["derivedFieldsExcluded"] = QJsonArray::fromStringList(transfer::DerivedFieldNames());
+    if (!r.verified)
+        verify["reason"] = whole ? r.verifyError : QStringLiteral("a partial program is not read back");
     result["verify"] = verify;
     result["restored"] = r.restored;
+    result["restoreSteps"] = Steps(r.restoreSteps, "sent");
     o.out += QJsonDocument(result).toJson(QJsonDocument::Indented);
-    if (r.outcome != transfer::ProgramResult::Outcome::Succeeded)
+    using Outcome = transfer::ProgramResult::Outcome;
+    const bool nothingSent = r.steps.empty();
+    if (!host.unanswered().empty() && nothingSent)
+        return o.unanswered(host);
+    if (r.outcome == Outcome::Aborted || (AbortRequested() && r.outcome != Outcome::Succeeded)) {
+        o.err += "tempesta-cli: aborted; " +
+                 QByteArray(nothingSent ? "nothing was sent" : "the unit may be partly programmed") + '\n';
+        return kAbortedExit;
+    }
+    if (r.outcome != Outcome::Succeeded)
         return o.fail(r.message.isEmpty() ? QStringLiteral("the unit was not programmed") : r.message);
-    if (!r.differences.empty())
+    if (!r.differences.empty()) {
+        for (const QString& line : transfer::DifferenceLines(r.differences, 20))
+            o.err += "tempesta-cli: differs: " + line.toLocal8Bit() + '\n';
         return kVerifyDiffers;
+    }
+    if (whole && !r.verified && !parsed->has(QStringLiteral("--no-verify"))) {
+        o.err += "tempesta-cli: programmed, not verified: " + r.verifyError.simplified().toLocal8Bit() + '\n';
+        return kNotVerified;
+    }
     return 0;
 }
 

@@ -1,7 +1,8 @@
 #include "app/core/workspace.h"
 
 #include "common/factory.h"
-
+#include "common/file_read.h"
+#include "common/logging.h"
 #include "common/wait.h"
 
 #include <QDir>
@@ -66,9 +67,16 @@ firmware::BoardFtpSettings Workspace::boardFtp() const
     s.user = setting(QStringLiteral("ftp/user"), QString::fromStdString(factory::value("ftp.user")));
     s.password = QString::fromStdString(factory::value("ftp.password"));
     if (const QString file = setting(QStringLiteral("ftp/password-file")); !file.isEmpty()) {
-        QFile f(QDir(root).absoluteFilePath(file));
-        if (f.open(QIODevice::ReadOnly))
-            s.password = QString::fromLatin1(f.readLine()).trimmed();
+        QString why;
+        const auto content =
+            files::ReadWholeFile(QDir(root).absoluteFilePath(file), files::kPasswordFileMaxBytes, &why);
+        if (content)
+            s.password = QString::fromLatin1(files::PasswordLine(std::span<const uint8_t>(
+                                                 reinterpret_cast<const uint8_t*>(content->constData()),
+                                                 size_t(content->size()))))
+                             .trimmed();
+        else
+            qCWarning(lcApp) << "FTP password file not used:" << why;
     }
     bool ok = false;
     const uint port = setting(QStringLiteral("ftp/port")).toUInt(&ok);
