@@ -99,41 +99,44 @@ std::optional<PageRange> RangeOf(const QByteArray& page, size_t entryBytes)
     return PageRange{(offset - kListHead) / entryBytes, length / entryBytes};
 }
 
-void OverlayView(const config::ConfigImage& image, std::span<uint8_t> out)
+// A list the board keeps in order: its pages decoded as the range reads
+// that answer them, the places past the head's count cleared.
+template <typename Codec>
+void PagedView(std::span<const uint8_t> sent, std::span<uint8_t> out, size_t entryBytes, size_t maxCount)
 {
-    namespace ov = config::overlay;
-    ov::defaults(out);
+    Codec::defaults(out);
     size_t count = 0;
-    for (const QByteArray& page : ov::encodePages(image.record(Section::OverlayConfig))) {
-        const auto range = RangeOf(page, ov::kUnitEntryBytes);
+    for (const QByteArray& page : Codec::encodePages(sent)) {
+        const auto range = RangeOf(page, entryBytes);
+        // A list without entries sends its head alone.
         if (!range || range->n == 0)
             continue;
-        const auto held = ov::decodePage(out, range->first, range->n, Body(page));
+        const auto held = Codec::decodePage(out, range->first, range->n, Body(page));
         if (range->first == 0 && held)
-            count = std::min<size_t>(*held, 2 * ov::kDevicesPerPage);
+            count = std::min<size_t>(*held, maxCount);
     }
-    ov::resetDevicesFrom(out, count);
+    Codec::clearFrom(out, count);
 }
 
-void Scte18View(const config::ConfigImage& image, std::span<uint8_t> out)
-{
-    namespace sc = config::scte18;
-    sc::defaults(out);
-    size_t count = 0;
-    for (const QByteArray& page : sc::encodePages(image.record(Section::Scte18Config))) {
-        const auto range = RangeOf(page, sc::kUnitBytes);
-        if (!range)
-            continue;
-        if (range->n == 0) {
-            // A list with no device sends its head alone.
-            continue;
-        }
-        const auto held = sc::decodePage(out, range->first, range->n, Body(page));
-        if (range->first == 0 && held)
-            count = std::min<size_t>(*held, sc::kEntryCount);
+struct OverlayCodec {
+    static void defaults(std::span<uint8_t> r) { config::overlay::defaults(r); }
+    static std::vector<QByteArray> encodePages(std::span<const uint8_t> r) { return config::overlay::encodePages(r); }
+    static std::optional<uint32_t> decodePage(std::span<uint8_t> r, size_t first, size_t n, const QByteArray& reply)
+    {
+        return config::overlay::decodePage(r, first, n, reply);
     }
-    sc::clearFrom(out, count);
-}
+    static void clearFrom(std::span<uint8_t> r, size_t count) { config::overlay::resetDevicesFrom(r, count); }
+};
+
+struct Scte18Codec {
+    static void defaults(std::span<uint8_t> r) { config::scte18::defaults(r); }
+    static std::vector<QByteArray> encodePages(std::span<const uint8_t> r) { return config::scte18::encodePages(r); }
+    static std::optional<uint32_t> decodePage(std::span<uint8_t> r, size_t first, size_t n, const QByteArray& reply)
+    {
+        return config::scte18::decodePage(r, first, n, reply);
+    }
+    static void clearFrom(std::span<uint8_t> r, size_t count) { config::scte18::clearFrom(r, count); }
+};
 
 // The servers of each kind in the order the unit answers them (its three
 // lists one after another), each list sorted by address and port: the unit
@@ -243,8 +246,12 @@ std::vector<uint8_t> UnitView(const config::ConfigImage& image, Section s)
         break;
     case Section::NetworkBoardConfig: NetworkBoardView(image, out); break;
     case Section::Dvs168Config: ServersView(image, out); break;
-    case Section::OverlayConfig: OverlayView(image, out); break;
-    case Section::Scte18Config: Scte18View(image, out); break;
+    case Section::OverlayConfig:
+        PagedView<OverlayCodec>(src, out, config::overlay::kUnitEntryBytes, 2 * config::overlay::kDevicesPerPage);
+        break;
+    case Section::Scte18Config:
+        PagedView<Scte18Codec>(src, out, config::scte18::kUnitBytes, config::scte18::kEntryCount);
+        break;
     case Section::SnmpConfig: config::snmp::decode(out, Body(config::snmp::encode(src))); break;
     case Section::IpSwitchConfig: {
         // The switches' own post-read step runs on both sides before they go.

@@ -174,7 +174,7 @@ QStringList PreviewLines(const std::vector<Difference>& differences, const confi
         if (!known)
             caption = list.isEmpty() ? Words(d.field)
                                      : name + QStringLiteral(" › ") + Words(parts.mid(2).join(QLatin1Char(' ')));
-        else
+        else if (caption.contains(QLatin1String("%1")))
             caption = caption.arg(name);
         lines << QStringLiteral("%1 › %2: %3 → %4").arg(page, caption, Shown(d.unit), Shown(d.file));
     }

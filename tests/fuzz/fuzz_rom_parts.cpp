@@ -10,6 +10,7 @@
 // puts them, every record of a written ROM file lies in a checked part's
 // range, and a compile that does not finish leaves the old file as it was.
 #include "fuzz_support.h"
+#include "common/text.h"
 #include "firmware/srec.h"
 #include "tools/rom_builder.h"
 
@@ -28,17 +29,6 @@ FUZZ_INITIALIZE_QUIET_QT
 
 namespace {
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // An S1-S3 record whose characters, count and checksum agree.
 struct Record {
     int type = 0;
@@ -52,9 +42,9 @@ std::optional<Record> checkedRecord(std::string_view line)
     if (line.size() < 6 || line[0] != 'S' || line[1] < '1' || line[1] > '3' || line.size() % 2 != 0)
         return std::nullopt;
     for (size_t i = 2; i < line.size(); ++i)
-        if (hexValue(line[i]) < 0)
+        if (tempesta::text::hexDigit(uint8_t(line[i])) < 0)
             return std::nullopt;
-    auto pair = [&](size_t at) { return unsigned(hexValue(line[at]) * 16 + hexValue(line[at + 1])); };
+    auto pair = [&](size_t at) { return unsigned(tempesta::text::hexDigit(uint8_t(line[at])) * 16 + tempesta::text::hexDigit(uint8_t(line[at + 1]))); };
     Record r;
     r.type = line[1] - '0';
     r.count = pair(2);
