@@ -13,7 +13,9 @@
 # escaping exception, a broken invariant or a timeout; the input that did it
 # is left in the scratch folder and its path printed. TEMPESTA_ASAN_BUILD_DIR
 # chooses another build folder; TEMPESTA_FUZZ_WORK names a scratch folder to
-# use and keep (grown corpora, logs).
+# use and keep (grown corpora, logs). This is the build CI runs, so compiler
+# warnings are errors in it; TEMPESTA_WERROR=OFF lets a newer clang's new
+# warnings through while they are being fixed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -21,7 +23,8 @@ build=${TEMPESTA_ASAN_BUILD_DIR:-build-asan}
 
 configure() {
   local args=(-S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-              -DCMAKE_CXX_COMPILER=clang++ -DTEMPESTA_FUZZ=ON -DTEMPESTA_SANITIZE=ON)
+              -DCMAKE_CXX_COMPILER=clang++ -DTEMPESTA_FUZZ=ON -DTEMPESTA_SANITIZE=ON
+              -DTEMPESTA_WERROR="${TEMPESTA_WERROR:-ON}")
   if command -v ccache >/dev/null; then
     args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
@@ -42,7 +45,7 @@ if [ "${1:-}" = "--build-only" ]; then
   exit 0
 fi
 if [ "${1:-}" = "-h" ] || [ "${1:-}" = "--help" ]; then
-  sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
 

@@ -5,18 +5,15 @@
 // It fills the tool's own section records and encodes them with the tool's
 // encoders, so the demo state is data the tool is known to read back; the
 // older firmware's query replies are laid out by hand (the tool only decodes
-// those). It is not part of any build target: the simulated unit must not
-// depend on the tool's section modules. Build and run it by hand after a build
-// of the `core` library, from the repository root:
+// those). The simulated unit must not depend on the tool's section modules,
+// so this is a target of its own that only an explicit request builds
+// (make_sim_default_state, excluded from "all"); build and run it from the
+// repository root after changing a section module or the demo content:
 //
-//   g++ -std=c++20 -O1 -fPIC -Isrc -Ibuild-simstore/generated \
-//       $(pkg-config --cflags Qt6Core) scripts/make_sim_default_state.cpp \
-//       build-simstore/src/libcore.a $(pkg-config --libs Qt6Core Qt6Network Qt6SerialPort) \
-//       -o /tmp/make_sim_default_state
-//   /tmp/make_sim_default_state sim/data
+//   cmake --build build --target make_sim_default_state
+//   build/make_sim_default_state sim/data
 //
-// (add whatever generated include folder `core` needs; see the compile
-// commands of build-simstore.)
+// then rebuild tempesta-sim, which compiles the two files in.
 #include "alerts/eas_events.h"
 #include "common/bytes.h"
 #include "config/audio_config.h"

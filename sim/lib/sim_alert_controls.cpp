@@ -2,9 +2,9 @@
 
 #include "sim_unit.h"
 
-#include "alerts/ops/unit_commands.h"
 #include "common/bytes.h"
 #include "common/clock.h"
+#include "common/factory.h"
 #include "link/coms.h"
 
 #include <algorithm>
@@ -37,6 +37,21 @@ constexpr size_t kMaxPadding = 3;
 
 constexpr int kLastSection = 4;
 constexpr uint8_t kLastRecordChannel = 6;
+// The recorder's source besides the channels, and the last byte a record
+// start carries for the EAS section and for a user section.
+constexpr uint8_t kRecordSourceMic = 12;
+constexpr uint8_t kRecordTailEas = 232;
+constexpr uint8_t kRecordTailUser = 120;
+// The GPI board's queries that the tool reads back: its version and its inputs.
+constexpr int kGpiVersionQuery = 62;
+constexpr int kGpiInputsQuery = 63;
+// The initialisation's confirmation: the factory text's first four letters,
+// the file separator, its last three.
+constexpr char kInitConfirmSetting[] = "config.init.confirm";
+constexpr size_t kInitConfirmLetters = 7;
+constexpr size_t kInitConfirmSplit = 4;
+constexpr uint8_t kInitConfirmSeparator = 0x1C;
+constexpr size_t kInitConfirmBytes = kInitConfirmLetters + 1;
 constexpr int kLastAudioTestItem = 4;
 constexpr int kLastCgMode = 3;
 constexpr int kLastStreamKind = 3;
@@ -94,17 +109,94 @@ std::string TextOf(std::span<const uint8_t> p, size_t at, size_t n)
 
 bool CapTextLengthOk(size_t n) { return n == 0 || (n >= 2 && n <= kCapMaxText); }
 
+// Nothing when the factory values hold no confirmation: the unit then takes none.
+std::optional<std::vector<uint8_t>> InitConfirmation()
+{
+    const std::string letters = factory::value(kInitConfirmSetting);
+    if (letters.size() != kInitConfirmLetters)
+        return std::nullopt;
+    std::vector<uint8_t> expected(letters.begin(), letters.begin() + kInitConfirmSplit);
+    expected.push_back(kInitConfirmSeparator);
+    expected.insert(expected.end(), letters.begin() + kInitConfirmSplit, letters.end());
+    return expected;
+}
+
 }  // namespace
 
 bool AlertControls::isInitConfirmation(std::span<const uint8_t> payload)
 {
-    const std::vector<uint8_t> expected = alerts::InitConfigConfirmation();
-    return std::equal(payload.begin(), payload.end(), expected.begin(), expected.end());
+    const auto expected = InitConfirmation();
+    return expected && std::equal(payload.begin(), payload.end(), expected->begin(), expected->end());
 }
 
-std::optional<Answer> AlertControls::handle(uint32_t command, std::span<const uint8_t> p, const Options& options,
-                                            const AlertState& alerts)
+void AlertControls::addRows(detail::HandlerTable& table)
 {
+    using detail::Session;
+    struct Entry {
+        link::CommandId command;
+        Session session;
+    };
+    // Every command handle() carries out. Previews, queries and the debug
+    // page's diagnostics change nothing an operator configured, so they go
+    // without a logon; recording the port stream starts the unit's recorder,
+    // unlike the rest of its group.
+    static constexpr Entry kCommands[] = {
+        {cmd::kPlayTone853, Session::ByGroup},
+        {cmd::kPlayTone960, Session::ByGroup},
+        {cmd::kAudioAttentionPlay, Session::ByGroup},
+        {cmd::kPlayFskTone, Session::ByGroup},
+        {cmd::kStopTone, Session::ByGroup},
+        {cmd::kAudioSilent, Session::ByGroup},
+        {cmd::kAudioPlaybackStart, Session::ByGroup},
+        {cmd::kAudioPlaybackStop, Session::ByGroup},
+        {cmd::kAudioRecordArm, Session::ByGroup},
+        {cmd::kAudioRecordStart, Session::ByGroup},
+        {cmd::kAudioRecordStop, Session::ByGroup},
+        {cmd::kAudioTest, Session::ByGroup},
+        {cmd::kStationIdTest, Session::ByGroup},
+        {cmd::kCharacterGeneratorTest, Session::ByGroup},
+        {cmd::kPreviewAlertAudio, Session::NotNeeded},
+        {cmd::kGpiQuery, Session::NotNeeded},
+        {cmd::kGpiCommand, Session::ByGroup},
+        {cmd::kGpiBootLoaderCommand, Session::ByGroup},
+        {cmd::kInitAudioFlash, Session::NotNeeded},
+        {cmd::kInitAudioFlashRaw, Session::NotNeeded},
+        {cmd::kQueryCgVersion, Session::ByGroup},
+        {cmd::kBadBlockList, Session::NotNeeded},
+        {cmd::kReadFlashMap, Session::NotNeeded},
+        {cmd::kAudioFileInfo, Session::NotNeeded},
+        {cmd::kForceBadFlashBlocks, Session::ByGroup},
+        {cmd::kRestoreBadFlashBlocks, Session::ByGroup},
+        {cmd::kCommitConfig, Session::ByGroup},
+        {cmd::kForceClockCorrection, Session::NotNeeded},
+        {cmd::kForceWeeklyTest, Session::NotNeeded},
+        {cmd::kFileWrapTest, Session::ByGroup},
+        {cmd::kCapUpload, Session::ByGroup},
+        {cmd::kCapStart, Session::ByGroup},
+        {cmd::kNetworkBoardStreamRecord, Session::Needed},
+        {cmd::kNetworkBoardRecordControl, Session::ByGroup},
+        {cmd::kNetworkBoardAudioBlock, Session::NotNeeded},
+        {cmd::kNetworkBoardAudioPlay, Session::NotNeeded},
+    };
+    for (const Entry& e : kCommands) {
+        detail::Row row([this](const detail::Call& c) -> std::optional<detail::Outcome> {
+            auto answer = handle(c.command(), c.payload());
+            if (!answer)
+                return std::nullopt;
+            return detail::Answer(answer->status, std::move(answer->payload));
+        });
+        row.afterCanned().withSession(e.session);
+        // The initialisation is the one form of the commit sent without a logon.
+        if (e.command == cmd::kCommitConfig)
+            row.withoutSessionWhen([](const detail::Call& c) { return isInitConfirmation(c.payload()); });
+        table.add(e.command, std::move(row));
+    }
+}
+
+std::optional<Answer> AlertControls::handle(uint32_t command, std::span<const uint8_t> p)
+{
+    const Options& options = options_;
+    const AlertState& alerts = alerts_;
     AlertControlState& s = state_;
     auto startTone = [&](const char* name) {
         s.tone = name;
@@ -159,8 +251,8 @@ std::optional<Answer> AlertControls::handle(uint32_t command, std::span<const ui
             return Status(kPayloadError);
         const int section = p[1];
         const uint8_t source = p[3];
-        const bool sourceOk = source == alerts::kRecordSourceMic || (source >= 1 && source <= kLastRecordChannel);
-        const uint8_t tail = section == 1 ? alerts::kRecordTailEas : alerts::kRecordTailUser;
+        const bool sourceOk = source == kRecordSourceMic || (source >= 1 && source <= kLastRecordChannel);
+        const uint8_t tail = section == 1 ? kRecordTailEas : kRecordTailUser;
         // Recording goes only into the section whose record button is held.
         if (!sourceOk || s.armedSection == 0 || section != s.armedSection || p[5] != tail)
             return Status(kPayloadError);
@@ -247,9 +339,6 @@ std::optional<Answer> AlertControls::handle(uint32_t command, std::span<const ui
         return Status(kDone);
 
     // --- debug page -------------------------------------------------------
-    case cmd::kEnterBootLoader.value:
-        ++s.bootLoaderEntries;
-        return Status(kDone);
     case cmd::kInitAudioFlash.value:
     case cmd::kInitAudioFlashRaw.value:
         ++s.audioFlashInits;
@@ -277,7 +366,7 @@ std::optional<Answer> AlertControls::handle(uint32_t command, std::span<const ui
     case cmd::kCommitConfig.value:
         // Only the 8-byte form is the initialisation; the configuration run's
         // end marker comes shorter and belongs to the store.
-        if (p.size() != alerts::InitConfigConfirmation().size())
+        if (p.size() != kInitConfirmBytes)
             return std::nullopt;
         if (!isInitConfirmation(p))
             return Status(kPayloadError);
@@ -367,8 +456,8 @@ Answer AlertControls::gpiQuery(std::span<const uint8_t> p, const Options& option
     switch (code) {
     case 60: reply = "\r\nAES GPI READY\r\n"; break;
     case 61: reply = "\r\nAES GPI OUTPUTS 0000\r\n"; break;
-    case alerts::kGpiVersionCode: reply = "\r\nAES GPI VERSION " + options.gpiVersion + "\r\n"; break;
-    case alerts::kGpiStatesCode:
+    case kGpiVersionQuery: reply = "\r\nAES GPI VERSION " + options.gpiVersion + "\r\n"; break;
+    case kGpiInputsQuery:
         // The reader takes the first character from "0" to "F": nothing may come before it.
         reply.push_back("0123456789ABCDEF"[options.gpiInputs & 0x0F]);
         reply += "\r\n";

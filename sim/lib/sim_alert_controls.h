@@ -1,8 +1,11 @@
 #pragma once
 // The unit's audio, test, GPI, debug, CAP and network-board audio commands:
 // what each one did to the unit, kept where a test can read it, and the
-// answers the tool gets back. The session check, the fault knobs and the
-// request log stay with SimUnit; this only carries requests out.
+// answers the tool gets back. Its rows say which of them need a session;
+// the check itself, the fault knobs and the request log stay with SimUnit.
+#include "sim_alerts.h"
+#include "sim_dispatch.h"
+
 #include <QByteArray>
 #include <cstdint>
 #include <map>
@@ -12,9 +15,6 @@
 #include <vector>
 
 namespace tempesta::sim {
-
-struct Options;
-struct AlertState;
 
 // One CAP message as the unit stored it.
 struct CapMessage {
@@ -117,17 +117,17 @@ struct AlertControlState {
     int boardAudioPlays = 0;
 };
 
-class AlertControls {
+class AlertControls final : public detail::Feature {
 public:
     struct Answer {
         int32_t status = 1;
         std::vector<uint8_t> payload;
     };
 
-    // The answer to a request this class carries out; nothing for a request
-    // that is someone else's (the configuration commit in its usual forms).
-    std::optional<Answer> handle(uint32_t command, std::span<const uint8_t> payload, const Options& options,
-                                 const AlertState& alerts);
+    // `alerts` names the audio sections the file info reports.
+    AlertControls(const Options& options, const AlertState& alerts) : options_(options), alerts_(alerts) {}
+
+    void addRows(detail::HandlerTable& table) override;
 
     // The configuration initialisation's confirmation, the one form of the
     // commit an operator sends without a logon.
@@ -140,9 +140,14 @@ public:
     AlertControlState& state() { return state_; }
 
 private:
+    // The answer to a request this class carries out; nothing for a request
+    // that is someone else's (the configuration commit in its usual forms).
+    std::optional<Answer> handle(uint32_t command, std::span<const uint8_t> payload);
     Answer cap(std::span<const uint8_t> p, const Options& options);
     Answer gpiQuery(std::span<const uint8_t> p, const Options& options);
 
+    const Options& options_;
+    const AlertState& alerts_;
     AlertControlState state_;
     int connections_ = 0;
 };

@@ -253,4 +253,63 @@ void BoardFtpServer::line(const QByteArray& text)
     emit fileReceived(name, bytes);
 }
 
+BoardFirmware::BoardFirmware(Options& options, std::function<void()> dropConnections, QObject* parent)
+    : QObject(parent), opt_(options), dropConnections_(std::move(dropConnections))
+{
+    restartTimer_.setSingleShot(true);
+    connect(&restartTimer_, &QTimer::timeout, this, [this] {
+        restarting_ = false;
+        qCInfo(lcFirmware) << "sim board: restarted";
+    });
+}
+
+BoardFirmware::~BoardFirmware() = default;
+
+bool BoardFirmware::startServer(QString* error)
+{
+    if (server_ && server_->running())
+        return true;
+    server_ = std::make_unique<BoardFtpServer>();
+    connect(server_.get(), &BoardFtpServer::fileReceived, this,
+            [this](const QString& name, const QByteArray& bytes) { uploaded(name, bytes); });
+    if (!server_->start(error)) {
+        server_.reset();
+        return false;
+    }
+    return true;
+}
+
+void BoardFirmware::uploaded(const QString& name, const QByteArray& bytes)
+{
+    const size_t index = uploads_.size();
+    uploads_.push_back({name, bytes, BoardImageVersion(name, bytes), false});
+    const BoardUpload& upload = uploads_.back();
+    if (!upload.version) {
+        // The board leaves what it cannot use where it landed.
+        qCWarning(lcFirmware).noquote()
+            << QStringLiteral("sim board: ignored the upload \"%1\" (%2 bytes): not an image the board can use")
+                   .arg(name)
+                   .arg(bytes.size());
+        return;
+    }
+    qCInfo(lcFirmware) << "sim board: installing" << name << "version" << Qt::hex << *upload.version << "in"
+                       << Qt::dec << opt_.boardInstallMs << "ms";
+    QTimer::singleShot(std::max(0, opt_.boardInstallMs), Qt::PreciseTimer, this, [this, index] { install(index); });
+}
+
+void BoardFirmware::install(size_t index)
+{
+    BoardUpload& upload = uploads_[index];
+    opt_.identity.networkBoardVersion = *upload.version;
+    upload.installed = true;
+    ++installs_;
+    qCInfo(lcFirmware) << "sim board: installed version" << Qt::hex << *upload.version << "and restarting";
+    // The board's restart takes the unit's network side with it: what is
+    // open closes, and for a while whatever comes in is dropped.
+    restarting_ = true;
+    restartTimer_.start(std::max(0, opt_.boardRestartMs));
+    dropConnections_();
+    emit installed(*upload.version);
+}
+
 }  // namespace tempesta::sim

@@ -2,9 +2,9 @@
 // The network board's FTP server: a real one (sim/scripts/board_ftp_server.py
 // under the system's Python), serving a fresh temporary folder on 127.0.0.1
 // for the board's factory account, so the tool's FTP client and the tests
-// talk to a server that speaks the whole protocol. What the unit does with an
-// upload (install it, restart the board) is SimUnit's; this class only runs
-// the server and hands each completed upload over.
+// talk to a server that speaks the whole protocol. BoardFtpServer only runs
+// the server and hands each completed upload over; BoardFirmware is what the
+// board does with it (install it, restart).
 //
 // The account stays out of the server's command line and out of the log: it
 // goes to the server in owner-only files in a private folder (removed once
@@ -13,10 +13,15 @@
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include "sim_options.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QProcess;
 
@@ -69,6 +74,55 @@ private:
     QByteArray pending_;      // stdout not yet ended by a newline
     QByteArray startErrors_;  // the server's stderr until it listens, for a failure's reason
     quint16 port_ = 0;
+};
+
+// A file uploaded to the network board's FTP server, in arrival order.
+struct BoardUpload {
+    QString name;                      // its path below the server's folder ("image.bin")
+    QByteArray bytes;
+    // The version its image names (see BoardImageVersion); unset: nothing
+    // the board can use, so it is never installed.
+    std::optional<uint32_t> version;
+    bool installed = false;            // set once the install took place
+};
+
+// The network board's firmware as its FTP server receives it: an upload the
+// board can use is installed after a while, and the board then restarts,
+// taking the unit's network side with it.
+class BoardFirmware : public QObject {
+    Q_OBJECT
+public:
+    // `dropConnections` closes the unit's TCP connections.
+    BoardFirmware(Options& options, std::function<void()> dropConnections, QObject* parent = nullptr);
+    ~BoardFirmware() override;
+
+    // Starts the server (see BoardFtpServer::start); true when it runs.
+    bool startServer(QString* error = nullptr);
+    // No upload may reach a unit that is going away.
+    void stopServer() { server_.reset(); }
+    quint16 port() const { return server_ ? server_->port() : 0; }
+    qint64 processId() const { return server_ ? server_->processId() : 0; }
+    QString rootPath() const { return server_ ? server_->rootPath() : QString(); }
+
+    const std::vector<BoardUpload>& uploads() const { return uploads_; }
+    int installs() const { return installs_; }
+    // After an install, for a while: the command port drops connections.
+    bool restarting() const { return restarting_; }
+
+signals:
+    void installed(quint32 version);
+
+private:
+    void uploaded(const QString& name, const QByteArray& bytes);
+    void install(size_t index);
+
+    Options& opt_;
+    std::function<void()> dropConnections_;
+    std::unique_ptr<BoardFtpServer> server_;
+    std::vector<BoardUpload> uploads_;
+    int installs_ = 0;
+    bool restarting_ = false;
+    QTimer restartTimer_;
 };
 
 }  // namespace tempesta::sim

@@ -5,7 +5,6 @@
 #include "common/bytes.h"
 #include "common/text.h"
 #include "common/logging.h"
-#include "firmware/boot_protocol.h"
 #include "link/coms.h"
 
 #include <algorithm>
@@ -17,7 +16,18 @@ namespace {
 
 namespace cmd = link::cmd;
 namespace flash = firmware::flash;
-namespace boot = firmware::boot;
+
+// What the boot loader reads in its packets and on its serial line.
+namespace boot {
+// The control command's code for "leave and restart".
+constexpr uint16_t kResetCode = 0x5AA5;
+// A memory read takes 2-4096 bytes; a program packet at most 4096.
+constexpr uint32_t kMinReadBytes = 2;
+constexpr uint32_t kMaxReadBytes = 4096;
+constexpr uint32_t kMaxProgramBytes = 4096;
+// Abandons the mode the serial boot loader is in.
+constexpr uint8_t kEsc = 0x1B;
+}  // namespace boot
 
 // The same answers SimUnit gives; repeated so that this file stands alone.
 constexpr int32_t kProbeAnswer = 0;

@@ -1,5 +1,7 @@
 #include "sim_config_store.h"
 
+#include "sim_identity.h"
+
 #include "common/bytes.h"
 #include "common/factory.h"
 #include "sim_default_state.h"
@@ -509,5 +511,51 @@ bool ConfigStore::load(const QString& path, bool older, QString* error)
     }
     return fromJson(file.readAll(), older, error);
 }
+
+namespace detail {
+
+namespace {
+
+StoreRequest StoreRequestOf(const Request& r)
+{
+    return StoreRequest{r.command, r.parameter, r.scrambled, r.legacy, std::span<const uint8_t>(r.payload)};
+}
+
+}  // namespace
+
+std::optional<Outcome> ConfigStoreCommands::answer(const Call& call)
+{
+    const bool older = opt_.generation == Generation::Older;
+    const StoreRequest request = StoreRequestOf(call.request);
+    const uint8_t group = GroupOf(call.command());
+    if ((group == 13 || group == 14) && !HasNetworkBoard(opt_)) {
+        // Refused when it is a command the store would answer, were the board there.
+        ConfigStore probe;
+        if (probe.handle(request, older))
+            return Answer(status::kProcessingError);
+        return std::nullopt;
+    }
+    auto stored = store_.handle(request, older);
+    if (!stored)
+        return std::nullopt;
+    return Answer(stored->status, std::move(stored->payload));
+}
+
+void ConfigStoreCommands::addRows(HandlerTable& table)
+{
+    namespace cmd = link::cmd;
+    // The IP address and the flash store go out from the IP settings button
+    // with parameter 0; the user accounts reset on a direct serial line too.
+    auto freeWhen = [](const Call& c) {
+        const uint32_t command = c.command();
+        return command == cmd::kNetSetIpAddress.value || command == cmd::kNetStoreFiles.value ||
+               (command == cmd::kUserAccountDefaults.value && c.link == Link::Serial);
+    };
+    for (const uint8_t group : {4, 5, 13, 14})
+        table.addGroup(
+            group, Row([this](const Call& c) { return answer(c); }).afterCanned().withoutSessionWhen(freeWhen));
+}
+
+}  // namespace detail
 
 }  // namespace tempesta::sim

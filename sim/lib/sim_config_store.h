@@ -8,6 +8,8 @@
 // the store never interprets a section beyond the few bytes the unit itself
 // acts on (the audio "leave unchanged" marks, the user account halves, range
 // heads), so a fault in the tool's encoders shows when it reads back.
+#include "sim_dispatch.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -115,5 +117,24 @@ private:
     std::vector<uint8_t> endMarkerPayload_;
     std::function<void()> changed_;
 };
+
+namespace detail {
+
+// The store's commands: whole groups (program 4 and 13, query 5 and 14) as
+// far as the store's own tables name them. A unit without a network board
+// cannot answer the board's.
+class ConfigStoreCommands final : public Feature {
+public:
+    ConfigStoreCommands(ConfigStore& store, const Options& options) : store_(store), opt_(options) {}
+    void addRows(HandlerTable& table) override;
+
+private:
+    std::optional<Outcome> answer(const Call& call);
+
+    ConfigStore& store_;
+    const Options& opt_;
+};
+
+}  // namespace detail
 
 }  // namespace tempesta::sim

@@ -242,4 +242,39 @@ std::optional<std::vector<uint8_t>> EventLogModel::RecordReply(uint32_t number) 
     return std::vector<uint8_t>(r.begin(), r.end());
 }
 
+void detail::EventLogCommands::addRows(HandlerTable& table)
+{
+    namespace cmd = link::cmd;
+    table.add(cmd::kQueryLogSize, Row([this](const Call& c) {
+                  return Answer(status::kDone, opt_.generation == Generation::Current ? log_.SizeReply(c.payload())
+                                                                                      : log_.RecordCountReply());
+              }));
+    table.add(cmd::kQueryLogRecords, Row([this](const Call& c) {
+                  const std::span<const uint8_t> p = c.payload();
+                  const auto record = p.size() >= 2 ? log_.RecordReply(bytes::be16(p, 0)) : std::nullopt;
+                  if (!record)
+                      return Answer(status::kProcessingError);
+                  if (!opt_.frameLogRecords || c.request.legacy)
+                      return Answer(status::kDone, *record);
+                  std::vector<uint8_t> framed{link::legacy::kSoh};
+                  framed.insert(framed.end(), record->begin(), record->end());
+                  framed.push_back(link::legacy::kAck);
+                  return Answer(status::kDone, std::move(framed));
+              }));
+    // Older firmware has no entries to hand out: the query is nobody's there.
+    table.add(cmd::kQueryEvt, Row([this](const Call& c) -> std::optional<Outcome> {
+                  if (opt_.generation != Generation::Current)
+                      return std::nullopt;
+                  const std::span<const uint8_t> p = c.payload();
+                  const auto entry = p.size() >= 2 ? log_.EntryReply(bytes::be16(p, 0)) : std::nullopt;
+                  if (!entry)
+                      return Answer(status::kProcessingError);
+                  return Answer(status::kDone, *entry);
+              }));
+    table.add(cmd::kEraseLog, Row([this](const Call&) {
+                  log_.erase();
+                  return Answer(status::kDone);
+              }));
+}
+
 }  // namespace tempesta::sim

@@ -3,6 +3,8 @@
 // stamp, ready text) and what older firmware hands out as position-coded
 // records. One list serves both; an entry without a record text answers the
 // older query with an error, which is how tests make invalid records.
+#include "sim_dispatch.h"
+
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -53,5 +55,21 @@ private:
     std::vector<LogEntrySeed> entries_;
     int erasures_ = 0;
 };
+
+namespace detail {
+
+// The log queries and the erase, answered from the model in the form of the
+// unit's generation.
+class EventLogCommands final : public Feature {
+public:
+    EventLogCommands(EventLogModel& log, const Options& options) : log_(log), opt_(options) {}
+    void addRows(HandlerTable& table) override;
+
+private:
+    EventLogModel& log_;
+    const Options& opt_;
+};
+
+}  // namespace detail
 
 }  // namespace tempesta::sim

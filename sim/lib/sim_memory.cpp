@@ -1,5 +1,7 @@
 #include "sim_memory.h"
 
+#include "sim_identity.h"
+
 #include "common/bytes.h"
 #include "common/text.h"
 #include "firmware/flash_map.h"
@@ -93,6 +95,20 @@ DumpAnswer SerialDump(const Flash& flash, std::string_view text)
         uint64_t(range->address) + range->length > firmware::flash::kSize)
         return Refused();
     return DumpAnswer{1, flash.read(range->address, range->length)};
+}
+
+void detail::MemoryCommands::addRows(HandlerTable& table)
+{
+    auto answer = [](DumpAnswer read) { return Answer(read.status, std::move(read.bytes)); };
+    // The debug page reads without a logon.
+    table.add(link::cmd::kMemoryDump, Row([this, answer](const Call& c) {
+                                          return answer(ApplicationDump(flash_, c.payload()));
+                                      }).withSession(Session::NotNeeded));
+    table.add(link::cmd::kNetworkBoardMemoryDump, Row([this, answer](const Call& c) {
+                  if (!HasNetworkBoard(opt_))
+                      return Answer(status::kProcessingError);
+                  return answer(BoardDump(board_, c.payload()));
+              }));
 }
 
 }  // namespace tempesta::sim

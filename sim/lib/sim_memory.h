@@ -3,6 +3,7 @@
 // 0x200000 are its flash (the boot loader's flash model, so every dump route
 // reads the same bytes); the network board has a memory of its own.
 #include "sim_boot_loader.h"
+#include "sim_dispatch.h"
 
 #include <cstdint>
 #include <map>
@@ -63,5 +64,25 @@ std::optional<SerialDumpRange> ParseSerialDump(std::string_view text);
 // The serial boot loader's reading of a range: the flash, refused for a
 // length outside 1-4096 or a range past the flash's end.
 DumpAnswer SerialDump(const Flash& flash, std::string_view text);
+
+namespace detail {
+
+// The memory dumps of the running application: the main board's (its flash)
+// and the network board's, which a unit without that board cannot answer.
+class MemoryCommands final : public Feature {
+public:
+    MemoryCommands(const Flash& flash, const BoardMemory& board, const Options& options)
+        : flash_(flash), board_(board), opt_(options)
+    {
+    }
+    void addRows(HandlerTable& table) override;
+
+private:
+    const Flash& flash_;
+    const BoardMemory& board_;
+    const Options& opt_;
+};
+
+}  // namespace detail
 
 }  // namespace tempesta::sim

@@ -54,4 +54,15 @@ std::optional<int32_t> HandleRecipientTest(uint32_t command, std::span<const uin
     return kDone;
 }
 
+void detail::RecipientTestCommands::addRows(HandlerTable& table)
+{
+    for (const link::CommandId command : {link::cmd::kIpSwitchTest, link::cmd::kRecipientTest})
+        table.add(command, Row([this](const Call& c) -> std::optional<Outcome> {
+                      const auto tested = HandleRecipientTest(c.command(), c.payload(), state_);
+                      if (!tested)
+                          return std::nullopt;
+                      return Answer(*tested);
+                  }));
+}
+
 }  // namespace tempesta::sim

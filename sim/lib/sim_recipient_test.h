@@ -4,6 +4,8 @@
 // (0x000B0002). The unit would send a test to the recipient; here each test
 // is only kept, decoded, for a test to read. The session check and the fault
 // knobs stay with SimUnit.
+#include "sim_dispatch.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -29,5 +31,18 @@ struct RecipientTestState {
 // one. A payload the unit cannot read gives -2 and is not kept.
 std::optional<int32_t> HandleRecipientTest(uint32_t command, std::span<const uint8_t> payload,
                                            RecipientTestState& state);
+
+namespace detail {
+
+class RecipientTestCommands final : public Feature {
+public:
+    explicit RecipientTestCommands(RecipientTestState& state) : state_(state) {}
+    void addRows(HandlerTable& table) override;
+
+private:
+    RecipientTestState& state_;
+};
+
+}  // namespace detail
 
 }  // namespace tempesta::sim

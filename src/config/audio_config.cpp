@@ -22,7 +22,7 @@ constexpr uint8_t kLevelMask = 0x7F;
 constexpr uint8_t kMaxVolume = 31;
 constexpr uint8_t kMaxAesEbu = 48;
 constexpr uint8_t kMaxBoard = 2;
-constexpr uint8_t kBandAm = 0, kBandFm = 1, kBandNoaa = 2;
+constexpr uint8_t kBandAm = 0, kBandNoaa = 2;   // FM is band 1
 constexpr uint8_t kReceiverFixedValue = 4;
 // Station counts per band: AM, FM, the seven NOAA frequencies 162.400-162.550 MHz.
 constexpr std::array<uint8_t, 3> kStationsPerBand = {121, 206, 7};

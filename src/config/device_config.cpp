@@ -36,13 +36,11 @@ constexpr uint8_t kDefaultRepeat = 1;
 constexpr uint8_t kCgFixed69Value = 1;
 constexpr uint8_t kMaxSpeed = 9;
 constexpr uint8_t kDefaultSpeed = 2;
-constexpr size_t kCgTextMax = 14;
 
 constexpr uint8_t kMinTelephoneIdle = 30, kMaxTelephoneIdle = 240, kDefaultTelephoneIdle = 120;
 constexpr uint8_t kTelephoneIdleStep = 5;
 constexpr uint8_t kMaxModemIdle = 30, kDefaultModemIdle = 5;
 constexpr uint8_t kMaxRings = 9, kDefaultRings = 1;
-constexpr size_t kPhoneTextMax = 18;
 
 constexpr uint16_t kMaxProtocol = 8;
 constexpr uint8_t kProtocolFixedValue = 5;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace tempesta::config::recipients {
 
@@ -179,7 +180,15 @@ void recount(std::span<uint8_t> r)
     bytes::setLe32(r, kInUse, n > 0 ? 1 : 0);
 }
 
-bool fullEntry(std::span<const uint8_t> e) { return e.size() >= kEntryBytes; }
+// The servers of every kind, one by address and port.
+constexpr SlotTable kServerTable{
+    kEntryCount,
+    kEntryBytes,
+    [](auto r, size_t i) { return entry(r, i); },
+    [](std::span<const uint8_t> e) { return inUse(e); },
+    [](std::span<uint8_t> e) { defaultEntry(e); },
+    [](std::span<const uint8_t> e) { return std::pair{bytes::le32(e, kAddress), bytes::le32(e, kPort)}; },
+    [](std::span<uint8_t> r) { recount(r); }};
 
 }  // namespace
 
@@ -284,85 +293,42 @@ std::vector<size_t> placesOf(std::span<const uint8_t> r, ServerKind kind)
 
 size_t countOf(std::span<const uint8_t> r, ServerKind kind)
 {
-    size_t n = 0;
-    for (size_t i = 0; i < kEntryCount; ++i)
-        if (inUse(entry(r, i)) && kindOf(entry(r, i)) == kind)
-            ++n;
-    return n;
+    return kServerTable.countIf(r, [kind](std::span<const uint8_t> e) { return kindOf(e) == kind; });
 }
 
-size_t serversInUse(std::span<const uint8_t> r)
-{
-    size_t n = 0;
-    for (size_t i = 0; i < kEntryCount; ++i)
-        if (inUse(entry(r, i)))
-            ++n;
-    return n;
-}
+size_t serversInUse(std::span<const uint8_t> r) { return kServerTable.inUseCount(r); }
 
 size_t freePlaces(std::span<const uint8_t> r) { return kEntryCount - serversInUse(r); }
 
 int findDuplicate(std::span<const uint8_t> r, uint32_t address, uint32_t port, int skipPlace)
 {
-    for (size_t i = 0; i < kEntryCount; ++i) {
-        const auto e = entry(r, i);
-        if (int(i) != skipPlace && inUse(e) && bytes::le32(e, kAddress) == address && bytes::le32(e, kPort) == port)
-            return int(i);
-    }
-    return -1;
+    return kServerTable.findDuplicate(r, {address, port}, skipPlace);
 }
 
 int put(std::span<uint8_t> r, std::span<const uint8_t> newEntry, int place)
 {
-    if (!fullEntry(newEntry))
-        return -1;
-    std::vector<uint8_t> e(newEntry.begin(), newEntry.begin() + kEntryBytes);
-    sanitizeEntry(e);
-    if (!inUse(e))
-        return -1;
-    const uint32_t address = bytes::le32(e, kAddress), port = bytes::le32(e, kPort);
-    place = record_fields::chooseSlot(
-        place, kEntryCount, [&](size_t i) { return entry(r, i); },
-        [](std::span<const uint8_t> x) { return inUse(x); },
-        [&](int skip) { return findDuplicate(r, address, port, skip); });
-    if (place < 0)
-        return -1;
-    const ServerKind kind = kindOf(e);
-    if (kind != ServerKind::Other) {
+    // A kind the unit lists separately holds at most kMaxPerKind servers; one
+    // that replaces a server of its own kind takes no room of its own.
+    auto roomForKind = [&](int at, std::span<const uint8_t> e) {
+        const ServerKind kind = kindOf(e);
+        if (kind == ServerKind::Other)
+            return true;
         size_t sameKind = countOf(r, kind);
-        const auto old = entry(r, size_t(place));
+        const auto old = entry(std::span<const uint8_t>(r), size_t(at));
         if (inUse(old) && kindOf(old) == kind)
             --sameKind;
-        if (sameKind >= kMaxPerKind)
-            return -1;
-    }
-    std::copy(e.begin(), e.end(), entry(r, size_t(place)).begin());
-    recount(r);
-    return place;
+        return sameKind < kMaxPerKind;
+    };
+    return kServerTable.put(r, newEntry, place, [](std::span<uint8_t> e) { sanitizeEntry(e); }, roomForKind);
 }
 
-void compact(std::span<uint8_t> r)
-{
-    record_fields::compactSlots(
-        kEntryCount, [&](size_t i) { return entry(r, i); }, [](std::span<const uint8_t> e) { return inUse(e); },
-        [](std::span<uint8_t> e) { defaultEntry(e); });
-    recount(r);
-}
+void compact(std::span<uint8_t> r) { kServerTable.compact(r); }
 
-void remove(std::span<uint8_t> r, int place)
-{
-    record_fields::resetSlots(
-        place, kEntryCount, [&](size_t i) { return entry(r, i); }, [](std::span<uint8_t> x) { defaultEntry(x); });
-    compact(r);
-}
+void remove(std::span<uint8_t> r, int place) { kServerTable.remove(r, place); }
 
 bool removeServer(std::span<uint8_t> r, uint32_t address, uint32_t port)
 {
-    const int place = findDuplicate(r, address, port);
-    if (place < 0)
-        return false;
-    remove(r, place);
-    return true;
+    return kServerTable.removeEntry(r, {address, port});
 }
 
 std::string protocolTypeText(std::span<const uint8_t> e)
@@ -503,13 +469,10 @@ std::optional<PageRead> decodePage(std::span<uint8_t> r, ServerKind kind, size_t
             break;
         }
         sanitizeEntry(e);
-        size_t place = kEntryCount;
-        for (size_t p = 0; p < kEntryCount && place == kEntryCount; ++p)
-            if (!inUse(entry(r, p)))
-                place = p;
-        if (place == kEntryCount)
+        const int place = kServerTable.firstFree(r);
+        if (place < 0)
             break;
-        std::copy(e.begin(), e.end(), entry(r, place).begin());
+        std::copy(e.begin(), e.end(), entry(r, size_t(place)).begin());
         ++result.placed;
     }
     sanitize(r);

@@ -40,6 +40,16 @@ bool usable(uint32_t address, uint32_t port)
 
 void clear(std::span<uint8_t> e) { std::fill(e.begin(), e.end(), uint8_t(0)); }
 
+// The entries the unit drives (the rest of the record is carried), one
+// device by address.
+constexpr SlotTable kDeviceTable{
+    kMaxDevices,
+    kDeviceBytes,
+    [](auto r, size_t p) { return slot(r, p); },
+    [](std::span<const uint8_t> e) { return bytes::le32(e, kAddress) != 0; },
+    [](std::span<uint8_t> e) { clear(e); },
+    [](std::span<const uint8_t> e) { return bytes::le32(e, kAddress); }};
+
 // Values outside 500-99999 do not count and the counted ones move to the
 // front; a first value of 0, or nothing counted, means all.
 void sanitizeList(std::span<uint8_t> e)
@@ -98,33 +108,18 @@ void setDevice(std::span<uint8_t> r, size_t p, const Device& d) { writeDevice(sl
 
 bool deviceInUse(std::span<const uint8_t> r, size_t p)
 {
-    return p < kMaxDevices && bytes::le32(slot(r, p), kAddress) != 0;
+    return p < kMaxDevices && kDeviceTable.inUse(r, p);
 }
 
-size_t devicesInUse(std::span<const uint8_t> r)
-{
-    size_t n = 0;
-    for (size_t p = 0; p < kMaxDevices; ++p)
-        n += deviceInUse(r, p) ? 1 : 0;
-    return n;
-}
+size_t devicesInUse(std::span<const uint8_t> r) { return kDeviceTable.inUseCount(r); }
 
 void defaults(std::span<uint8_t> r) { std::fill(r.begin(), r.end(), uint8_t(0)); }
 
 void sanitize(std::span<uint8_t> r)
 {
-    size_t next = 0;
-    for (size_t p = 0; p < kMaxDevices; ++p) {
-        auto e = slot(r, p);
-        sanitizeDevice(e);
-        if (bytes::le32(e, kAddress) == 0)
-            continue;
-        if (p != next) {
-            std::copy(e.begin(), e.end(), slot(r, next).begin());
-            clear(e);
-        }
-        ++next;
-    }
+    for (size_t p = 0; p < kMaxDevices; ++p)
+        sanitizeDevice(slot(r, p));
+    const size_t next = kDeviceTable.compact(r);
     bytes::setLe32(r, kDeviceCount, uint32_t(next));
     bytes::setLe32(r, kInUse, next > 0 ? 1 : 0);
 }
@@ -133,10 +128,7 @@ void postReadHook(ConfigImage& image) { sanitize(image.record(Section::IpSwitchC
 
 int duplicate(std::span<const uint8_t> r, uint32_t address, int skip)
 {
-    for (size_t p = 0; p < kMaxDevices; ++p)
-        if (int(p) != skip && deviceInUse(r, p) && bytes::le32(slot(r, p), kAddress) == address)
-            return int(p);
-    return -1;
+    return kDeviceTable.findDuplicate(r, address, skip);
 }
 
 int putDevice(std::span<uint8_t> r, const Device& d, int place)
@@ -144,10 +136,7 @@ int putDevice(std::span<uint8_t> r, const Device& d, int place)
     if (!usable(d.address, d.port) || place >= int(kMaxDevices) || place < -1)
         return -1;
     if (place < 0)
-        place = duplicate(r, d.address, -1);
-    for (size_t p = 0; p < kMaxDevices && place < 0; ++p)
-        if (!deviceInUse(r, p))
-            place = int(p);
+        place = kDeviceTable.choose(r, -1, d.address);
     if (place < 0)
         return -1;
     writeDevice(slot(r, size_t(place)), d);
@@ -159,9 +148,7 @@ bool removeDevice(std::span<uint8_t> r, int place)
 {
     if (place < -1 || place >= int(kMaxDevices))
         return false;
-    for (size_t p = 0; p < kMaxDevices; ++p)
-        if (place < 0 || int(p) == place)
-            clear(slot(r, p));
+    kDeviceTable.reset(r, place);
     sanitize(r);
     return true;
 }

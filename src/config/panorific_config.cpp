@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace tempesta::config::overlay {
 
@@ -83,6 +84,16 @@ void recount(std::span<uint8_t> r)
     bytes::setLe32(r, kDeviceCount, n);
     bytes::setLe32(r, kInUse, n > 0 ? 1 : 0);
 }
+
+// The device blocks (not the display block), one device by address and port.
+constexpr SlotTable kDeviceTable{
+    kDeviceBlocks,
+    kBlockBytes,
+    [](auto r, size_t i) { return block(r, i); },
+    [](std::span<const uint8_t> d) { return inUse(d); },
+    [](std::span<uint8_t> d) { defaultDevice(d); },
+    [](std::span<const uint8_t> d) { return std::pair{bytes::le32(d, kAddress), bytes::le32(d, kPort)}; },
+    [](std::span<uint8_t> r) { recount(r); }};
 
 }  // namespace
 
@@ -219,67 +230,25 @@ void sanitize(std::span<uint8_t> r)
 
 // ---- editor operations ----------------------------------------------------------
 
-size_t devicesInUse(std::span<const uint8_t> r)
-{
-    size_t n = 0;
-    for (size_t i = 0; i < kDeviceBlocks; ++i)
-        if (inUse(block(r, i)))
-            ++n;
-    return n;
-}
+size_t devicesInUse(std::span<const uint8_t> r) { return kDeviceTable.inUseCount(r); }
 
 int findDuplicate(std::span<const uint8_t> r, uint32_t address, uint32_t port, int skipPlace)
 {
-    for (size_t i = 0; i < kDeviceBlocks; ++i) {
-        const auto d = block(r, i);
-        if (int(i) != skipPlace && inUse(d) && bytes::le32(d, kAddress) == address && bytes::le32(d, kPort) == port)
-            return int(i);
-    }
-    return -1;
+    return kDeviceTable.findDuplicate(r, {address, port}, skipPlace);
 }
 
 int put(std::span<uint8_t> r, std::span<const uint8_t> device, int place)
 {
-    if (device.size() < kBlockBytes)
-        return -1;
-    std::vector<uint8_t> d(device.begin(), device.begin() + kBlockBytes);
-    sanitizeDevice(d);
-    if (!inUse(d))
-        return -1;
-    const uint32_t address = bytes::le32(d, kAddress);
-    const uint32_t port = bytes::le32(d, kPort);
-    place = record_fields::chooseSlot(
-        place, kDeviceBlocks, [&](size_t i) { return block(r, i); }, [](std::span<const uint8_t> b) { return inUse(b); },
-        [&](int skip) { return findDuplicate(r, address, port, skip); });
-    if (place < 0)
-        return -1;
-    std::copy(d.begin(), d.end(), block(r, size_t(place)).begin());
-    recount(r);
-    return place;
+    return kDeviceTable.put(r, device, place, [](std::span<uint8_t> d) { sanitizeDevice(d); });
 }
 
-void compact(std::span<uint8_t> r)
-{
-    record_fields::compactSlots(
-        kDeviceBlocks, [&](size_t i) { return block(r, i); }, [](std::span<const uint8_t> e) { return inUse(e); },
-        [](std::span<uint8_t> e) { defaultDevice(e); });
-    recount(r);
-}
+void compact(std::span<uint8_t> r) { kDeviceTable.compact(r); }
 
-void remove(std::span<uint8_t> r, int place)
-{
-    record_fields::resetSlots(
-        place, kDeviceBlocks, [&](size_t i) { return block(r, i); }, [](std::span<uint8_t> b) { defaultDevice(b); });
-    compact(r);
-}
+void remove(std::span<uint8_t> r, int place) { kDeviceTable.remove(r, place); }
 
 bool removeDevice(std::span<uint8_t> r, uint32_t address, uint32_t port)
 {
-    const int place = findDuplicate(r, address, port);
-    if (place < 0)
-        return false;
-    remove(r, place);
-    return true;
+    return kDeviceTable.removeEntry(r, {address, port});
 }
 
 std::string resolutionText(std::span<const uint8_t> d)

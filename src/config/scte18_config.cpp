@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace tempesta::config::scte18 {
 
@@ -87,6 +88,16 @@ void recount(std::span<uint8_t> r)
     bytes::setLe32(r, kDeviceCount, n);
     bytes::setLe32(r, kInUse, n > 0 ? 1 : 0);
 }
+
+// The devices, one by address and port.
+constexpr SlotTable kEntryTable{
+    kEntryCount,
+    kEntryBytes,
+    [](auto r, size_t i) { return entry(r, i); },
+    [](std::span<const uint8_t> e) { return inUse(e); },
+    [](std::span<uint8_t> e) { defaultEntry(e); },
+    [](std::span<const uint8_t> e) { return std::pair{bytes::le32(e, kAddress), bytes::le16(e, kPort)}; },
+    [](std::span<uint8_t> r) { recount(r); }};
 
 void zeroFrom(std::span<uint8_t> b, size_t from)
 {
@@ -284,68 +295,25 @@ void sanitize(std::span<uint8_t> r)
 
 // ---- editor operations ----------------------------------------------------------
 
-size_t devicesInUse(std::span<const uint8_t> r)
-{
-    size_t n = 0;
-    for (size_t i = 0; i < kEntryCount; ++i)
-        if (inUse(entry(r, i)))
-            ++n;
-    return n;
-}
+size_t devicesInUse(std::span<const uint8_t> r) { return kEntryTable.inUseCount(r); }
 
 int findDuplicate(std::span<const uint8_t> r, uint32_t address, uint16_t port, int skipPlace)
 {
-    for (size_t i = 0; i < kEntryCount; ++i) {
-        const auto e = entry(r, i);
-        if (int(i) != skipPlace && inUse(e) && bytes::le32(e, kAddress) == address && bytes::le16(e, kPort) == port)
-            return int(i);
-    }
-    return -1;
+    return kEntryTable.findDuplicate(r, {address, port}, skipPlace);
 }
 
 int put(std::span<uint8_t> r, std::span<const uint8_t> newEntry, int place)
 {
-    if (newEntry.size() < kEntryBytes)
-        return -1;
-    std::vector<uint8_t> e(newEntry.begin(), newEntry.begin() + kEntryBytes);
-    sanitizeEntry(e);
-    if (!inUse(e))
-        return -1;
-    const uint32_t address = bytes::le32(e, kAddress);
-    const uint16_t port = bytes::le16(e, kPort);
-    place = record_fields::chooseSlot(
-        place, kEntryCount, [&](size_t i) { return entry(r, i); },
-        [](std::span<const uint8_t> x) { return inUse(x); },
-        [&](int skip) { return findDuplicate(r, address, port, skip); });
-    if (place < 0)
-        return -1;
-    std::copy(e.begin(), e.end(), entry(r, size_t(place)).begin());
-    recount(r);
-    return place;
+    return kEntryTable.put(r, newEntry, place, [](std::span<uint8_t> e) { sanitizeEntry(e); });
 }
 
-void compact(std::span<uint8_t> r)
-{
-    record_fields::compactSlots(
-        kEntryCount, [&](size_t i) { return entry(r, i); }, [](std::span<const uint8_t> e) { return inUse(e); },
-        [](std::span<uint8_t> e) { defaultEntry(e); });
-    recount(r);
-}
+void compact(std::span<uint8_t> r) { kEntryTable.compact(r); }
 
-void remove(std::span<uint8_t> r, int place)
-{
-    record_fields::resetSlots(
-        place, kEntryCount, [&](size_t i) { return entry(r, i); }, [](std::span<uint8_t> x) { defaultEntry(x); });
-    compact(r);
-}
+void remove(std::span<uint8_t> r, int place) { kEntryTable.remove(r, place); }
 
 bool removeDevice(std::span<uint8_t> r, uint32_t address, uint16_t port)
 {
-    const int place = findDuplicate(r, address, port);
-    if (place < 0)
-        return false;
-    remove(r, place);
-    return true;
+    return kEntryTable.removeEntry(r, {address, port});
 }
 
 int findException(std::span<const uint8_t> e, uint16_t type, uint16_t v1, uint16_t v2)

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tempesta::config::snmp {
@@ -32,16 +33,26 @@ std::span<const uint8_t> slot(std::span<const uint8_t> r, size_t place)
 
 bool usable(uint32_t address, uint16_t port) { return address != 0 && address != kAllAddresses && port != 0; }
 
-}  // namespace
-
-void setServer(std::span<uint8_t> r, size_t place, const TrapServer& s)
+void writeServer(std::span<uint8_t> e, const TrapServer& s)
 {
-    auto e = slot(r, place);
     bytes::setLe32(e, kTrapKinds, s.trapKinds);
     bytes::setLe32(e, kAddress, s.address);
     bytes::setLe16(e, kPort, s.port);
     std::fill_n(e.begin() + kPad, kPadBytes, uint8_t(0));
 }
+
+// The trap servers, one by address and port.
+constexpr SlotTable kServerTable{
+    kMaxServers,
+    kServerBytes,
+    [](auto r, size_t place) { return slot(r, place); },
+    [](std::span<const uint8_t> e) { return bytes::le32(e, kAddress) != 0; },
+    [](std::span<uint8_t> e) { writeServer(e, TrapServer{}); },
+    [](std::span<const uint8_t> e) { return std::pair{bytes::le32(e, kAddress), bytes::le16(e, kPort)}; }};
+
+}  // namespace
+
+void setServer(std::span<uint8_t> r, size_t place, const TrapServer& s) { writeServer(slot(r, place), s); }
 
 TrapServer server(std::span<const uint8_t> r, size_t place)
 {
@@ -51,24 +62,17 @@ TrapServer server(std::span<const uint8_t> r, size_t place)
 
 bool serverInUse(std::span<const uint8_t> r, size_t place)
 {
-    return place < kMaxServers && bytes::le32(slot(r, place), kAddress) != 0;
+    return place < kMaxServers && kServerTable.inUse(r, place);
 }
 
-size_t serversInUse(std::span<const uint8_t> r)
-{
-    size_t n = 0;
-    for (size_t p = 0; p < kMaxServers; ++p)
-        n += serverInUse(r, p) ? 1 : 0;
-    return n;
-}
+size_t serversInUse(std::span<const uint8_t> r) { return kServerTable.inUseCount(r); }
 
 void defaultServer(std::span<uint8_t> r, size_t place) { setServer(r, place, TrapServer{}); }
 
 void defaults(std::span<uint8_t> r)
 {
     std::fill(r.begin(), r.end(), uint8_t(0));
-    for (size_t p = 0; p < kMaxServers; ++p)
-        defaultServer(r, p);
+    kServerTable.reset(r, -1);
 }
 
 void sanitize(std::span<uint8_t> r)
@@ -76,29 +80,17 @@ void sanitize(std::span<uint8_t> r)
     if (bytes::le32(r, kEnabled) != 0)
         bytes::setLe32(r, kEnabled, 1);
     bytes::setLe32(r, kPermissions, bytes::le32(r, kPermissions) & ~kClearedPermissions);
-    std::vector<TrapServer> inUse;
     for (size_t p = 0; p < kMaxServers; ++p) {
         TrapServer s = server(r, p);
-        if (usable(s.address, s.port)) {
-            s.trapKinds &= kTrapKindMask;
-            inUse.push_back(s);
-        }
+        s.trapKinds &= kTrapKindMask;
+        setServer(r, p, usable(s.address, s.port) ? s : TrapServer{});
     }
-    for (size_t p = 0; p < kMaxServers; ++p)
-        setServer(r, p, p < inUse.size() ? inUse[p] : TrapServer{});
-    bytes::setLe32(r, kServerCount, uint32_t(inUse.size()));
+    bytes::setLe32(r, kServerCount, uint32_t(kServerTable.compact(r)));
 }
 
 int duplicate(std::span<const uint8_t> r, uint32_t address, uint16_t port, int skip)
 {
-    for (size_t p = 0; p < kMaxServers; ++p) {
-        if (int(p) == skip || !serverInUse(r, p))
-            continue;
-        const TrapServer s = server(r, p);
-        if (s.address == address && s.port == port)
-            return int(p);
-    }
-    return -1;
+    return kServerTable.findDuplicate(r, {address, port}, skip);
 }
 
 int putServer(std::span<uint8_t> r, uint32_t address, uint16_t port, uint32_t trapKinds, int place)
@@ -106,10 +98,7 @@ int putServer(std::span<uint8_t> r, uint32_t address, uint16_t port, uint32_t tr
     if (!usable(address, port) || place >= int(kMaxServers) || place < -1)
         return -1;
     if (place < 0)
-        place = duplicate(r, address, port, -1);
-    for (size_t p = 0; p < kMaxServers && place < 0; ++p)
-        if (!serverInUse(r, p))
-            place = int(p);
+        place = kServerTable.choose(r, -1, {address, port});
     if (place < 0)
         return -1;
     setServer(r, size_t(place), {trapKinds, address, port});
@@ -129,8 +118,7 @@ bool removeServer(std::span<uint8_t> r, size_t place)
 bool removeServer(std::span<uint8_t> r, uint32_t address, uint16_t port)
 {
     if (address == kAllAddresses) {
-        for (size_t p = 0; p < kMaxServers; ++p)
-            defaultServer(r, p);
+        kServerTable.reset(r, -1);
         sanitize(r);
         return true;
     }

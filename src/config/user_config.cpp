@@ -98,11 +98,17 @@ size_t acceptedLength(std::string_view s)
     return size_t(std::find_if(examined.begin(), examined.end(), forbidden) - examined.begin());
 }
 
-void clearEntry(std::span<uint8_t> r, size_t i)
-{
-    auto e = entry(r, i);
-    std::fill(e.begin(), e.end(), uint8_t(0));
-}
+// The accounts, each by its user number. An entry holds an account while its
+// number is one; the administrator's is entry 0.
+constexpr SlotTable kAccountTable{
+    kEntryCount,
+    kEntryBytes,
+    [](auto r, size_t i) { return entry(r, i); },
+    [](std::span<const uint8_t> e) { return validNumber(bytes::le16(e, kUserNumber)); },
+    [](std::span<uint8_t> e) { std::fill(e.begin(), e.end(), uint8_t(0)); },
+    [](std::span<const uint8_t> e) { return bytes::le16(e, kUserNumber); }};
+
+void clearEntry(std::span<uint8_t> r, size_t i) { kAccountTable.reset(r, int(i)); }
 
 void sanitizeHead(std::span<uint8_t> r)
 {
@@ -135,24 +141,26 @@ void sanitizeEntry(std::span<uint8_t> r, size_t i)
     setAccount(r, i, a);
 }
 
-bool numberInUse(std::span<const uint8_t> r, uint32_t n)
+Account accountIn(std::span<const uint8_t> e)
 {
-    for (size_t i = 0; i < kEntryCount; ++i)
-        if (bytes::le16(entry(r, i), kUserNumber) == n)
-            return true;
-    return false;
+    Account a;
+    a.userNumber = bytes::le16(e, kUserNumber);
+    a.interfaces = bytes::le16(e, kInterfaces);
+    a.permissions = bytes::le16(e, kPermissions);
+    a.priority = bytes::le16(e, kPriority);
+    a.pin = shortString(e, kPin, kPinField);
+    a.password = shortString(e, kPassword, kPasswordField);
+    a.name = shortString(e, kName, kNameField);
+    for (size_t c = 0; c < kCountySlots; ++c)
+        a.counties[c] = bytes::le32(e, kCounties + 4 * c);
+    std::copy_n(e.begin() + kReserved98, kReserved98Bytes, a.reserved.begin());
+    return a;
 }
 
 int findBy(std::span<const uint8_t> r, size_t first, std::string_view value,
            std::string (*valueOf)(const Account&))
 {
-    for (size_t i = first; i < kEntryCount; ++i) {
-        if (!validNumber(bytes::le16(entry(r, i), kUserNumber)))
-            continue;
-        if (valueOf(account(r, i)) == value)
-            return int(i);
-    }
-    return -1;
+    return kAccountTable.findIf(r, [&](std::span<const uint8_t> e) { return valueOf(accountIn(e)) == value; }, first);
 }
 
 std::string nameOf(const Account& a) { return a.name; }
@@ -167,22 +175,7 @@ std::span<const uint8_t> entry(std::span<const uint8_t> r, size_t i)
     return field(r, kHeadBytes + i * kEntryBytes, kEntryBytes);
 }
 
-Account account(std::span<const uint8_t> r, size_t i)
-{
-    const auto e = entry(r, i);
-    Account a;
-    a.userNumber = bytes::le16(e, kUserNumber);
-    a.interfaces = bytes::le16(e, kInterfaces);
-    a.permissions = bytes::le16(e, kPermissions);
-    a.priority = bytes::le16(e, kPriority);
-    a.pin = shortString(e, kPin, kPinField);
-    a.password = shortString(e, kPassword, kPasswordField);
-    a.name = shortString(e, kName, kNameField);
-    for (size_t c = 0; c < kCountySlots; ++c)
-        a.counties[c] = bytes::le32(e, kCounties + 4 * c);
-    std::copy_n(e.begin() + kReserved98, kReserved98Bytes, a.reserved.begin());
-    return a;
-}
+Account account(std::span<const uint8_t> r, size_t i) { return accountIn(entry(r, i)); }
 
 void setAccount(std::span<uint8_t> r, size_t i, const Account& a)
 {
@@ -249,18 +242,9 @@ void sanitize(std::span<uint8_t> r)
 
 void compact(std::span<uint8_t> r)
 {
+    // Sanitized, an entry holds an account exactly when it is valid.
     sanitize(r);
-    size_t next = 1;
-    for (size_t i = 1; i < kEntryCount; ++i) {
-        if (!valid(r, i))
-            continue;
-        if (i != next) {
-            auto from = entry(r, i);
-            std::copy(from.begin(), from.end(), entry(r, next).begin());
-            clearEntry(r, i);
-        }
-        ++next;
-    }
+    kAccountTable.compact(r, 1);
 }
 
 uint16_t nextFreeUserNumber(std::span<const uint8_t> r)
@@ -273,7 +257,8 @@ uint16_t nextFreeUserNumber(std::span<const uint8_t> r)
     for (uint32_t tries = 0; tries <= kMaxUserNumber - kMinUserNumber; ++tries) {
         if (candidate > kMaxUserNumber)
             candidate = kFirstAssignedNumber;
-        if (!numberInUse(r, candidate))
+        // Every candidate is a user number, so only an account can hold it.
+        if (kAccountTable.findDuplicate(r, uint16_t(candidate)) < 0)
             return uint16_t(candidate);
         ++candidate;
     }
@@ -283,12 +268,8 @@ uint16_t nextFreeUserNumber(std::span<const uint8_t> r)
 int find(std::span<const uint8_t> r, uint16_t userNumber, std::string_view name, std::string_view pin,
          std::string_view password)
 {
-    if (validNumber(userNumber)) {
-        for (size_t i = 0; i < kEntryCount; ++i)
-            if (bytes::le16(entry(r, i), kUserNumber) == userNumber)
-                return int(i);
-        return -1;
-    }
+    if (validNumber(userNumber))
+        return kAccountTable.findDuplicate(r, userNumber);
     if (name.size() >= kMinText)
         return findBy(r, 0, name, nameOf);
     if (pin.size() >= kMinPin)
@@ -301,17 +282,14 @@ int find(std::span<const uint8_t> r, uint16_t userNumber, std::string_view name,
 int conflict(std::span<const uint8_t> r, uint16_t userNumber, std::string_view name, std::string_view pin,
              std::string_view password, int skip)
 {
-    for (size_t i = 0; i < kEntryCount; ++i) {
-        if (int(i) == skip)
-            continue;
-        const Account a = account(r, i);
-        if (!validNumber(a.userNumber))
-            continue;
-        if ((validNumber(userNumber) && a.userNumber == userNumber) || (!name.empty() && a.name == name) ||
-            (!pin.empty() && a.pin == pin) || (!password.empty() && a.password == password))
-            return int(i);
-    }
-    return -1;
+    return kAccountTable.findIf(
+        r,
+        [&](std::span<const uint8_t> e) {
+            const Account a = accountIn(e);
+            return (validNumber(userNumber) && a.userNumber == userNumber) || (!name.empty() && a.name == name) ||
+                   (!pin.empty() && a.pin == pin) || (!password.empty() && a.password == password);
+        },
+        0, skip);
 }
 
 int put(std::span<uint8_t> r, const Account& a, int index)
@@ -330,9 +308,8 @@ int put(std::span<uint8_t> r, const Account& a, int index)
             place = findBy(r, 1, a.pin, pinOf);
         if (place < 0 && a.password.size() >= kMinText)
             place = findBy(r, 1, a.password, passwordOf);
-        for (size_t i = 1; i < kEntryCount && place < 0; ++i)
-            if (!validNumber(bytes::le16(entry(r, i), kUserNumber)))
-                place = int(i);
+        if (place < 0)
+            place = kAccountTable.firstFree(r, 1);
         if (place < 0)
             return -1;
         // Numbered above every account, the replaced one included: recipient

@@ -4,6 +4,7 @@
 // older than 1.67 take the bare image as "image.bin"; newer ones take the
 // package entry under its own name with the 4-byte tag in front.
 #include "firmware/package.h"
+#include "link/ftp_account.h"
 #include "link/ftp_client.h"
 #include "link/operator_host.h"
 
@@ -13,12 +14,9 @@
 
 namespace tempesta::firmware {
 
-// The board's FTP account and port: factory values a workspace may override.
-struct BoardFtpSettings {
-    QString user;
-    QString password;
-    quint16 port = link::ftp::kDefaultPort;
-};
+// The board's FTP account and port (link/ftp_account.h, where the workspace
+// settings name it too).
+using BoardFtpSettings = link::BoardFtpSettings;
 
 // How long the waits of an upgrade take: one "second" of the install and
 // restart waits, and the short pause after a logout. Tests shorten them.

@@ -2,6 +2,7 @@
 
 #include "common/bytes.h"
 #include "common/logging.h"
+#include "common/scope_exit.h"
 #include "common/text.h"
 #include "common/wait.h"
 #include "config/main_config.h"
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace tempesta::firmware {
 
@@ -330,283 +333,416 @@ ConnectionCheck CheckConnectionsAndSelect(link::DeviceLink& link, config::Config
     return c;
 }
 
-UpgradeReport RunUpgrade(link::DeviceLink& link, config::ConfigImage& image, link::FtpClient& ftp,
-                         const UpgradeRequest& request, const UpgradeSinks& sinks)
-{
-    link::OperatorHost& host = link.host();
-    UpgradeReport report;
-    UpgradePlan plan = request.plan;
-    const Package& package = request.package;
-    auto insert = [&](const QString& line) {
-        report.lines << line;
-        qCInfo(lcFirmware).noquote() << "upgrade:" << line;
-        if (sinks.insertLine)
-            sinks.insertLine(line);
-    };
-    int totalMax = plan.selected + 2, totalPos = 0;
-    auto totalStep = [&] {
-        totalPos = std::min(totalPos + 1, totalMax);
-        if (sinks.totalBar)
-            sinks.totalBar(totalMax, totalPos);
-    };
-    auto label = [&](const QString& t) {
-        if (sinks.stepLabel)
-            sinks.stepLabel(t);
-    };
-    auto stepBar = [&](int max, int pos) {
-        if (sinks.stepBar)
-            sinks.stepBar(max, pos);
-    };
-    const QString dashes(80, QLatin1Char('-'));
+namespace {
 
-    host.setPagesEnabled(false);
-    label(QStringLiteral("File Progress"));
-    stepBar(100, 0);
-    if (sinks.totalBar)
-        sinks.totalBar(totalMax, 0);
-    insert(dashes);
-    insert(QString::fromLatin1(upgrade::kProgrammingHeading));
+// One guided run, a method a stage. The memo, the bars and the report are the
+// run's; the unit is let go on every path (release), the report is written
+// only for a run that came to its end.
+class UpgradeRun {
+public:
+    UpgradeRun(link::DeviceLink& link, config::ConfigImage& image, link::FtpClient& ftp,
+               const UpgradeRequest& request, const UpgradeSinks& sinks)
+        : link_(link), host_(link.host()), image_(image), ftp_(ftp), request_(request), sinks_(sinks),
+          package_(request.package), plan_(request.plan), totalMax_(plan_.selected + 2)
+    {
+    }
+    UpgradeRun(const UpgradeRun&) = delete;
+    UpgradeRun& operator=(const UpgradeRun&) = delete;
 
-    // Every selected image is taken out and checked before the unit is touched.
+    UpgradeReport run();
+
+private:
     struct Prepared {
         QString path;
         const FileEntry* entry = nullptr;
     };
-    std::array<Prepared, kComponents> prepared{};
-    auto removePrepared = [&] {
-        for (const Prepared& p : prepared)
-            if (!p.path.isEmpty())
-                QFile::remove(p.path);
-    };
-    auto corrupt = [&](Component c) {
-        const QString run = QString::fromLatin1(InfoOf(c).runLabel);
-        insert(QStringLiteral("... ") + run + QStringLiteral(" File is Corrupt, Cannot Upgrade ") + run +
-               QStringLiteral(" ..."));
-        ++report.errors;
-        report.refusedBeforeStart = true;
-    };
-    bool refused = false;
-    if (plan.selected > 0) {
-        QDir().mkpath(request.tempFolder);
-        for (const Component c : kListOrder) {
-            if (!plan.isSelected(c) || refused)
-                continue;
-            const int index = plan.indexOf(c);
-            if (index < 0 || index >= int(package.files.size())) {
-                corrupt(c);
-                refused = true;
-                continue;
-            }
-            const FileEntry& e = package.files[size_t(index)];
-            prepared[size_t(c)].entry = &e;
-            if (c == Component::NetworkBoard) {
-                // Its forms are extracted when it is programmed; here the
-                // entry must be usable at all.
-                if (e.dataSize <= board::kMaxRejectedBytes || !e.safeName()) {
-                    corrupt(c);
-                    refused = true;
-                }
-                continue;
-            }
-            const FirmwareTypeInfo& area = AreaOf(c);
-            QString failure;
-            const uint32_t size =
-                e.unitType == upgrade::kUnitType ? ExtractEntry(request.location.path, e, request.tempFolder, &failure) : 0;
-            const QString path = ExtractedPath(e, request.tempFolder);
-            if (size > 0)
-                prepared[size_t(c)].path = path;
-            const qint64 onDisk = QFileInfo(path).size();
-            if (size < upgrade::kMinImageBytes || size > upgrade::kMaxImageBytes ||
-                !CheckImage(area.address, path, area.regionEnd).isEmpty() || onDisk != qint64(size)) {
-                qCWarning(lcFirmware) << InfoOf(c).runLabel << "refused before the run:" << size << failure;
-                corrupt(c);
-                refused = true;
-            }
+
+    void insert(const QString& line);
+    void totalStep();
+    void label(const QString& text);
+    void stepBar(int maximum, int position);
+
+    void begin();
+    bool prepare();
+    bool prepareOne(Component c);
+    void corrupt(Component c);
+    void aimLink();
+    void programAll();
+    bool programBoard();
+    bool enterBootLoader();
+    bool programBootLoader();
+    bool programOne(Component c);
+    void leaveBootLoader();
+    void waitForRestart();
+    void release();
+    void account();
+    void readBack();
+    void finish();
+
+    link::DeviceLink& link_;
+    link::OperatorHost& host_;
+    config::ConfigImage& image_;
+    link::FtpClient& ftp_;
+    const UpgradeRequest& request_;
+    const UpgradeSinks& sinks_;
+    const Package& package_;
+    UpgradeReport report_;
+    UpgradePlan plan_;
+    int totalMax_;
+    int totalPos_ = 0;
+    // Every selected image is taken out and checked before the unit is touched.
+    std::array<Prepared, kComponents> prepared_{};
+    bool tcp_ = false;
+    BootTarget target_;
+    bool enteredBootLoader_ = false;
+    UnitVersions before_;
+    const QString dashes_ = QString(80, QLatin1Char('-'));
+};
+
+UpgradeReport UpgradeRun::run()
+{
+    std::optional<link::DeviceLink::CaptureSuspension> capture;
+    host_.setPagesEnabled(false);
+    ScopeExit pagesBack([this] { host_.setPagesEnabled(true); });
+    // A run an exception ends still lets the unit go; its report is not
+    // written, the caller says what went wrong.
+    ScopeExit letGo([this] {
+        try {
+            release();
+        } catch (...) {
+            qCWarning(lcFirmware) << "upgrade clean-up failed";
         }
-    }
+    });
+    begin();
+    const bool refused = !prepare();
+    aimLink();
+    capture.emplace(link_.SuspendCapture());
+    before_ = UnitVersions::of(image_.record(config::Section::BoardInfo));
+    if (plan_.selected != 0 && !refused)
+        programAll();
 
-    const bool tcp = !plan.useSerial;
-    BootTarget target;
-    if (tcp) {
-        target.tcpAddress = request.address;
-        target.tcpPort = request.port;
-        link::ConnectionSettings s = link.settings();
-        s.ipText = QString::fromStdString(text::ipv4ToText(request.address));
-        s.tcpPort = request.port;
-        link.setSettings(s);
-        if (link.kind() != link::LinkKind::Tcp)
-            link.ApplyDeviceText(QString::fromLatin1(link::kEthernetDeviceText));
-    }
-    const auto capture = link.SuspendCapture();
-    bool enteredBootLoader = false;
-    const UnitVersions before = UnitVersions::of(image.record(config::Section::BoardInfo));
+    // Let go before the report: the read-back connects afresh.
+    letGo.dismiss();
+    release();
+    account();
+    readBack();
+    finish();
+    return report_;
+}
 
-    auto waitForRestart = [&] {
-        int pos = 1;
-        stepBar(upgrade::kRestartBarMax, pos);
-        label(QString::fromLatin1(upgrade::kWaitingForReboot));
-        link.ConnectTcpAddress(request.address, request.port, kRestartConnectMs);
-        stepBar(upgrade::kRestartBarMax, ++pos);
-        link.Exchange(link::BuildPacket(cmd::kReset, {}, 0, 0), 1, kResetMs, 0);
-        link.CloseTcp(link::limits::kTcpCloseMs);
-        stepBar(upgrade::kRestartBarMax, ++pos);
-        while (pos < upgrade::kRestartBarMax) {
-            pumpFor(uint32_t(request.pacing.secondMs));
-            stepBar(upgrade::kRestartBarMax, ++pos);
-            if (pos > upgrade::kRestartProbeAfter) {
-                link.setBootLoaderLink(true);
-                const bool back = link.ConnectTcpAddress(request.address, request.port, kReconnectMs) && link.Probe();
-                link.setBootLoaderLink(false);
-                if (back)
-                    break;
-            }
-        }
-    };
+void UpgradeRun::insert(const QString& line)
+{
+    report_.lines << line;
+    qCInfo(lcFirmware).noquote() << "upgrade:" << line;
+    if (sinks_.insertLine)
+        sinks_.insertLine(line);
+}
 
-    auto programOne = [&](Component c) {
-        const ComponentInfo& info = InfoOf(c);
-        const FileEntry& e = *prepared[size_t(c)].entry;
-        const QString text = QStringLiteral("Programming ") + QString::fromLatin1(info.runLabel) +
-                             QStringLiteral(" Version ") + e.versionText();
-        label(text);
-        insert(QStringLiteral("... ") + text);
-        ProgressSink progress;
-        progress.set = stepBar;
-        const ProgramImageResult r = ProgramImage(link, info.address, prepared[size_t(c)].path, target, progress);
-        QFile::remove(prepared[size_t(c)].path);
-        prepared[size_t(c)].path.clear();
-        if (!r.ok) {
-            ++report.errors;
-            insert(QString::fromLatin1(info.failureLine));
+void UpgradeRun::totalStep()
+{
+    totalPos_ = std::min(totalPos_ + 1, totalMax_);
+    if (sinks_.totalBar)
+        sinks_.totalBar(totalMax_, totalPos_);
+}
+
+void UpgradeRun::label(const QString& text)
+{
+    if (sinks_.stepLabel)
+        sinks_.stepLabel(text);
+}
+
+void UpgradeRun::stepBar(int maximum, int position)
+{
+    if (sinks_.stepBar)
+        sinks_.stepBar(maximum, position);
+}
+
+void UpgradeRun::begin()
+{
+    label(QStringLiteral("File Progress"));
+    stepBar(100, 0);
+    if (sinks_.totalBar)
+        sinks_.totalBar(totalMax_, 0);
+    insert(dashes_);
+    insert(QString::fromLatin1(upgrade::kProgrammingHeading));
+}
+
+// False when a selected component failed its checks: then nothing is sent.
+bool UpgradeRun::prepare()
+{
+    if (plan_.selected <= 0)
+        return true;
+    QDir().mkpath(request_.tempFolder);
+    for (const Component c : kListOrder)
+        if (plan_.isSelected(c) && !prepareOne(c)) {
+            corrupt(c);
             return false;
         }
-        --plan.selected;
-        ++plan.filesDone;
-        report.programmed.push_back(c);
-        totalStep();
-        return true;
-    };
+    return true;
+}
 
-    // The run; a failure ends it and goes to the end.
-    [&] {
-        if (plan.selected == 0 || refused)
+bool UpgradeRun::prepareOne(Component c)
+{
+    const int index = plan_.indexOf(c);
+    if (index < 0 || index >= int(package_.files.size()))
+        return false;
+    const FileEntry& e = package_.files[size_t(index)];
+    prepared_[size_t(c)].entry = &e;
+    if (c == Component::NetworkBoard) {
+        // Its forms are extracted when it is programmed; here the entry must
+        // be usable at all.
+        return e.dataSize > board::kMaxRejectedBytes && e.safeName();
+    }
+    const FirmwareTypeInfo& area = AreaOf(c);
+    QString failure;
+    const uint32_t size =
+        e.unitType == upgrade::kUnitType ? ExtractEntry(request_.location.path, e, request_.tempFolder, &failure) : 0;
+    const QString path = ExtractedPath(e, request_.tempFolder);
+    if (size > 0)
+        prepared_[size_t(c)].path = path;
+    const qint64 onDisk = QFileInfo(path).size();
+    if (size < upgrade::kMinImageBytes || size > upgrade::kMaxImageBytes ||
+        !CheckImage(area.address, path, area.regionEnd).isEmpty() || onDisk != qint64(size)) {
+        qCWarning(lcFirmware) << InfoOf(c).runLabel << "refused before the run:" << size << failure;
+        return false;
+    }
+    return true;
+}
+
+void UpgradeRun::corrupt(Component c)
+{
+    const QString run = QString::fromLatin1(InfoOf(c).runLabel);
+    insert(QStringLiteral("... ") + run + QStringLiteral(" File is Corrupt, Cannot Upgrade ") + run +
+           QStringLiteral(" ..."));
+    ++report_.errors;
+    report_.refusedBeforeStart = true;
+}
+
+void UpgradeRun::aimLink()
+{
+    tcp_ = !plan_.useSerial;
+    if (!tcp_)
+        return;
+    target_.tcpAddress = request_.address;
+    target_.tcpPort = request_.port;
+    link::ConnectionSettings s = link_.settings();
+    s.ipText = QString::fromStdString(text::ipv4ToText(request_.address));
+    s.tcpPort = request_.port;
+    link_.setSettings(s);
+    if (link_.kind() != link::LinkKind::Tcp)
+        link_.ApplyDeviceText(QString::fromLatin1(link::kEthernetDeviceText));
+}
+
+// The components in their fixed order; a failure ends the run.
+void UpgradeRun::programAll()
+{
+    link_.stopIdleTimer();
+    if (plan_.isSelected(Component::NetworkBoard) && !programBoard())
+        return;
+    ftp_.CloseFtp(10);
+    if (plan_.selected <= 0)
+        return;
+    if (!enterBootLoader())
+        return;
+    if (plan_.isSelected(Component::BootLoader) && !programBootLoader())
+        return;
+    for (const Component c : {Component::Dsp, Component::Application, Component::LocationTable})
+        if (plan_.isSelected(c) && !programOne(c))
             return;
-        link.stopIdleTimer();
-        if (plan.isSelected(Component::NetworkBoard)) {
-            const int index = plan.indexOf(Component::NetworkBoard);
-            BoardRunSink boardSink{insert, label, stepBar};
-            const int status = ProgramNetworkBoardRun(ftp, request.account, request.location.path,
-                                                      *prepared[size_t(Component::NetworkBoard)].entry, index,
-                                                      before.networkBoard, request.tempFolder, request.address,
-                                                      boardSink, request.pacing);
-            if (status != kBoardProgrammed) {
-                insert(QString::fromLatin1(InfoOf(Component::NetworkBoard).failureLine));
-                ++report.errors;
-                return;
-            }
-            totalStep();
-            --plan.selected;
-            ++plan.filesDone;
-            report.programmed.push_back(Component::NetworkBoard);
-            if (tcp && before.networkBoard < upgrade::kNoRestartWaitFrom)
-                waitForRestart();
-        }
-        ftp.CloseFtp(10);
-        if (plan.selected <= 0)
-            return;
-        if (!EnterBootLoader(link, image, target)) {
-            insert(QString::fromLatin1(upgrade::kCannotEnterBootLoader));
-            ++report.errors;
-            // The hand-over may have happened before the line failed.
-            enteredBootLoader = true;
-            return;
-        }
-        enteredBootLoader = true;
-        totalStep();
-        if (plan.isSelected(Component::BootLoader)) {
-            const uint32_t unitBoot = bytes::le32(image.record(config::Section::BoardInfo), bi::kBootLoaderVersion);
-            if (unitBoot < plan.version[size_t(Component::BootLoader)]) {
-                if (!programOne(Component::BootLoader))
-                    return;
-            } else {
-                insert(QStringLiteral("Tempesta Boot Loader Firmware Version ") + VersionTextOf(unitBoot) +
-                       QStringLiteral(" is current, skipping Boot Loader upgrade"));
-                --plan.selected;
-                report.skipped.push_back(Component::BootLoader);
-                totalStep();
-            }
-        }
-        for (const Component c : {Component::Dsp, Component::Application, Component::LocationTable})
-            if (plan.isSelected(c) && !programOne(c))
-                return;
-        // Leave the boot loader and restart the application.
-        if (tcp) {
-            if (!(link.tcp().isOpen() && link.tcpPortState() > 0))
-                link.ConnectTcpAddress(request.address, request.port, kReconnectMs);
-            link.Exchange(link::BuildPacket(cmd::kBootControl, ResetPayload(), 0, 0), 1, kBootResetMs, 1);
-            link.Exchange(link::BuildPacket(cmd::kReset, {}, 0, 0), 0, kResetMs, 0);
-        } else {
-            if (!link.portOpen())
-                link.ConnectSerialAutoBaud(false);
-            link.setPacketForm(false);
-            link.Exchange(link::BuildLegacyFrame(cmd::kReset, {}), 1, kLegacyResetMs, 0);
-            link.setPacketForm(true);
-            link.Exchange(link::BuildPacket(cmd::kReset, {}, 0, 0), 0, kResetMs, 0);
-        }
-        enteredBootLoader = false;
-        totalStep();
-    }();
+    leaveBootLoader();
+}
 
-    // The end, on every path.
-    removePrepared();
-    link.click_disconnect();
-    link.setBootLoaderLink(false);
-    if (request.location.found() && QFileInfo(request.location.path).fileName() == QLatin1String(upgrade::kOnceFileName))
-        QFile::remove(request.location.path);
+bool UpgradeRun::programBoard()
+{
+    const int index = plan_.indexOf(Component::NetworkBoard);
+    BoardRunSink boardSink{[this](const QString& line) { insert(line); },
+                           [this](const QString& text) { label(text); },
+                           [this](int maximum, int position) { stepBar(maximum, position); }};
+    const int status = ProgramNetworkBoardRun(ftp_, request_.account, request_.location.path,
+                                              *prepared_[size_t(Component::NetworkBoard)].entry, index,
+                                              before_.networkBoard, request_.tempFolder, request_.address, boardSink,
+                                              request_.pacing);
+    if (status != kBoardProgrammed) {
+        insert(QString::fromLatin1(InfoOf(Component::NetworkBoard).failureLine));
+        ++report_.errors;
+        return false;
+    }
+    totalStep();
+    --plan_.selected;
+    ++plan_.filesDone;
+    report_.programmed.push_back(Component::NetworkBoard);
+    if (tcp_ && before_.networkBoard < upgrade::kNoRestartWaitFrom)
+        waitForRestart();
+    return true;
+}
 
-    for (const Component c : kListOrder)
-        if (request.plan.isSelected(c) &&
-            std::find(report.programmed.begin(), report.programmed.end(), c) == report.programmed.end() &&
-            std::find(report.skipped.begin(), report.skipped.end(), c) == report.skipped.end())
-            report.notProgrammed.push_back(c);
-    report.filesDone = plan.filesDone;
-    report.mayBeInBootLoader = enteredBootLoader;
-    if (enteredBootLoader)
-        report.nextStep = QString::fromLatin1(kLeftInBootLoaderText);
+bool UpgradeRun::enterBootLoader()
+{
+    const bool entered = EnterBootLoader(link_, image_, target_);
+    // Counted as entered even when the line failed: the hand-over may have
+    // happened before it did.
+    enteredBootLoader_ = true;
+    if (!entered) {
+        insert(QString::fromLatin1(upgrade::kCannotEnterBootLoader));
+        ++report_.errors;
+        return false;
+    }
+    totalStep();
+    return true;
+}
 
-    // What the unit runs now, once it is back.
-    if (report.filesDone > 0 && !enteredBootLoader && tcp) {
-        // Quietly: a unit still booting is not an error worth a box.
-        for (int i = 0; i < kAfterRestartSeconds; ++i) {
-            if (link.ConnectTcpAddress(request.address, request.port, kReconnectMs) &&
-                link::ReadIdentity(link, image, false)) {
-                report.after = UnitVersions::of(image.record(config::Section::BoardInfo));
+bool UpgradeRun::programBootLoader()
+{
+    const uint32_t unitBoot = bytes::le32(image_.record(config::Section::BoardInfo), bi::kBootLoaderVersion);
+    if (unitBoot < plan_.version[size_t(Component::BootLoader)])
+        return programOne(Component::BootLoader);
+    insert(QStringLiteral("Tempesta Boot Loader Firmware Version ") + VersionTextOf(unitBoot) +
+           QStringLiteral(" is current, skipping Boot Loader upgrade"));
+    --plan_.selected;
+    report_.skipped.push_back(Component::BootLoader);
+    totalStep();
+    return true;
+}
+
+bool UpgradeRun::programOne(Component c)
+{
+    const ComponentInfo& info = InfoOf(c);
+    Prepared& p = prepared_[size_t(c)];
+    const QString text =
+        QStringLiteral("Programming ") + QString::fromLatin1(info.runLabel) + QStringLiteral(" Version ") +
+        p.entry->versionText();
+    label(text);
+    insert(QStringLiteral("... ") + text);
+    ProgressSink progress;
+    progress.set = [this](int maximum, int position) { stepBar(maximum, position); };
+    const ProgramImageResult r = ProgramImage(link_, info.address, p.path, target_, progress);
+    QFile::remove(p.path);
+    p.path.clear();
+    if (!r.ok) {
+        ++report_.errors;
+        insert(QString::fromLatin1(info.failureLine));
+        return false;
+    }
+    --plan_.selected;
+    ++plan_.filesDone;
+    report_.programmed.push_back(c);
+    totalStep();
+    return true;
+}
+
+// Leave the boot loader and restart the application.
+void UpgradeRun::leaveBootLoader()
+{
+    if (tcp_) {
+        if (!(link_.tcp().isOpen() && link_.tcpPortState() > 0))
+            link_.ConnectTcpAddress(request_.address, request_.port, kReconnectMs);
+        link_.Exchange(link::BuildPacket(cmd::kBootControl, ResetPayload(), 0, 0), 1, kBootResetMs, 1);
+        link_.Exchange(link::BuildPacket(cmd::kReset, {}, 0, 0), 0, kResetMs, 0);
+    } else {
+        if (!link_.portOpen())
+            link_.ConnectSerialAutoBaud(false);
+        link_.setPacketForm(false);
+        link_.Exchange(link::BuildLegacyFrame(cmd::kReset, {}), 1, kLegacyResetMs, 0);
+        link_.setPacketForm(true);
+        link_.Exchange(link::BuildPacket(cmd::kReset, {}, 0, 0), 0, kResetMs, 0);
+    }
+    enteredBootLoader_ = false;
+    totalStep();
+}
+
+void UpgradeRun::waitForRestart()
+{
+    int pos = 1;
+    stepBar(upgrade::kRestartBarMax, pos);
+    label(QString::fromLatin1(upgrade::kWaitingForReboot));
+    link_.ConnectTcpAddress(request_.address, request_.port, kRestartConnectMs);
+    stepBar(upgrade::kRestartBarMax, ++pos);
+    link_.Exchange(link::BuildPacket(cmd::kReset, {}, 0, 0), 1, kResetMs, 0);
+    link_.CloseTcp(link::limits::kTcpCloseMs);
+    stepBar(upgrade::kRestartBarMax, ++pos);
+    while (pos < upgrade::kRestartBarMax) {
+        pumpFor(uint32_t(request_.pacing.secondMs));
+        stepBar(upgrade::kRestartBarMax, ++pos);
+        if (pos > upgrade::kRestartProbeAfter) {
+            link_.setBootLoaderLink(true);
+            const bool back = link_.ConnectTcpAddress(request_.address, request_.port, kReconnectMs) && link_.Probe();
+            link_.setBootLoaderLink(false);
+            if (back)
                 break;
-            }
-            pumpFor(uint32_t(request.pacing.secondMs));
-        }
-        link.click_disconnect();
-        // The operator sees what the unit runs now, not only what was sent.
-        if (report.after.application != 0) {
-            QStringList now;
-            for (const Component c : kListOrder)
-                now << QString::fromLatin1(InfoOf(c).listLabel).trimmed() + QLatin1Char(' ') +
-                           VersionTextOf(report.after.of(c));
-            insert(QStringLiteral("The Encoder/Decoder now reports: ") + now.join(QStringLiteral(", ")));
         }
     }
+}
 
-    insert(dashes);
-    if (report.filesDone > 0) {
-        QString done = PackageText(package, package::kCompletionKind);
+// The images taken out, the link and a package meant for one run go.
+void UpgradeRun::release()
+{
+    for (const Prepared& p : prepared_)
+        if (!p.path.isEmpty())
+            QFile::remove(p.path);
+    link_.click_disconnect();
+    link_.setBootLoaderLink(false);
+    if (request_.location.found() &&
+        QFileInfo(request_.location.path).fileName() == QLatin1String(upgrade::kOnceFileName))
+        QFile::remove(request_.location.path);
+}
+
+void UpgradeRun::account()
+{
+    for (const Component c : kListOrder)
+        if (request_.plan.isSelected(c) &&
+            std::find(report_.programmed.begin(), report_.programmed.end(), c) == report_.programmed.end() &&
+            std::find(report_.skipped.begin(), report_.skipped.end(), c) == report_.skipped.end())
+            report_.notProgrammed.push_back(c);
+    report_.filesDone = plan_.filesDone;
+    report_.mayBeInBootLoader = enteredBootLoader_;
+    if (enteredBootLoader_)
+        report_.nextStep = QString::fromLatin1(kLeftInBootLoaderText);
+}
+
+// What the unit runs now, once it is back.
+void UpgradeRun::readBack()
+{
+    if (report_.filesDone <= 0 || enteredBootLoader_ || !tcp_)
+        return;
+    // Quietly: a unit still booting is not an error worth a box.
+    for (int i = 0; i < kAfterRestartSeconds; ++i) {
+        if (link_.ConnectTcpAddress(request_.address, request_.port, kReconnectMs) &&
+            link::ReadIdentity(link_, image_, false)) {
+            report_.after = UnitVersions::of(image_.record(config::Section::BoardInfo));
+            break;
+        }
+        pumpFor(uint32_t(request_.pacing.secondMs));
+    }
+    link_.click_disconnect();
+    // The operator sees what the unit runs now, not only what was sent.
+    if (report_.after.application != 0) {
+        QStringList now;
+        for (const Component c : kListOrder)
+            now << QString::fromLatin1(InfoOf(c).listLabel).trimmed() + QLatin1Char(' ') +
+                       VersionTextOf(report_.after.of(c));
+        insert(QStringLiteral("The Encoder/Decoder now reports: ") + now.join(QStringLiteral(", ")));
+    }
+}
+
+void UpgradeRun::finish()
+{
+    insert(dashes_);
+    if (report_.filesDone > 0) {
+        const QString done = PackageText(package_, package::kCompletionKind);
         insert(done.isEmpty() ? QString::fromLatin1(upgrade::kBuiltInCompletion) : done);
     } else {
         insert(QString::fromLatin1(upgrade::kNothingUpgraded));
     }
-    if (report.errors > 0)
+    if (report_.errors > 0)
         insert(QString::fromLatin1(upgrade::kErrorsOccurred));
-    host.setPagesEnabled(true);
-    return report;
+}
+
+}  // namespace
+
+UpgradeReport RunUpgrade(link::DeviceLink& link, config::ConfigImage& image, link::FtpClient& ftp,
+                         const UpgradeRequest& request, const UpgradeSinks& sinks)
+{
+    return UpgradeRun(link, image, ftp, request, sinks).run();
 }
 
 }  // namespace tempesta::firmware

@@ -1,38 +1,14 @@
 #include "link/com_port_map.h"
 
-#include "config/config_file.h"
-
-#include <QFile>
 #include <QRegularExpression>
-#include <QTextStream>
 
 namespace tempesta::link {
-
-QString ComPortMap::fileIn(const QString& workspaceRoot)
-{
-    QString root = workspaceRoot;
-    if (!root.isEmpty() && !root.endsWith(QLatin1Char('/')))
-        root += QLatin1Char('/');
-    return root + QLatin1String(kFileName);
-}
 
 QString ComPortMap::defaultPath(int number)
 {
     if (number < kFirstPort || number > kLastPort)
         return {};
     return QStringLiteral("/dev/ttyS%1").arg(number - 1);
-}
-
-bool ComPortMap::load(const QString& file)
-{
-    reset();
-    QFile f(file);
-    if (!f.exists())
-        return true;
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    loadText(f.readAll());
-    return true;
 }
 
 void ComPortMap::loadText(const QByteArray& text)
@@ -56,8 +32,6 @@ QByteArray ComPortMap::text() const
             out += QStringLiteral("COM%1 = %2\n").arg(n).arg(assigned_[size_t(n - 1)]).toUtf8();
     return out;
 }
-
-bool ComPortMap::save(const QString& file) const { return config::replaceFileAtomically(file, text()); }
 
 QString ComPortMap::path(int number) const
 {

@@ -7,6 +7,8 @@
 //
 // The account is given by the caller (a factory value a workspace setting may
 // override) and never appears in a log line, a trace or an error text.
+#include "link/ftp_account.h"
+
 #include <QString>
 
 #include <atomic>
@@ -24,7 +26,6 @@ inline constexpr int kMaxCloseMs = 60000;
 inline constexpr int kDefaultReadTimeoutMs = 10000;
 inline constexpr int kDefaultReceiveBufferBytes = 4096;
 inline constexpr int kDefaultSendBufferBytes = 8192;
-inline constexpr quint16 kDefaultPort = 21;
 
 // Session states.
 inline constexpr int kStateLoggingIn = -1;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace tempesta::link {
 
@@ -37,6 +38,22 @@ void showLabels(link::OperatorHost& host, std::span<const uint8_t> r)
 {
     host.showIdentityLabels(ManualModeLabel(r), UnitTypeLabel(r));
 }
+
+// The configuration image as the identity's record: its BoardInfo section,
+// SystemConfig's time zone, and the section marked changed for the save.
+class ImageIdentity final : public IdentityRecord {
+public:
+    explicit ImageIdentity(config::ConfigImage& image) : image_(&image) {}
+    std::span<uint8_t> boardInfo() override { return image_->record(config::Section::BoardInfo); }
+    uint16_t timeZone() const override
+    {
+        return bytes::le16(std::as_const(*image_).record(config::Section::SystemConfig), config::system_info::kTimeZone);
+    }
+    void boardInfoChanged() override { image_->markChanged(config::Section::BoardInfo); }
+
+private:
+    config::ConfigImage* image_;
+};
 
 }  // namespace
 
@@ -152,9 +169,9 @@ QStringList IdentityText(std::span<const uint8_t> r)
     return lines;
 }
 
-bool ReadIdentity(DeviceLink& link, config::ConfigImage& image, bool warnings)
+bool ReadIdentity(DeviceLink& link, IdentityRecord& record, bool warnings)
 {
-    const std::span<uint8_t> r = image.record(config::Section::BoardInfo);
+    const std::span<uint8_t> r = record.boardInfo();
     const std::vector<uint8_t> before(r.begin(), r.end());
     std::fill(r.begin(), r.end(), uint8_t(0));
     r[bi::kUnitType] = bi::kTempestaEncoderDecoder;
@@ -196,7 +213,7 @@ bool ReadIdentity(DeviceLink& link, config::ConfigImage& image, bool warnings)
 
     bi::sanitize(r);
     if (applicationVersion(r) >= identity::kFullIdentityFrom && !std::equal(r.begin(), r.end(), before.begin()))
-        image.markChanged(config::Section::BoardInfo);
+        record.boardInfoChanged();
 
     link::OperatorHost& host = link.host();
     showLabels(host, r);
@@ -223,14 +240,27 @@ bool ReadIdentity(DeviceLink& link, config::ConfigImage& image, bool warnings)
     return answered;
 }
 
-void AttachIdentity(DeviceLink& link, config::ConfigImage& image)
+bool ReadIdentity(DeviceLink& link, config::ConfigImage& image, bool warnings)
 {
-    link.identityReader = [&link, &image](bool warnings) { return ReadIdentity(link, image, warnings); };
+    ImageIdentity record(image);
+    return ReadIdentity(link, record, warnings);
 }
 
-QStringList ShowIdentity(DeviceLink& link, config::ConfigImage& image, bool atRest)
+void AttachIdentity(DeviceLink& link, IdentityRecord& record)
 {
-    const std::span<uint8_t> r = image.record(config::Section::BoardInfo);
+    link.identityReader = [&link, &record](bool warnings) { return ReadIdentity(link, record, warnings); };
+}
+
+void AttachIdentity(DeviceLink& link, config::ConfigImage& image)
+{
+    link.identityReader = [&link, record = ImageIdentity(image)](bool warnings) mutable {
+        return ReadIdentity(link, record, warnings);
+    };
+}
+
+QStringList ShowIdentity(DeviceLink& link, IdentityRecord& record, bool atRest)
+{
+    const std::span<uint8_t> r = record.boardInfo();
     bi::sanitize(r);
     if (atRest)
         link.host().showIdentityLabels(QString(), QString());
@@ -256,19 +286,31 @@ uint8_t EanTestEnableValue()
     return n > 255 ? 1 : uint8_t(n);
 }
 
-bool SetTime(DeviceLink& link, config::ConfigImage& image, const QString& password)
+QStringList ShowIdentity(DeviceLink& link, config::ConfigImage& image, bool atRest)
+{
+    ImageIdentity record(image);
+    return ShowIdentity(link, record, atRest);
+}
+
+bool SetTime(DeviceLink& link, IdentityRecord& record, const QString& password)
 {
     SessionOperation op;
     op.failureTitle = QStringLiteral("Program Time Failed");
     op.fallbackMessage = QStringLiteral("An error occurred while trying to program the clock");
-    const auto zone = bytes::le16(image.record(config::Section::SystemConfig), config::system_info::kTimeZone);
+    const uint16_t zone = record.timeZone();
     return RunSession(link, password, op, [&](Session& s) {
                const uint32_t seconds = unit_time::DeviceSecondsFromUtc(clock::nowUtc());
                return !s.Send(cmd::kSetClock, SetTimePayload(seconds, zone)).empty();
            }) == SessionResult::Succeeded;
 }
 
-std::optional<QString> CheckTime(DeviceLink& link, config::ConfigImage& image)
+bool SetTime(DeviceLink& link, config::ConfigImage& image, const QString& password)
+{
+    ImageIdentity record(image);
+    return SetTime(link, record, password);
+}
+
+std::optional<QString> CheckTime(DeviceLink& link, IdentityRecord& record)
 {
     link.ConnectClick();
     if (!link.connected())
@@ -277,7 +319,7 @@ std::optional<QString> CheckTime(DeviceLink& link, config::ConfigImage& image)
     const bool pagesWere = host.pagesEnabled();
     host.setPagesEnabled(false);
     host.showWait(QString(), false);
-    const bool answered = ReadIdentity(link, image, false);
+    const bool answered = ReadIdentity(link, record, false);
     const int32_t status = link.lastStatus();
     if (link.kind() == LinkKind::Tcp)
         link.click_disconnect();
@@ -291,14 +333,20 @@ std::optional<QString> CheckTime(DeviceLink& link, config::ConfigImage& image)
         host.message(QStringLiteral("Check Time Failed"), text, Buttons::Ok, Icon::Error);
         return std::nullopt;
     }
-    const std::span<const uint8_t> r = image.record(config::Section::BoardInfo);
+    const std::span<const uint8_t> r = record.boardInfo();
     const QString text = QStringLiteral("Current Encoder/Decoder Time: ") +
                          unit_time::DeviceTimeToText(r[bi::kTimeZone], bytes::le32(r, bi::kClock));
     host.message(QString(), text, Buttons::Ok, Icon::Information);
     return text;
 }
 
-bool SetMode(DeviceLink& link, config::ConfigImage& image, const QString& password, bool manual)
+std::optional<QString> CheckTime(DeviceLink& link, config::ConfigImage& image)
+{
+    ImageIdentity record(image);
+    return CheckTime(link, record);
+}
+
+bool SetMode(DeviceLink& link, IdentityRecord& record, const QString& password, bool manual)
 {
     SessionOperation op;
     op.failureTitle = QStringLiteral("Set Auto/Manual Mode Failed");
@@ -308,11 +356,17 @@ bool SetMode(DeviceLink& link, config::ConfigImage& image, const QString& passwo
     const bool ok = RunSession(link, password, op, [&](Session& s) { return !s.Send(cmd::kSetMode, payload).empty(); }) ==
                     SessionResult::Succeeded;
     if (ok) {
-        const std::span<uint8_t> r = image.record(config::Section::BoardInfo);
+        const std::span<uint8_t> r = record.boardInfo();
         r[bi::kManualMode] = m;
         showLabels(link.host(), r);
     }
     return ok;
+}
+
+bool SetMode(DeviceLink& link, config::ConfigImage& image, const QString& password, bool manual)
+{
+    ImageIdentity record(image);
+    return SetMode(link, record, password, manual);
 }
 
 bool EnableEanTestMessage(DeviceLink& link, const QString& password)

@@ -2,7 +2,9 @@
 // The unit's identity (held as the BoardInfo section), its clock and its
 // automatic or manual mode: the identity query every connection starts with,
 // the About text, and the small unit controls Set Time, Check Time, the mode
-// buttons and the EAN test message.
+// buttons and the EAN test message. What these read and send goes through an
+// IdentityRecord, below: link fills a record it is lent and never holds or
+// saves configuration itself.
 #include "config/sections.h"
 #include "link/device_link.h"
 
@@ -66,15 +68,37 @@ QString ModelName(std::span<const uint8_t> boardInfo);
 // The About text, line by line.
 QStringList IdentityText(std::span<const uint8_t> boardInfo);
 
+// Where the identity operations keep what they read and take what they send:
+// the BoardInfo record (laid out as config::board_info says), the time zone
+// Set Time sends, and the owner's notice that a full identity changed the
+// record (whether and where that is saved is the owner's business). link owns
+// this interface; the overloads below that take a configuration image lend
+// its BoardInfo and SystemConfig sections through one (`ImageIdentity` in
+// identity.cpp): transfer/, eventlog/ and firmware/ read the identity into
+// the image they are given and share no layer above link/ that could hold it.
+class IdentityRecord {
+public:
+    virtual std::span<uint8_t> boardInfo() = 0;
+    virtual uint16_t timeZone() const = 0;
+    virtual void boardInfoChanged() = 0;
+
+protected:
+    ~IdentityRecord() = default;
+};
+
 // The identity exchange: fills BoardInfo, shows the labels and, when asked
 // (and not while the window starts up), the version warnings. True when the
 // unit answered an identity query.
+bool ReadIdentity(DeviceLink& link, IdentityRecord& record, bool warnings);
 bool ReadIdentity(DeviceLink& link, config::ConfigImage& image, bool warnings);
-// Makes the link read the identity into `image` after every connect.
+// Makes the link read the identity into the record (which must outlive the
+// link's use of it) or into `image` after every connect.
+void AttachIdentity(DeviceLink& link, IdentityRecord& record);
 void AttachIdentity(DeviceLink& link, config::ConfigImage& image);
 
 // ABOUT (at rest false) or start-up and site change (at rest true): sanitizes
 // BoardInfo, sets or hides the labels and returns the text for the About memo.
+QStringList ShowIdentity(DeviceLink& link, IdentityRecord& record, bool atRest);
 QStringList ShowIdentity(DeviceLink& link, config::ConfigImage& image, bool atRest);
 
 // Set Time: seconds since 2000 (u32), the time zone of SystemConfig (u16), 0 (u16).
@@ -83,11 +107,14 @@ std::vector<uint8_t> SetTimePayload(uint32_t seconds, uint16_t timeZone);
 uint8_t EanTestEnableValue();
 
 // "Set Time": the PC's UTC clock into the unit. True on success.
+bool SetTime(DeviceLink& link, IdentityRecord& record, const QString& password);
 bool SetTime(DeviceLink& link, config::ConfigImage& image, const QString& password);
 // "Check Time": reads the identity and shows the unit's clock; returns the
 // text shown, or nothing when the connect failed.
+std::optional<QString> CheckTime(DeviceLink& link, IdentityRecord& record);
 std::optional<QString> CheckTime(DeviceLink& link, config::ConfigImage& image);
 // "Set Mode to MANUAL" / "Set Mode to AUTOMATIC".
+bool SetMode(DeviceLink& link, IdentityRecord& record, const QString& password, bool manual);
 bool SetMode(DeviceLink& link, config::ConfigImage& image, const QString& password, bool manual);
 // "Enable EAN Test Message", after the operator confirms.
 bool EnableEanTestMessage(DeviceLink& link, const QString& password);

@@ -1,6 +1,7 @@
 #include "link/session.h"
 
 #include "common/logging.h"
+#include "common/scope_exit.h"
 
 #include <exception>
 #include <optional>
@@ -8,43 +9,6 @@
 namespace tempesta::link {
 
 namespace {
-
-// Steps that end every session, whichever way the operation left.
-class SessionRelease {
-public:
-    explicit SessionRelease(DeviceLink& link) : link_(link), pagesWere_(link.host().pagesEnabled()) {}
-    ~SessionRelease()
-    {
-        try {
-            run();
-        } catch (...) {
-            qCWarning(lcLink) << "session release failed";
-        }
-    }
-    SessionRelease(const SessionRelease&) = delete;
-    SessionRelease& operator=(const SessionRelease&) = delete;
-
-    void setSession(int32_t number) { session_ = number; }
-
-    void run()
-    {
-        if (done_)
-            return;
-        done_ = true;
-        if (link_.connected() && session_ > 0)
-            link_.Logoff(session_);
-        if (link_.kind() == LinkKind::Tcp)
-            link_.click_disconnect();
-        link_.host().hideWait();
-        link_.host().setPagesEnabled(pagesWere_);
-    }
-
-private:
-    DeviceLink& link_;
-    bool pagesWere_;
-    int32_t session_ = 0;
-    bool done_ = false;
-};
 
 // A reply or record that a decoder reads past its end throws; that is the
 // operation's failure, never the end of the program.
@@ -86,17 +50,37 @@ SessionResult RunSession(DeviceLink& link, const QString& password, const Sessio
     int32_t failedStatus = 0;
     bool ok = false;
     {
-        SessionRelease release(link);
+        // Steps that end every session, whichever way the operation left.
+        const bool pagesWere = host.pagesEnabled();
+        int32_t sessionNumber = 0;
+        auto release = [&] {
+            if (link.connected() && sessionNumber > 0)
+                link.Logoff(sessionNumber);
+            if (link.kind() == LinkKind::Tcp)
+                link.click_disconnect();
+            host.hideWait();
+            host.setPagesEnabled(pagesWere);
+        };
+        ScopeExit onExit([&] {
+            try {
+                release();
+            } catch (...) {
+                qCWarning(lcLink) << "session release failed";
+            }
+        });
         host.setPagesEnabled(false);
         host.showWait(operation.waitText, false);
         const int32_t number = operation.logon ? link.Logon(password) : 0;
         if (operation.logon && number < limits::kFirstSession)
             return SessionResult::LogonFailed;
-        release.setSession(number);
+        sessionNumber = number;
         Session session(link, number);
         ok = runGuarded(body, session);
         failedStatus = link.lastStatus();
-        release.run();
+        // Released before the failure box, so the box does not stand over a
+        // wait window and a held session.
+        onExit.dismiss();
+        release();
     }
     if (ok)
         return SessionResult::Succeeded;

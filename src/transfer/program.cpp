@@ -3,6 +3,7 @@
 #include "common/bytes.h"
 #include "common/clock.h"
 #include "common/logging.h"
+#include "common/scope_exit.h"
 #include "common/wait.h"
 #include "config/audio_config.h"
 #include "config/config_file.h"
@@ -335,19 +336,22 @@ QString SectionList(const std::vector<StepResult>& steps, StepResult::Outcome ou
     return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
 }
 
+bool DisablePages(OperatorHost& host)
+{
+    const bool were = host.pagesEnabled();
+    host.setPagesEnabled(false);
+    return were;
+}
+
 // Opens the wait window's progress and logs on; false when the logon failed.
 struct Frame {
     link::DeviceLink& link;
     OperatorHost& host;
     bool pagesWere;
     int32_t session = 0;
-
-    explicit Frame(link::DeviceLink& l) : link(l), host(l.host()), pagesWere(l.host().pagesEnabled())
-    {
-        host.setPagesEnabled(false);
-    }
-    ~Frame()
-    {
+    // Armed only once the pages are off, so it never gives back pages it
+    // did not take.
+    ScopeExit<std::function<void()>> end{[this] {
         if (session > 0 && link.connected())
             link.Logoff(session);
         if (link.kind() == link::LinkKind::Tcp && link.connected())
@@ -355,7 +359,9 @@ struct Frame {
         host.hideWaitProgress();
         host.hideWait();
         host.setPagesEnabled(pagesWere);
-    }
+    }};
+
+    explicit Frame(link::DeviceLink& l) : link(l), host(l.host()), pagesWere(DisablePages(l.host())) {}
     bool logon(const QString& password)
     {
         const int32_t s = link.Logon(password);

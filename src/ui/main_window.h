@@ -13,7 +13,6 @@
 #include <memory>
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -31,6 +30,9 @@ class AudioPage;
 class DebugControls;
 class FlashTab;
 class LogsPage;
+class MainPage;
+class SiteFlows;
+class TerminalTab;
 class TwndTempestamsg;
 class UpgradePanel;
 class UtilitiesPage;
@@ -80,17 +82,18 @@ public:
     link::DeviceLink& deviceLink() { return *link_; }
     link::ComPortMap& ports() { return ports_; }
     link::OperatorHost& windowHost();
+    MainPage* mainPage() const { return mainPage_; }
     // Connection controls of the Main page.
-    QLineEdit* editCommIp() const { return editIp_; }
-    QSpinBox* spinCommTcpPort() const { return spinTcpPort_; }
-    QLineEdit* editCommPassword() const { return editPassword_; }
+    QLineEdit* editCommIp() const;
+    QSpinBox* spinCommTcpPort() const;
+    QLineEdit* editCommPassword() const;
     // The two editor windows every configuration page shares.
     Twnd_endec_cfg_gui* endecDialog() const { return endecDialog_; }
     Twnd_ipdev_cfg_gui* ipdevDialog() const { return ipdevDialog_; }
-    QCheckBox* cbRememberPassword() const { return cbRemember_; }
-    QLineEdit* editCommDevice() const { return editCommDevice_; }
-    QPushButton* btnConnect() const { return btnConnect_; }
-    QLabel* labelManualMode() const { return labelManualMode_; }
+    QCheckBox* cbRememberPassword() const;
+    QLineEdit* editCommDevice() const;
+    QPushButton* btnConnect() const;
+    QLabel* labelManualMode() const;
     QWidget* pnlAbout() const { return pnlAbout_; }
     QPlainTextEdit* memoAbout() const { return memoAbout_; }
     // The guided firmware upgrade, laid over the whole window.
@@ -132,15 +135,12 @@ private:
     QWidget* buildDebugPage();
     void buildAboutPanel(QWidget* central);
     void buildUpgradePanel(QWidget* central);
-    // The Main tab's device field, the site's record and the link together.
-    void setCommDevice(const QString& device);
     AlertContext alertContext();
     // Stops whatever the toggles started, before the link goes away.
     void stopToggles();
-    // Connection fields <-> MainInfo and the link's settings.
-    void fillConnectionFields();
-    void takeConnectionFields();
+    // The Main page's connection fields to the link (and the record).
     void connectionFieldChanged();
+    QString password() const;
     void refreshViews();
     void pgcMainChange(int index);
     void cbDebugClick(bool on);
@@ -154,7 +154,9 @@ private:
     QTabWidget* pgcMain_ = nullptr;
     QLabel* status_[3] = {};
     QWidget* panelConfigChanged_ = nullptr;
-    QLabel* labelCurrSite_ = nullptr;
+    MainPage* mainPage_ = nullptr;
+    TerminalTab* terminalTab_ = nullptr;
+    std::unique_ptr<SiteFlows> sites_;
     LogsPage* logsPage_ = nullptr;
     AudioPage* audioPage_ = nullptr;
     UtilitiesPage* utilitiesPage_ = nullptr;
@@ -163,12 +165,10 @@ private:
     alerts::AudioControls audio_;
     QPushButton* btnFlashFirmware_ = nullptr;
     QCheckBox* cbDebug_ = nullptr;
-    QStringList engineeringList_;
     bool debugMode_ = false;
     bool shown_ = false;
     int logsPageIndex_ = -1;
     int debugPageIndex_ = -1;
-    QString lastFolder_;
 
     link::ComPortMap ports_;
     std::unique_ptr<WindowHost> windowHost_;
@@ -180,30 +180,9 @@ private:
     std::vector<std::function<void()>> pageRefreshers_;
     link::FtpClient ftp_;
     UpgradePanel* upgradePanel_ = nullptr;
-    bool fillingFields_ = false;
-    QLineEdit* editCommDevice_ = nullptr;
-    QPushButton* btnSelectCommDev_ = nullptr;
-    QLineEdit* editTelNum_ = nullptr;
-    QLineEdit* editIp_ = nullptr;
-    QSpinBox* spinTcpPort_ = nullptr;
-    QLineEdit* editPassword_ = nullptr;
-    QCheckBox* cbRemember_ = nullptr;
-    QPushButton* btnConnect_ = nullptr;
-    QPushButton* btnDisconnect_ = nullptr;
-    QLabel* labelManualMode_ = nullptr;
-    QLabel* labelEndecType_ = nullptr;
     QWidget* pnlAbout_ = nullptr;
     QLabel* aboutCaption_ = nullptr;
     QPlainTextEdit* memoAbout_ = nullptr;
-    QPlainTextEdit* mmoRXtx_ = nullptr;
-    QLineEdit* edTerm_ = nullptr;
-    QSpinBox* spnStartCode_ = nullptr;
-    QSpinBox* spnEndCode_ = nullptr;
-    QCheckBox* cbENterm_ = nullptr;
-    QCheckBox* cbTXdsp_ = nullptr;
-    QCheckBox* cbRXdsp_ = nullptr;
-    QComboBox* cbxCOM1_ = nullptr;
-    bool terminalEcho_ = false;
 };
 
 }  // namespace tempesta::ui

@@ -13,12 +13,13 @@
 #include "config/snmp_config.h"
 #include "config/user_config.h"
 #include "alerts/eas_fips.h"
-#include "ui/add_counties_panel.h"
-#include "ui/endec_cfg_dialog.h"
-#include "ui/ipdev_cfg_dialog.h"
+#include "ui/dialogs/add_counties_panel.h"
+#include "ui/dialogs/eac_server_panel.h"
+#include "ui/dialogs/endec_cfg_dialog.h"
+#include "ui/dialogs/ipdev_cfg_dialog.h"
+#include "ui/dialogs/scte18_recipient_panel.h"
+#include "ui/dialogs/wait_dialog.h"
 #include "ui/pages/recipient_editor.h"
-#include "ui/scte18_recipient_panel.h"
-#include "ui/wait_dialog.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

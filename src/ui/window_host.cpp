@@ -1,6 +1,6 @@
 #include "ui/window_host.h"
 
-#include "ui/wait_dialog.h"
+#include "ui/dialogs/wait_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -114,8 +114,9 @@ TEST(SingleInstance, TheLockLivesOnlyInAFolderThatIsTheUsersAlone)
         if (!c.usable) {
             EXPECT_FALSE(first);
             EXPECT_TRUE(error.contains(c.reason)) << error.toStdString();
-            if (xdg)
+            if (xdg) {
                 EXPECT_TRUE(QDir(*xdg).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no lock was left there";
+            }
             continue;
         }
         ASSERT_TRUE(first) << error.toStdString();

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString resolved = QDir::cleanPath(QDir(ws.root).absoluteFilePath(passwordFile));
     if (!passwordFile.isEmpty() && !resolved.startsWith(ws.root))
         return 0;
-    const tempesta::firmware::BoardFtpSettings ftp = ws.boardFtp();
+    const tempesta::link::BoardFtpSettings ftp = ws.boardFtp();
     FUZZ_REQUIRE(ftp.port >= 1);
     bool ok = false;
     const uint port = ws.setting(QStringLiteral("ftp/port")).toUInt(&ok);

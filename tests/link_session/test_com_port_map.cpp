@@ -1,4 +1,5 @@
 // The COM port map: COM numbers of the site files to device paths.
+#include "app/core/workspace.h"
 #include "link/com_port_map.h"
 #include "support/file_builders.h"
 
@@ -24,11 +25,12 @@ TEST(ComPortMap, DefaultsAndAssignments)
 TEST(ComPortMap, FileReadAndWritten)
 {
     QTemporaryDir dir;
-    const QString file = ComPortMap::fileIn(dir.path());
+    const tempesta::app::Workspace ws = tempesta::app::Workspace::at(dir.path());
+    const QString file = ws.comPortsFile();
     EXPECT_EQ(file, dir.path() + "/comports.txt");
 
     ComPortMap map;
-    EXPECT_TRUE(map.load(file));  // no file: defaults
+    EXPECT_TRUE(ws.loadComPorts(map));  // no file: defaults
     EXPECT_EQ(map.path(3), "/dev/ttyS2");
 
     ASSERT_TRUE(testsupport::writeFile(file, "# ports\n"
@@ -37,19 +39,19 @@ TEST(ComPortMap, FileReadAndWritten)
                                              "COM40 = /dev/null\n"
                                              "nonsense line\n"
                                              "COM5 /dev/missing-equals\n"));
-    ASSERT_TRUE(map.load(file));
+    ASSERT_TRUE(ws.loadComPorts(map));
     EXPECT_EQ(map.path(3), "/tmp/unit pty");
     EXPECT_EQ(map.path(12), "/dev/ttyUSB0");
     EXPECT_EQ(map.path(5), "/dev/ttyS4");
 
     map.setPath(1, "/dev/ttyS0");  // a default stays unwritten
-    ASSERT_TRUE(map.save(file));
+    ASSERT_TRUE(ws.saveComPorts(map));
     const QByteArray written = testsupport::readFile(file);
     EXPECT_TRUE(written.contains("COM3 = /tmp/unit pty\n"));
     EXPECT_TRUE(written.contains("COM12 = /dev/ttyUSB0\n"));
     EXPECT_FALSE(written.contains("COM1 "));
     ComPortMap again;
-    ASSERT_TRUE(again.load(file));
+    ASSERT_TRUE(ws.loadComPorts(again));
     for (int n = 1; n <= 32; ++n)
         EXPECT_EQ(again.path(n), map.path(n)) << n;
 }

@@ -235,12 +235,14 @@ TEST_F(CapSend, ALinkDroppedDuringTheUploadIsLoggedOff)
         ASSERT_NE(upload, nullptr);
         const auto* logoff = lastOf(link::cmd::kLogoff);
         EXPECT_TRUE(logoff && logoff->exchange > upload->exchange) << "no log off after the drop";
-        if (logoff && !c.started)
+        if (logoff && !c.started) {
             EXPECT_EQ(logoff->parameter, upload->parameter) << "the log off names another session";
+        }
         EXPECT_TRUE(linkrig::waitFor([&] { return unit->openSessions() == 0; }))
             << unit->openSessions() << " session(s) left on the unit";
-        if (c.unitKeepsSessions)
+        if (c.unitKeepsSessions) {
             EXPECT_EQ(unit->sessionsDroppedWithConnection(), 0);
+        }
         EXPECT_TRUE(host.pagesAreEnabled);
         EXPECT_FALSE(host.waitIsVisible);
     }

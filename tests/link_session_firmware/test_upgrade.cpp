@@ -19,6 +19,9 @@
 #include <QFile>
 #include <QJsonArray>
 
+#include <functional>
+#include <stdexcept>
+
 using namespace linkrig;
 namespace fw = tempesta::firmware;
 using fw::Component;
@@ -180,9 +183,10 @@ protected:
         f.write(fw::BuildPackage("", {{fw::package::kCompletionKind, "All done.\r\n"}}, entries));
         return f.fileName();
     }
-    // Start, the connection checks and the run, as the panel's screens go.
+    // Start, the connection checks and the run, as the panel's screens go;
+    // `onLine` sees each memo line as it comes.
     fw::UpgradeReport run(const std::optional<std::array<bool, fw::kComponents>>& only = {},
-                          fw::BoardFtpSettings acct = {})
+                          fw::BoardFtpSettings acct = {}, std::function<void(const QString&)> onLine = {})
     {
         if (acct.user.isEmpty())
             acct = account();
@@ -206,7 +210,11 @@ protected:
         rq.pacing = fast;
         memo.clear();
         fw::UpgradeSinks sinks;
-        sinks.insertLine = [this](const QString& l) { memo.push_back(l); };
+        sinks.insertLine = [this, onLine](const QString& l) {
+            memo.push_back(l);
+            if (onLine)
+                onLine(l);
+        };
         return fw::RunUpgrade(*dev, image, ftp, rq, sinks);
     }
     bool memoHas(const QString& line) const { return std::find(memo.begin(), memo.end(), line) != memo.end(); }
@@ -398,6 +406,32 @@ TEST_F(Upgrade, ACurrentBootLoaderIsSkippedAndTheOneShotPackageRemoved)
     ASSERT_EQ(r.skipped.size(), 1u);
     EXPECT_EQ(r.programmed, std::vector<Component>{Component::Dsp});
     EXPECT_FALSE(QFile::exists(once));
+}
+
+// A run an exception ends (here a memo that cannot take a line) still lets
+// the unit go: the extracted images are removed, the link is dropped and the
+// pages come back.
+TEST_F(Upgrade, AnExceptionStillLetsTheUnitGo)
+{
+    start();
+    writePackage(NewerEntries());
+    std::array<bool, fw::kComponents> only{};
+    only[size_t(Component::Dsp)] = true;
+    only[size_t(Component::Application)] = true;
+    int extractedWhenStopped = -1;
+    auto memoGone = [&](const QString& line) {
+        if (line.startsWith(QStringLiteral("... Programming Tempesta Application"))) {
+            extractedWhenStopped = int(QDir(dir.filePath("tmpdat")).entryList(QDir::Files).size());
+            throw std::runtime_error("memo gone");
+        }
+    };
+    EXPECT_THROW(run(only, {}, memoGone), std::runtime_error);
+    EXPECT_EQ(extractedWhenStopped, 1) << "the application's image waited to be sent";
+    EXPECT_TRUE(QDir(dir.filePath("tmpdat")).entryList(QDir::Files).isEmpty()) << "extracted files left behind";
+    EXPECT_FALSE(dev->connected());
+    EXPECT_TRUE(host.pagesAreEnabled);
+    ASSERT_FALSE(host.pagesHistory.empty());
+    EXPECT_FALSE(std::find(host.pagesHistory.begin(), host.pagesHistory.end(), false) == host.pagesHistory.end());
 }
 
 // Network board forms: 1.66 takes the bare image first; 1.67 only the named

@@ -35,7 +35,6 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t kProbe = 0x00000000;
 constexpr uint32_t kEnter = 0x00010001;
-constexpr uint32_t kLogon = 0x00030001;
 constexpr uint32_t kIdentity = 0x00050002;
 constexpr uint32_t kControl = 0x000C0001;
 constexpr uint32_t kRead = 0x000C0002;

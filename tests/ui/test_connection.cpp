@@ -3,8 +3,8 @@
 #include "config/main_config.h"
 #include "link/device_link.h"
 #include "sim_unit.h"
+#include "ui/dialogs/wait_dialog.h"
 #include "ui/main_window.h"
-#include "ui/wait_dialog.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -8,17 +8,17 @@
 #include "config/sections.h"
 #include "config/user_config.h"
 #include "link/operator_host.h"
-#include "ui/add_counties_panel.h"
-#include "ui/endec_cfg_dialog.h"
+#include "ui/dialogs/add_counties_panel.h"
+#include "ui/dialogs/endec_cfg_dialog.h"
+#include "ui/dialogs/station_message_panel.h"
+#include "ui/dialogs/subdivisions_panel.h"
+#include "ui/dialogs/user_account_panel.h"
 #include "ui/pages/config_models.h"
 #include "ui/pages/config_page_context.h"
 #include "ui/pages/counties_page.h"
 #include "ui/pages/general_page.h"
 #include "ui/pages/users_page.h"
 #include "ui/pages/view_binding.h"
-#include "ui/station_message_panel.h"
-#include "ui/subdivisions_panel.h"
-#include "ui/user_account_panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -370,7 +370,7 @@ public:
     {
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this, &dialog] {
-            if (!dialog || !dialog->isVisible() || dialog->resultNumber() != 0 || next_ >= acts_.size())
+            if (!dialog || !dialog->isVisible() || dialog->answer() != ui::EditorAnswer::Pending || next_ >= acts_.size())
                 return;
             acts_[next_++](*dialog);
         });

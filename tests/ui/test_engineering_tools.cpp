@@ -7,8 +7,8 @@
 #include "sim_unit.h"
 #include "tools/location_sources.h"
 #include "tools/rom_builder.h"
+#include "ui/dialogs/wait_dialog.h"
 #include "ui/main_window.h"
-#include "ui/wait_dialog.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -6,7 +6,8 @@
 #include "config/eas_config.h"
 #include "config/sections.h"
 #include "link/operator_host.h"
-#include "ui/endec_cfg_dialog.h"
+#include "ui/dialogs/endec_cfg_dialog.h"
+#include "ui/dialogs/event_settings_panel.h"
 #include "ui/pages/config_models.h"
 #include "ui/pages/config_page_context.h"
 #include "ui/pages/events_page.h"
@@ -134,7 +135,7 @@ TEST(EventDialog, ShowsEntryBytesInTheControls)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "entry " << c.entry << " delay " << int(c.bytes[6]));
         dialog.ShowEventSettings(c.entry, c.bytes);
-        EXPECT_EQ(dialog.resultNumber(), 0);
+        EXPECT_EQ(dialog.answer(), ui::EditorAnswer::Pending);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.currentPanel(), &p);
         if (c.title) {
@@ -369,7 +370,7 @@ TEST_F(EventEditTest, ThePageUsesTheDialogItWasGiven)
     page.editEventButton()->click();
     EXPECT_TRUE(answered);
     EXPECT_EQ(page.eventDialog(), &shared);
-    EXPECT_EQ(shared.resultNumber(), -1);
+    EXPECT_EQ(shared.answer(), ui::EditorAnswer::Cancel);
 }
 
 }  // namespace

@@ -11,12 +11,12 @@
 #include "sim_boot_loader.h"
 #include "sim_unit.h"
 #include "support/file_builders.h"
+#include "ui/dialogs/wait_dialog.h"
 #include "ui/main_window.h"
 #include "ui/pages/burn_firmware_panel.h"
 #include "ui/pages/debug_controls.h"
 #include "ui/pages/flash_tab.h"
 #include "ui/pages/utilities_page.h"
-#include "ui/wait_dialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

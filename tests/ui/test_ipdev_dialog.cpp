@@ -2,14 +2,19 @@
 // location and user selection (item numbers, "all", the 32-item limit) and
 // the EAC/Evertz/DCM, overlay, SNMP and IP switch editors - what each shows
 // of an entry, what it writes back (bytes without a control keep theirs),
-// the protocol rules, the refusals of validation, the accept state and the
+// the protocol rules, the refusals of validation, the answer and the
 // over-panel.
 #include "config/dvs168_config.h"
 #include "config/ipdev_config.h"
 #include "config/panorific_config.h"
 #include "config/snmp_config.h"
-#include "ui/ipdev_cfg_dialog.h"
-#include "ui/recipient_selection_panel.h"
+#include "ui/dialogs/eac_server_panel.h"
+#include "ui/dialogs/editor_panel_parts.h"
+#include "ui/dialogs/ip_switch_panel.h"
+#include "ui/dialogs/ipdev_cfg_dialog.h"
+#include "ui/dialogs/overlay_device_panel.h"
+#include "ui/dialogs/recipient_selection_panel.h"
+#include "ui/dialogs/snmp_server_panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -823,9 +828,9 @@ TEST(IpdevWindow, AcceptStateAndSizes)
          Twnd_ipdev_cfg_gui::kBigSize, d.ipSwitchPanel()->acceptButton(), d.ipSwitchPanel()->cancelButton()},
     };
     for (const Case& c : cases) {
-        d.setAcceptState(-1);
+        d.setAnswer(ui::EditorAnswer::Cancel);
         c.show();
-        EXPECT_EQ(d.acceptState(), 0) << c.what;
+        EXPECT_EQ(d.answer(), ui::EditorAnswer::Pending) << c.what;
         EXPECT_TRUE(d.isVisible()) << c.what;
         EXPECT_EQ(d.currentPanel(), c.panel) << c.what;
         EXPECT_EQ(d.size(), c.size) << c.what;
@@ -833,22 +838,22 @@ TEST(IpdevWindow, AcceptStateAndSizes)
         EXPECT_LE(c.panel->minimumSizeHint().width(), c.size.width()) << c.what;
         EXPECT_LE(c.panel->minimumSizeHint().height(), c.size.height()) << c.what;
         c.accept->click();
-        EXPECT_EQ(d.waitForAccept(), 1) << c.what;
-        d.setAcceptState(0);   // a refused validation: the editor stays up
+        EXPECT_EQ(d.waitForAnswer(), ui::EditorAnswer::Accept) << c.what;
+        d.setAnswer(ui::EditorAnswer::Pending);   // a refused validation: the editor stays up
         c.cancel->click();
-        EXPECT_EQ(d.waitForAccept(), -1) << c.what;
+        EXPECT_EQ(d.waitForAnswer(), ui::EditorAnswer::Cancel) << c.what;
     }
 
     // Escape answers like CANCEL and takes the window away.
     d.ShowSnmpServer({}, "");
     QTest::keyClick(&d, Qt::Key_Escape);
-    EXPECT_EQ(d.acceptState(), -1);
+    EXPECT_EQ(d.answer(), ui::EditorAnswer::Cancel);
     EXPECT_FALSE(d.isVisible());
 
     // A window hidden by someone else ends the wait without an answer.
     d.ShowSnmpServer({}, "");
     QTimer::singleShot(0, &d, [&d] { d.hide(); });
-    EXPECT_EQ(d.waitForAccept(), 0);
+    EXPECT_EQ(d.waitForAnswer(), ui::EditorAnswer::Pending);
 }
 
 TEST(IpdevWindow, LocationsOverPanelReturnsToItsEditor)
@@ -874,7 +879,7 @@ TEST(IpdevWindow, LocationsOverPanelReturnsToItsEditor)
     EXPECT_EQ(d.currentPanel(), d.selection());
     d.selection()->okButton()->click();
     EXPECT_EQ(d.currentPanel(), hosted);
-    EXPECT_EQ(d.acceptState(), 0) << "the over-panel answers nothing";
+    EXPECT_EQ(d.answer(), ui::EditorAnswer::Pending) << "the over-panel answers nothing";
 }
 
 }  // namespace

@@ -12,14 +12,19 @@
 #include "config/scte18_config.h"
 #include "config/snmp_config.h"
 #include "link/operator_host.h"
-#include "ui/ipdev_cfg_dialog.h"
+#include "ui/dialogs/eac_server_panel.h"
+#include "ui/dialogs/editor_panel_parts.h"
+#include "ui/dialogs/ip_switch_panel.h"
+#include "ui/dialogs/ipdev_cfg_dialog.h"
+#include "ui/dialogs/overlay_device_panel.h"
+#include "ui/dialogs/recipient_selection_panel.h"
+#include "ui/dialogs/scte18_recipient_panel.h"
+#include "ui/dialogs/snmp_server_panel.h"
 #include "ui/pages/config_page_context.h"
 #include "ui/pages/ip_devices_page.h"
 #include "ui/pages/management_page.h"
 #include "ui/pages/recipient_editor.h"
 #include "ui/pages/view_binding.h"
-#include "ui/recipient_selection_panel.h"
-#include "ui/scte18_recipient_panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,7 +58,7 @@ public:
     {
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this, &dialog] {
-            if (!dialog.isVisible() || dialog.acceptState() != 0 || next_ >= acts_.size())
+            if (!dialog.isVisible() || dialog.answer() != ui::EditorAnswer::Pending || next_ >= acts_.size())
                 return;
             acts_[next_++](dialog);
         });

@@ -4,9 +4,9 @@
 // the private descriptors over-panel with its refusals, channel lists, slot
 // layouts and the 512-byte budget.
 #include "config/scte18_config.h"
-#include "ui/scte18_descriptors_panel.h"
-#include "ui/scte18_exceptions_panel.h"
-#include "ui/scte18_recipient_panel.h"
+#include "ui/dialogs/scte18_descriptors_panel.h"
+#include "ui/dialogs/scte18_exceptions_panel.h"
+#include "ui/dialogs/scte18_recipient_panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -10,10 +10,10 @@
 #include "link/device_link.h"
 #include "sim_boot_loader.h"
 #include "sim_unit.h"
+#include "ui/dialogs/port_select_dialog.h"
 #include "ui/main_window.h"
 #include "ui/pages/upgrade_panel.h"
 #include "ui/pages/utilities_page.h"
-#include "ui/port_select_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The main window offscreen: its pages, status bar and the site dialog flow.
 #include "app/core/single_instance.h"
 #include "config/config_file.h"
+#include "ui/dialogs/wait_dialog.h"
 #include "ui/main_window.h"
-#include "ui/wait_dialog.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -5,6 +5,7 @@
 #include "common/bytes.h"
 #include "common/clock.h"
 #include "common/logging.h"
+#include "common/scope_exit.h"
 #include "common/wait.h"
 #include "config/nic_config.h"
 
@@ -46,37 +47,6 @@ std::optional<Audio> TakeAudio(const QString& box, const QString& rawPath)
         return std::nullopt;
     return a;
 }
-
-// Whatever way the send ends: log off, drop the link, hide the wait window
-// and its progress, give the pages back.
-class CapCleanup {
-public:
-    explicit CapCleanup(link::DeviceLink& link) : link_(link) {}
-    ~CapCleanup()
-    {
-        try {
-            // A connection that dropped under the session does not end it on
-            // every unit: the log off goes on a new connection, as the
-            // session frame's release does.
-            if (session_ >= link::limits::kFirstSession && link_.connected())
-                link_.Logoff(session_);
-            link_.click_disconnect();
-            OperatorHost& host = link_.host();
-            host.hideWaitProgress();
-            host.hideWait();
-            host.setPagesEnabled(true);
-        } catch (...) {
-            qCWarning(lcAlerts) << "CAP clean-up failed";
-        }
-    }
-    CapCleanup(const CapCleanup&) = delete;
-    CapCleanup& operator=(const CapCleanup&) = delete;
-    void setSession(int32_t s) { session_ = s; }
-
-private:
-    link::DeviceLink& link_;
-    int32_t session_ = 0;
-};
 
 }  // namespace
 
@@ -121,7 +91,24 @@ CapSendResult SendCapAlert(link::DeviceLink& link, const CapSendRequest& rq)
 
     host.setPagesEnabled(false);
     host.showWait(QStringLiteral("... Wait a Moment ...\nConverting Audio File"), false);
-    CapCleanup cleanup(link);
+    // Whatever way the send ends: log off, drop the link, hide the wait window
+    // and its progress, give the pages back.
+    int32_t heldSession = 0;
+    ScopeExit cleanup([&] {
+        try {
+            // A connection that dropped under the session does not end it on
+            // every unit: the log off goes on a new connection, as the
+            // session frame's release does.
+            if (heldSession >= link::limits::kFirstSession && link.connected())
+                link.Logoff(heldSession);
+            link.click_disconnect();
+            host.hideWaitProgress();
+            host.hideWait();
+            host.setPagesEnabled(true);
+        } catch (...) {
+            qCWarning(lcAlerts) << "CAP clean-up failed";
+        }
+    });
     std::optional<Audio> english = TakeAudio(rq.englishAudioBox, rq.englishRawPath);
     std::optional<Audio> spanish = rq.eanMode ? std::nullopt : TakeAudio(rq.spanishAudioBox, rq.spanishRawPath);
 
@@ -133,7 +120,7 @@ CapSendResult SendCapAlert(link::DeviceLink& link, const CapSendRequest& rq)
     const int32_t session = link.Logon(rq.password);
     if (session < link::limits::kFirstSession)
         return r;
-    cleanup.setSession(session);
+    heldSession = session;
 
     CapAlertInput in;
     in.timeStamp = CapTimeStamp(clock::nowUtc());
@@ -186,7 +173,7 @@ CapSendResult SendCapAlert(link::DeviceLink& link, const CapSendRequest& rq)
     }
     r.uploaded = true;
     link.Logoff(session);
-    cleanup.setSession(0);
+    heldSession = 0;
     host.clearTerminal();
     if (r.pendingTimedOut)
         host.terminalAppendLine(QStringLiteral(
@@ -243,7 +230,7 @@ CapSendResult SendCapAlert(link::DeviceLink& link, const CapSendRequest& rq)
     const int32_t startSession = link.Logon(rq.password);
     int32_t status = kLogonFailedStatus;
     if (startSession >= link::limits::kFirstSession) {
-        cleanup.setSession(startSession);
+        heldSession = startSession;
         status = link.ExchangeWithStatus(link::BuildPacket(cmd::kCapStart, id, uint32_t(startSession), 0), 1, 0)
                      .status;
     }

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <limits>
 
 namespace tempesta::cli {
 
@@ -24,10 +25,58 @@ const char kAlertHelp[] =
 
 namespace {
 
-bool NeedsYes(const QString& command)
+constexpr char kSendNeeds[] = "alert send needs --event CODE, --location SSCCC... and --duration HHMM";
+
+bool IsDuration(const QString& hhmm)
 {
-    return command == QLatin1String("send") || command == QLatin1String("eom") || command == QLatin1String("trigger");
+    bool okH = false, okM = false;
+    hhmm.left(2).toInt(&okH);
+    hhmm.mid(2).toInt(&okM);
+    return hhmm.size() == 4 && okH && okM;
 }
+
+// The unit puts its own originator into the header; the option only checks
+// that the code is one.
+bool IsOriginator(const QString& code) { return alerts::findOriginator(code.toUpper().toStdString()) != nullptr; }
+
+const CommandSpec kAlertSpec = {
+    "alert",
+    "alert needs a subcommand",
+    "unknown alert command \"%1\"",
+    {{"send"}, {"eom"}, {"abort"}, {"trigger"}},
+    {
+        // Every alert subcommand has always checked the numbers.
+        {.name = "--location",
+         .arg = Arg::Values,
+         .min = 0,
+         .max = std::numeric_limits<uint32_t>::max(),
+         .badValue = "--location takes location numbers SSCCC"},
+        {.name = "--site", .arg = Arg::Value, .metavar = "NAME", .requiredBy = "*"},
+        {.name = "--password-file", .arg = Arg::Value, .takenBy = "send eom", .ignoredBy = "*"},
+        {.name = "--event",
+         .arg = Arg::Value,
+         .takenBy = "send",
+         .ignoredBy = "*",
+         .requiredBy = "*",
+         .missing = kSendNeeds},
+        {.name = "--duration",
+         .arg = Arg::Value,
+         .takenBy = "send",
+         .ignoredBy = "*",
+         .requiredBy = "*",
+         .accepts = IsDuration,
+         .missing = kSendNeeds,
+         .badValue = kSendNeeds},
+        {.name = "--originator",
+         .arg = Arg::Value,
+         .takenBy = "send",
+         .ignoredBy = "*",
+         .accepts = IsOriginator,
+         .badValue = "%1 is not an originator code"},
+        {.name = "--audio-switches", .takenBy = "send eom", .ignoredBy = "*"},
+        {.name = "--yes", .takenBy = "send eom trigger", .ignoredBy = "*", .confirms = true},
+    },
+};
 
 }  // namespace
 
@@ -39,41 +88,12 @@ int alertCommand(const QString& workspaceRoot, const QStringList& args)
 int alertCommand(const QString& workspaceRoot, const QStringList& argsIn, QByteArray& outBytes, QByteArray& errBytes)
 {
     CliOutput o{outBytes, errBytes, kAlertHelp};
-    if (argsIn.contains(QStringLiteral("--help")) || argsIn.contains(QStringLiteral("-h"))) {
-        o.out += kAlertHelp;
-        return 0;
-    }
-    // --location takes every number up to the next option.
-    QStringList args;
-    std::vector<uint32_t> locations;
-    for (int i = 0; i < argsIn.size(); ++i) {
-        if (argsIn[i] != QLatin1String("--location")) {
-            args << argsIn[i];
-            continue;
-        }
-        while (i + 1 < argsIn.size() && !argsIn[i + 1].startsWith(QLatin1String("--"))) {
-            bool ok = false;
-            const uint n = argsIn[++i].toUInt(&ok);
-            if (!ok)
-                return o.usage(QStringLiteral("--location takes location numbers SSCCC"));
-            locations.push_back(n);
-        }
-    }
     int rc = 0;
-    const auto parsed = ParseCommandArgs(args,
-                                         {QStringLiteral("--site"), QStringLiteral("--password-file"),
-                                          QStringLiteral("--event"), QStringLiteral("--duration"),
-                                          QStringLiteral("--originator")},
-                                         {QStringLiteral("--yes"), QStringLiteral("--audio-switches")}, o, rc);
+    const auto parsed = ParseCommandArgs(kAlertSpec, argsIn, o, rc);
     if (!parsed)
         return rc;
-    const QString command = parsed->words.value(0);
-    if (parsed->words.size() != 1 || !QStringList{"send", "eom", "abort", "trigger"}.contains(command))
-        return o.usage(command.isEmpty() ? QStringLiteral("alert needs a subcommand")
-                                         : QStringLiteral("unknown alert command \"%1\"").arg(command));
+    const QString& command = parsed->subcommand;
     const QString site = parsed->value(QStringLiteral("--site"));
-    if (site.isEmpty())
-        return o.usage(QStringLiteral("alert %1 needs --site NAME").arg(command));
 
     QJsonObject result;
     result["site"] = site;
@@ -81,32 +101,25 @@ int alertCommand(const QString& workspaceRoot, const QStringList& argsIn, QByteA
     alerts::EncoderHeader composed;
     if (command == QLatin1String("send")) {
         const QString duration = parsed->value(QStringLiteral("--duration"));
-        bool okH = false, okM = false;
-        const int hours = duration.left(2).toInt(&okH);
-        const int minutes = duration.mid(2).toInt(&okM);
-        if (parsed->value(QStringLiteral("--event")).isEmpty() || duration.size() != 4 || !okH || !okM)
-            return o.usage(QStringLiteral("alert send needs --event CODE, --location SSCCC... and --duration HHMM"));
         const QString originator = parsed->value(QStringLiteral("--originator"));
-        if (!originator.isEmpty()) {
-            // The unit puts its own originator into the header; the option
-            // only checks that the code is one.
-            if (!alerts::findOriginator(originator.toUpper().toStdString()))
-                return o.usage(QStringLiteral("%1 is not an originator code").arg(originator));
+        if (!originator.isEmpty())
             result["originator"] = originator.toUpper();
-        }
+        std::vector<uint32_t> locations;
+        for (const QString& n : parsed->list(QStringLiteral("--location")))
+            locations.push_back(n.toUInt());
         composed = alerts::ComposeEncoderHeaderFor(parsed->value(QStringLiteral("--event")).toStdString(), locations,
-                                                   hours, minutes);
+                                                   duration.left(2).toInt(), duration.mid(2).toInt());
         if (!composed.problem.empty())
             return o.fail(QString::fromStdString(composed.problem));
         result["header"] = QString::fromStdString(composed.header);
     }
-    if (NeedsYes(command) && !parsed->has(QStringLiteral("--yes"))) {
-        o.err += command == QLatin1String("send")
-                     ? "This sends the EAS alert " + QByteArray::fromStdString(composed.header) + " on air.\n"
-                     : command == QLatin1String("eom") ? QByteArray("This sends the end of message on air.\n")
-                                                       : QByteArray("This triggers the alert on air.\n");
-        return o.usage(QStringLiteral("alert %1 needs --yes").arg(command));
-    }
+    QByteArray warning = "This triggers the alert on air.\n";
+    if (command == QLatin1String("send"))
+        warning = "This sends the EAS alert " + QByteArray::fromStdString(composed.header) + " on air.\n";
+    else if (command == QLatin1String("eom"))
+        warning = "This sends the end of message on air.\n";
+    if (const auto refused = parsed->unconfirmed(o, warning))
+        return *refused;
 
     QString error;
     const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);

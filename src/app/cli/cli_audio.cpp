@@ -36,6 +36,49 @@ const char kAudioHelp[] =
 namespace {
 
 const char* const kSectionNames[] = {"eas", "user1", "user2", "user3"};
+constexpr char kSections[] = "eas|user1|user2|user3";
+constexpr char kUploadSection[] = "audio upload needs --section eas|user1|user2|user3";
+
+const CommandSpec kAudioSpec = {
+    "audio",
+    "no audio subcommand given",
+    "unknown audio subcommand \"%1\"",
+    {
+        {"info", 1, "%1 takes one FILE.wav"},
+        {"convert", 2, "%1 takes FILE.wav and OUT.raw"},
+        {"upload", 1, "%1 takes one FILE.wav"},
+    },
+    {
+        {.name = "--site", .arg = Arg::Value, .metavar = "NAME", .takenBy = "upload", .ignoredBy = "convert",
+         .requiredBy = "*"},
+        {.name = "--section",
+         .arg = Arg::Value,
+         .takenBy = "convert",
+         .oneOf = kSections,
+         .fallback = "eas",
+         .badValue = "unknown section \"%1\" (eas, user1, user2 or user3)"},
+        {.name = "--section",
+         .arg = Arg::Value,
+         .takenBy = "upload",
+         .requiredBy = "*",
+         .oneOf = kSections,
+         .missing = kUploadSection,
+         .badValue = kUploadSection},
+        {.name = "--converter", .arg = Arg::Value, .takenBy = "convert upload"},
+        {.name = "--password-file", .arg = Arg::Value, .takenBy = nullptr, .ignoredBy = "convert upload"},
+        // In convert it answers the truncation question; in upload it also confirms.
+        {.name = "--yes", .takenBy = "convert"},
+        {.name = "--yes", .takenBy = "upload", .confirms = true},
+    },
+};
+
+int SectionIndex(const QString& name)
+{
+    for (int i = 0; i < 4; ++i)
+        if (name == QLatin1String(kSectionNames[i]))
+            return i;
+    return -1;
+}
 
 QString idText(const std::array<char, 4>& id) { return QString::fromLatin1(id.data(), 4); }
 
@@ -65,8 +108,6 @@ void print(CliOutput& o, const QJsonObject& json) { o.out += QJsonDocument(json)
 
 int infoCommand(CliOutput& o, const QStringList& words)
 {
-    if (words.size() != 1)
-        return o.usage(QStringLiteral("audio info takes one FILE.wav"));
     if (const auto problem = files::RegularFileProblem(words[0], alerts::kMaxWavFileBytes))
         return o.fail(*problem);
     QFile f(words[0]);
@@ -83,15 +124,8 @@ int infoCommand(CliOutput& o, const QStringList& words)
 
 int convertCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a)
 {
-    if (a.words.size() != 2)
-        return o.usage(QStringLiteral("audio convert takes FILE.wav and OUT.raw"));
-    const QString sectionName = a.value(QStringLiteral("--section"), QStringLiteral("eas"));
-    int section = -1;
-    for (int i = 0; i < 4; ++i)
-        if (sectionName == QLatin1String(kSectionNames[i]))
-            section = i;
-    if (section < 0)
-        return o.usage(QStringLiteral("unknown section \"%1\" (eas, user1, user2 or user3)").arg(sectionName));
+    const QString sectionName = a.value(QStringLiteral("--section"));
+    const int section = SectionIndex(sectionName);
 
     const QString wavPath = a.words[0];
     const QString outPath = QFileInfo(a.words[1]).absoluteFilePath();
@@ -140,22 +174,12 @@ int convertCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs
 
 int uploadCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a)
 {
-    if (a.words.size() != 1)
-        return o.usage(QStringLiteral("audio upload takes one FILE.wav"));
     const QString site = a.value(QStringLiteral("--site"));
-    if (site.isEmpty())
-        return o.usage(QStringLiteral("audio upload needs --site NAME"));
     const QString sectionName = a.value(QStringLiteral("--section"));
-    int section = -1;
-    for (int i = 0; i < 4; ++i)
-        if (sectionName == QLatin1String(kSectionNames[i]))
-            section = i;
-    if (section < 0)
-        return o.usage(QStringLiteral("audio upload needs --section eas|user1|user2|user3"));
-    if (!a.has(QStringLiteral("--yes"))) {
-        o.err += "This replaces the audio of the unit's \"" + sectionName.toLatin1() + "\" section.\n";
-        return o.usage(QStringLiteral("audio upload needs --yes"));
-    }
+    const int section = SectionIndex(sectionName);
+    if (const auto refused =
+            a.unconfirmed(o, "This replaces the audio of the unit's \"" + sectionName.toLatin1() + "\" section.\n"))
+        return *refused;
     QString error;
     const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
     if (!siteLink)
@@ -200,32 +224,16 @@ int audioCommand(const QString& workspaceRoot, const QStringList& args)
 int audioCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)
 {
     CliOutput o{outBytes, errBytes, kAudioHelp};
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        o.out += kAudioHelp;
-        return 0;
-    }
     int rc = 0;
-    const auto parsed = ParseCommandArgs(args,
-                                         {QStringLiteral("--section"), QStringLiteral("--converter"),
-                                          QStringLiteral("--site"), QStringLiteral("--password-file")},
-                                         {QStringLiteral("--yes")}, o, rc);
+    const auto parsed = ParseCommandArgs(kAudioSpec, args, o, rc);
     if (!parsed)
         return rc;
-    if (parsed->words.isEmpty())
-        return o.usage(QStringLiteral("no audio subcommand given"));
-    const QString sub = parsed->words[0];
-    CommandArgs rest = *parsed;
-    rest.words.removeFirst();
-    if (sub == QLatin1String("info")) {
-        if (!rest.values.empty() || !rest.flags.empty())
-            return o.usage(QStringLiteral("audio info takes no options"));
-        return infoCommand(o, rest.words);
-    }
+    const QString& sub = parsed->subcommand;
+    if (sub == QLatin1String("info"))
+        return infoCommand(o, parsed->words);
     if (sub == QLatin1String("convert"))
-        return convertCommand(o, workspaceRoot, rest);
-    if (sub == QLatin1String("upload"))
-        return uploadCommand(o, workspaceRoot, rest);
-    return o.usage(QStringLiteral("unknown audio subcommand \"%1\"").arg(sub));
+        return convertCommand(o, workspaceRoot, *parsed);
+    return uploadCommand(o, workspaceRoot, *parsed);
 }
 
 }  // namespace tempesta::cli

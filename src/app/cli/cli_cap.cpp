@@ -38,6 +38,31 @@ constexpr int kTextBoxChars = 2048;
 // file larger than this is not a CAP text.
 constexpr qint64 kCapTextMaxBytes = 64 * 1024;
 
+const CommandSpec kCapSpec = {
+    "cap",
+    "no cap subcommand given",
+    "unknown cap subcommand \"%1\"",
+    {{"send", 0, "%1 takes options only"}},
+    {
+        {.name = "--site", .arg = Arg::Value, .metavar = "NAME", .requiredBy = "*"},
+        {.name = "--password-file", .arg = Arg::Value},
+        {.name = "--header", .arg = Arg::Value, .metavar = "TEXT", .requiredBy = "*", .maxChars = kHeaderBoxChars},
+        {.name = "--call-letters", .arg = Arg::Value, .maxChars = kCallLetterBoxChars},
+        {.name = "--english-text-file", .arg = Arg::Value},
+        {.name = "--spanish-text-file", .arg = Arg::Value},
+        {.name = "--english-audio", .arg = Arg::Value},
+        {.name = "--spanish-audio", .arg = Arg::Value},
+        {.name = "--must-carry"},
+        {.name = "--ean-seconds",
+         .arg = Arg::Value,
+         .min = 1,
+         .max = 86400,
+         .badValue = "--ean-seconds takes 1 to 86400 seconds"},
+        {.name = "--audio-port", .arg = Arg::Value, .min = 1, .max = 65535},
+        {.name = "--yes", .confirms = true},
+    },
+};
+
 void print(CliOutput& o, const QJsonObject& json) { o.out += QJsonDocument(json).toJson(QJsonDocument::Indented); }
 
 bool readText(const QString& path, QString& text, QString* error)
@@ -82,42 +107,18 @@ bool convertAudio(const app::Workspace& ws, const QString& wav, const QString& c
 
 int sendCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a)
 {
-    if (!a.words.isEmpty())
-        return o.usage(QStringLiteral("cap send takes options only"));
     const QString site = a.value(QStringLiteral("--site"));
-    if (site.isEmpty())
-        return o.usage(QStringLiteral("cap send needs --site NAME"));
     alerts::CapSendRequest rq;
     rq.header = a.value(QStringLiteral("--header"));
-    if (rq.header.isEmpty())
-        return o.usage(QStringLiteral("cap send needs --header TEXT"));
-    if (rq.header.size() > kHeaderBoxChars)
-        return o.usage(QStringLiteral("--header holds at most %1 characters").arg(kHeaderBoxChars));
     rq.callLetters = a.value(QStringLiteral("--call-letters"));
-    if (rq.callLetters.size() > kCallLetterBoxChars)
-        return o.usage(QStringLiteral("--call-letters holds at most %1 characters").arg(kCallLetterBoxChars));
     rq.mustCarry = a.has(QStringLiteral("--must-carry"));
-    const QString ean = a.value(QStringLiteral("--ean-seconds"));
-    if (!ean.isEmpty()) {
-        bool ok = false;
-        const uint seconds = ean.toUInt(&ok);
-        if (!ok || seconds == 0 || seconds > 86400)
-            return o.usage(QStringLiteral("--ean-seconds takes 1 to 86400 seconds"));
+    if (!a.value(QStringLiteral("--ean-seconds")).isEmpty()) {
         rq.eanMode = true;
-        rq.eanLimitMs = seconds * 1000;
+        rq.eanLimitMs = uint(a.number(QStringLiteral("--ean-seconds"))) * 1000;
     }
-    quint16 portOverride = 0;
-    if (const QString p = a.value(QStringLiteral("--audio-port")); !p.isEmpty()) {
-        bool ok = false;
-        const uint port = p.toUInt(&ok);
-        if (!ok || port == 0 || port > 65535)
-            return o.usage(QStringLiteral("--audio-port takes 1 to 65535"));
-        portOverride = quint16(port);
-    }
-    if (!a.has(QStringLiteral("--yes"))) {
-        o.err += "This sends the CAP alert \"" + rq.header.toUtf8() + "\" on air.\n";
-        return o.usage(QStringLiteral("cap send needs --yes"));
-    }
+    const auto portOverride = quint16(a.number(QStringLiteral("--audio-port")));
+    if (const auto refused = a.unconfirmed(o, "This sends the CAP alert \"" + rq.header.toUtf8() + "\" on air.\n"))
+        return *refused;
     QString error;
     if (!readText(a.value(QStringLiteral("--english-text-file")), rq.english, &error) ||
         !readText(a.value(QStringLiteral("--spanish-text-file")), rq.spanish, &error))
@@ -174,27 +175,11 @@ int capCommand(const QString& workspaceRoot, const QStringList& args)
 int capCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)
 {
     CliOutput o{outBytes, errBytes, kCapHelp};
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        o.out += kCapHelp;
-        return 0;
-    }
     int rc = 0;
-    const auto parsed = ParseCommandArgs(
-        args,
-        {QStringLiteral("--site"), QStringLiteral("--password-file"), QStringLiteral("--header"),
-         QStringLiteral("--call-letters"), QStringLiteral("--english-text-file"), QStringLiteral("--spanish-text-file"),
-         QStringLiteral("--english-audio"), QStringLiteral("--spanish-audio"), QStringLiteral("--ean-seconds"),
-         QStringLiteral("--audio-port")},
-        {QStringLiteral("--yes"), QStringLiteral("--must-carry")}, o, rc);
+    const auto parsed = ParseCommandArgs(kCapSpec, args, o, rc);
     if (!parsed)
         return rc;
-    if (parsed->words.isEmpty())
-        return o.usage(QStringLiteral("no cap subcommand given"));
-    CommandArgs rest = *parsed;
-    const QString sub = rest.words.takeFirst();
-    if (sub == QLatin1String("send"))
-        return sendCommand(o, workspaceRoot, rest);
-    return o.usage(QStringLiteral("unknown cap subcommand \"%1\"").arg(sub));
+    return sendCommand(o, workspaceRoot, *parsed);
 }
 
 }  // namespace tempesta::cli

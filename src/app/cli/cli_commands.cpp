@@ -307,9 +307,10 @@ int ports(const QString& root, const QStringList& a)
         out(kPortsHelp);
         return a.isEmpty() ? kUsage : kOk;
     }
-    const QString file = link::ComPortMap::fileIn(app::Workspace::at(root).root);
+    const app::Workspace ws = app::Workspace::at(root);
+    const QString file = ws.comPortsFile();
     link::ComPortMap map;
-    if (!map.load(file))
+    if (!ws.loadComPorts(map))
         return fail(QStringLiteral("%1: cannot read").arg(file));
     if (a[0] == "list" && a.size() == 1) {
         QJsonObject o;
@@ -323,8 +324,8 @@ int ports(const QString& root, const QStringList& a)
         const int n = QString(a[1]).remove(QStringLiteral("COM"), Qt::CaseInsensitive).toInt(&ok);
         if (!ok || !map.setPath(n, a[0] == "set" ? a[2] : QString()))
             return fail(QStringLiteral("%1: expected a COM number 1-32").arg(a[1]));
-        QDir().mkpath(app::Workspace::at(root).root);
-        if (!map.save(file))
+        QDir().mkpath(ws.root);
+        if (!ws.saveComPorts(map))
             return fail(QStringLiteral("%1: cannot write").arg(file));
         return kOk;
     }

@@ -56,6 +56,55 @@ const char kFirmwareHelp[] =
 
 namespace {
 
+constexpr char kTypeText[] = "--type takes boot, app, dsp, fips or board";
+
+bool IsFirmwareType(const QString& name) { return firmware::FirmwareTypeNamed(name).has_value(); }
+
+const CommandSpec kFirmwareSpec = {
+    "firmware",
+    "no firmware subcommand given",
+    "unknown firmware subcommand \"%1\"",
+    {
+        {"inspect", 1, "%1 takes one PACKAGE"},
+        {"extract", 3, "%1 takes PACKAGE, TAG and DIR"},
+        {"program-file", 1, "%1 takes one FILE"},
+        {"reboot"},
+        {"plan"},
+        {"upgrade"},
+    },
+    {
+        // Every subcommand reads every option; those that do not use one ignore it.
+        {.name = "--type",
+         .arg = Arg::Value,
+         .takenBy = "program-file",
+         .ignoredBy = "*",
+         .requiredBy = "*",
+         .accepts = IsFirmwareType,
+         .missing = kTypeText,
+         .badValue = kTypeText},
+        {.name = "--generation",
+         .arg = Arg::Value,
+         .takenBy = "program-file",
+         .ignoredBy = "*",
+         .min = firmware::srec::kGenerationEarly,
+         .max = firmware::srec::kGenerationTagged,
+         .fallback = "2",
+         .badValue = "--generation takes 0, 1 or 2, not \"%1\""},
+        {.name = "--site",
+         .arg = Arg::Value,
+         .metavar = "NAME",
+         .takenBy = "program-file reboot plan upgrade",
+         .ignoredBy = "*",
+         .requiredBy = "*"},
+        // The help names it for program-file, but no subcommand reads it.
+        {.name = "--password-file", .arg = Arg::Value, .takenBy = nullptr, .ignoredBy = "*"},
+        {.name = "--package", .arg = Arg::Value, .takenBy = "plan upgrade", .ignoredBy = "*"},
+        {.name = "--only", .arg = Arg::Value, .takenBy = "upgrade", .ignoredBy = "*"},
+        {.name = "--wait-second-ms", .arg = Arg::Value, .takenBy = "upgrade", .ignoredBy = "*", .min = 0, .max = 1000},
+        {.name = "--yes", .takenBy = "program-file reboot upgrade", .ignoredBy = "*", .confirms = true},
+    },
+};
+
 void print(CliOutput& o, const QJsonObject& json) { o.out += QJsonDocument(json).toJson(QJsonDocument::Indented); }
 
 QJsonObject entryJson(const firmware::FileEntry& e)
@@ -77,8 +126,6 @@ QJsonObject entryJson(const firmware::FileEntry& e)
 
 int inspectCommand(CliOutput& o, const QStringList& words)
 {
-    if (words.size() != 1)
-        return o.usage(QStringLiteral("firmware inspect takes one PACKAGE"));
     const firmware::Package p = firmware::ReadPackage(words[0]);
     QJsonObject json;
     json["valid"] = p.valid();
@@ -100,8 +147,6 @@ int inspectCommand(CliOutput& o, const QStringList& words)
 
 int extractCommand(CliOutput& o, const QStringList& words)
 {
-    if (words.size() != 3)
-        return o.usage(QStringLiteral("firmware extract takes PACKAGE, TAG and DIR"));
     const QString path = words[0];
     const firmware::Package p = firmware::ReadPackage(path);
     if (!p.valid())
@@ -129,25 +174,12 @@ int extractCommand(CliOutput& o, const QStringList& words)
 
 int programFileCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a)
 {
-    if (a.words.size() != 1)
-        return o.usage(QStringLiteral("firmware program-file takes one FILE"));
-    const QString typeName = a.value(QStringLiteral("--type"));
-    const auto type = firmware::FirmwareTypeNamed(typeName);
-    if (!type)
-        return o.usage(QStringLiteral("--type takes boot, app, dsp, fips or board"));
-    const QString generationText = a.value(QStringLiteral("--generation"), QStringLiteral("2"));
-    bool isNumber = false;
-    const int generation = generationText.toInt(&isNumber);
-    if (!isNumber || generation < firmware::srec::kGenerationEarly || generation > firmware::srec::kGenerationTagged)
-        return o.usage(QStringLiteral("--generation takes 0, 1 or 2, not \"%1\"").arg(generationText));
+    const auto type = firmware::FirmwareTypeNamed(a.value(QStringLiteral("--type")));
+    const int generation = int(a.number(QStringLiteral("--generation")));
     const QString site = a.value(QStringLiteral("--site"));
-    if (site.isEmpty())
-        return o.usage(QStringLiteral("firmware program-file needs --site NAME"));
-    if (!a.has(QStringLiteral("--yes"))) {
-        o.err += "This puts the Encoder/Decoder into its boot loader and rewrites its firmware: it stays off air "
-                 "until restarted.\n";
-        return o.usage(QStringLiteral("firmware program-file needs --yes"));
-    }
+    if (const auto refused = a.unconfirmed(o, "This puts the Encoder/Decoder into its boot loader and rewrites its "
+                                              "firmware: it stays off air until restarted.\n"))
+        return *refused;
     QString error;
     const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
     if (!siteLink)
@@ -187,15 +219,9 @@ int programFileCommand(CliOutput& o, const QString& workspaceRoot, const Command
 
 int rebootCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a)
 {
-    if (!a.words.isEmpty())
-        return o.usage(QStringLiteral("firmware reboot takes no further words"));
     const QString site = a.value(QStringLiteral("--site"));
-    if (site.isEmpty())
-        return o.usage(QStringLiteral("firmware reboot needs --site NAME"));
-    if (!a.has(QStringLiteral("--yes"))) {
-        o.err += "This restarts the Encoder/Decoder: alerts on air stop.\n";
-        return o.usage(QStringLiteral("firmware reboot needs --yes"));
-    }
+    if (const auto refused = a.unconfirmed(o, "This restarts the Encoder/Decoder: alerts on air stop.\n"))
+        return *refused;
     QString error;
     const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
     if (!siteLink)
@@ -313,11 +339,7 @@ QJsonObject planJson(const Planned& p)
 
 int planCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a)
 {
-    if (!a.words.isEmpty())
-        return o.usage(QStringLiteral("firmware plan takes no further words"));
     const QString site = a.value(QStringLiteral("--site"));
-    if (site.isEmpty())
-        return o.usage(QStringLiteral("firmware plan needs --site NAME"));
     QString error;
     const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
     if (!siteLink)
@@ -337,11 +359,7 @@ int planCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a
 
 int upgradeCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a)
 {
-    if (!a.words.isEmpty())
-        return o.usage(QStringLiteral("firmware upgrade takes no further words"));
     const QString site = a.value(QStringLiteral("--site"));
-    if (site.isEmpty())
-        return o.usage(QStringLiteral("firmware upgrade needs --site NAME"));
     std::optional<std::array<bool, firmware::kComponents>> only;
     if (const QString list = a.value(QStringLiteral("--only")); !list.isEmpty()) {
         only.emplace();
@@ -358,18 +376,12 @@ int upgradeCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs
         }
     }
     firmware::UpgradePacing pacing;
-    if (const QString ms = a.value(QStringLiteral("--wait-second-ms")); !ms.isEmpty()) {
-        bool ok = false;
-        const int n = ms.toInt(&ok);
-        if (!ok || n < 0 || n > 1000)
-            return o.usage(QStringLiteral("--wait-second-ms takes 0 to 1000"));
-        pacing.secondMs = n;
-    }
-    if (!a.has(QStringLiteral("--yes"))) {
-        o.err += "This rewrites the Encoder/Decoder's firmware: it is off air while it restarts, and an interrupted "
-                 "upgrade can leave it waiting in its boot loader.\n";
-        return o.usage(QStringLiteral("firmware upgrade needs --yes"));
-    }
+    if (!a.value(QStringLiteral("--wait-second-ms")).isEmpty())
+        pacing.secondMs = int(a.number(QStringLiteral("--wait-second-ms")));
+    if (const auto refused = a.unconfirmed(o, "This rewrites the Encoder/Decoder's firmware: it is off air while it "
+                                              "restarts, and an interrupted upgrade can leave it waiting in its boot "
+                                              "loader.\n"))
+        return *refused;
     QString error;
     const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
     if (!siteLink)
@@ -442,38 +454,22 @@ int firmwareCommand(const QString& workspaceRoot, const QStringList& args)
 int firmwareCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)
 {
     CliOutput o{outBytes, errBytes, kFirmwareHelp};
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        o.out += kFirmwareHelp;
-        return 0;
-    }
     int rc = 0;
-    const auto parsed = ParseCommandArgs(args,
-                                         {QStringLiteral("--site"), QStringLiteral("--type"),
-                                          QStringLiteral("--generation"), QStringLiteral("--password-file"),
-                                          QStringLiteral("--package"), QStringLiteral("--only"),
-                                          QStringLiteral("--wait-second-ms")},
-                                         {QStringLiteral("--yes")}, o, rc);
+    const auto parsed = ParseCommandArgs(kFirmwareSpec, args, o, rc);
     if (!parsed)
         return rc;
-    if (parsed->words.isEmpty())
-        return o.usage(QStringLiteral("no firmware subcommand given"));
-    const QString sub = parsed->words[0];
-    const QStringList rest = parsed->words.mid(1);
+    const QString& sub = parsed->subcommand;
     if (sub == QLatin1String("inspect"))
-        return inspectCommand(o, rest);
+        return inspectCommand(o, parsed->words);
     if (sub == QLatin1String("extract"))
-        return extractCommand(o, rest);
-    CommandArgs withRest = *parsed;
-    withRest.words = rest;
+        return extractCommand(o, parsed->words);
     if (sub == QLatin1String("program-file"))
-        return programFileCommand(o, workspaceRoot, withRest);
+        return programFileCommand(o, workspaceRoot, *parsed);
     if (sub == QLatin1String("reboot"))
-        return rebootCommand(o, workspaceRoot, withRest);
+        return rebootCommand(o, workspaceRoot, *parsed);
     if (sub == QLatin1String("plan"))
-        return planCommand(o, workspaceRoot, withRest);
-    if (sub == QLatin1String("upgrade"))
-        return upgradeCommand(o, workspaceRoot, withRest);
-    return o.usage(QStringLiteral("unknown firmware subcommand \"%1\"").arg(sub));
+        return planCommand(o, workspaceRoot, *parsed);
+    return upgradeCommand(o, workspaceRoot, *parsed);
 }
 
 }  // namespace tempesta::cli

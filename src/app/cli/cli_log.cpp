@@ -33,6 +33,30 @@ namespace {
 
 const char* const kFilterNames[] = {"all", "alert-activity", "alert-rxtx", "alert-status", "system-status"};
 
+const CommandSpec kLogSpec = {
+    "log",
+    "log needs a subcommand",
+    "unknown log command \"%1\"",
+    {{"render", 1, "%1 takes one FILE"}, {"download"}, {"erase"}, {"path"}},
+    {
+        {.name = "--site",
+         .arg = Arg::Value,
+         .metavar = "NAME",
+         .takenBy = "download erase path",
+         .ignoredBy = "render",
+         .requiredBy = "*"},
+        {.name = "--password-file", .arg = Arg::Value, .takenBy = "erase", .ignoredBy = "*"},
+        {.name = "--filter",
+         .arg = Arg::Value,
+         .takenBy = "download erase path",
+         .ignoredBy = "render",
+         .oneOf = "all|alert-activity|alert-rxtx|alert-status|system-status",
+         .fallback = "all",
+         .badValue = "unknown filter \"%1\""},
+        {.name = "--yes", .takenBy = "erase", .ignoredBy = "*", .confirms = true},
+    },
+};
+
 int renderCommand(CliOutput& o, const QString& path)
 {
     QFile f(path);
@@ -69,44 +93,22 @@ int logCommand(const QString& workspaceRoot, const QStringList& args)
 int logCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)
 {
     CliOutput o{outBytes, errBytes, kLogHelp};
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        o.out += kLogHelp;
-        return 0;
-    }
     int rc = 0;
-    const auto parsed = ParseCommandArgs(
-        args, {QStringLiteral("--site"), QStringLiteral("--password-file"), QStringLiteral("--filter")},
-        {QStringLiteral("--yes")}, o, rc);
+    const auto parsed = ParseCommandArgs(kLogSpec, args, o, rc);
     if (!parsed)
         return rc;
     const QString site = parsed->value(QStringLiteral("--site"));
     const QString passwordFile = parsed->value(QStringLiteral("--password-file"));
-    const QString filterName = parsed->value(QStringLiteral("--filter"), QStringLiteral("all"));
-    const bool yes = parsed->has(QStringLiteral("--yes"));
-    const QStringList& words = parsed->words;
-    const QString command = words.value(0);
-    if (command == QLatin1String("render")) {
-        if (words.size() != 2)
-            return o.usage(QStringLiteral("log render takes one FILE"));
-        return renderCommand(o, words[1]);
-    }
-    if (command != QLatin1String("download") && command != QLatin1String("erase") && command != QLatin1String("path"))
-        return o.usage(command.isEmpty() ? QStringLiteral("log needs a subcommand")
-                                         : QStringLiteral("unknown log command \"%1\"").arg(command));
-    if (words.size() != 1)
-        return o.usage(QStringLiteral("log %1 takes no further words").arg(command));
-    if (site.isEmpty())
-        return o.usage(QStringLiteral("log %1 needs --site NAME").arg(command));
-    int filterIndex = -1;
+    const QString& command = parsed->subcommand;
+    if (command == QLatin1String("render"))
+        return renderCommand(o, parsed->words[0]);
+    const QString filterName = parsed->value(QStringLiteral("--filter"));
+    int filterIndex = 0;
     for (int i = 0; i < int(std::size(kFilterNames)); ++i)
         if (filterName == QLatin1String(kFilterNames[i]))
             filterIndex = i;
-    if (filterIndex < 0)
-        return o.usage(QStringLiteral("unknown filter \"%1\"").arg(filterName));
-    if (command == QLatin1String("erase") && !yes) {
-        o.err += QByteArray(eventlog::logtext::kEraseWarning) + '\n';
-        return o.usage(QStringLiteral("log erase needs --yes"));
-    }
+    if (const auto refused = parsed->unconfirmed(o, QByteArray(eventlog::logtext::kEraseWarning) + '\n'))
+        return *refused;
 
     QString error;
     const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);

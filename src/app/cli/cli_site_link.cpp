@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 
 namespace tempesta::cli {
@@ -125,31 +126,170 @@ int CliOutput::usage(const QString& message)
     return 2;
 }
 
-std::optional<CommandArgs> ParseCommandArgs(const QStringList& args, const QStringList& valueOptions,
-                                            const QStringList& flagOptions, CliOutput& o, int& rc)
+namespace {
+
+// Whether a subcommand list of the option table names `sub`.
+bool Names(const char* list, const QString& sub)
 {
+    if (!list)
+        return false;
+    if (qstrcmp(list, "*") == 0)
+        return true;
+    return QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(sub);
+}
+
+QString Fill(const char* format, const QString& with)
+{
+    return QString::fromLatin1(format).replace(QLatin1String("%1"), with);
+}
+
+// The usage line for a value that breaks one of its option's rules.
+std::optional<QString> ValueProblem(const OptionSpec& opt, const QString& v)
+{
+    const QString name = QLatin1String(opt.name);
+    std::optional<QString> generic;
+    if (opt.oneOf && !QString::fromLatin1(opt.oneOf).split(QLatin1Char('|')).contains(v))
+        generic = QStringLiteral("%1 takes %2").arg(name, QLatin1String(opt.oneOf));
+    if (!generic && opt.max >= opt.min) {
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        if (!ok || n < opt.min || n > opt.max)
+            generic = QStringLiteral("%1 takes %2 to %3").arg(name).arg(opt.min).arg(opt.max);
+    }
+    if (!generic && opt.maxChars > 0 && v.size() > opt.maxChars)
+        generic = QStringLiteral("%1 holds at most %2 characters").arg(name).arg(opt.maxChars);
+    if (!generic && opt.accepts && !opt.accepts(v))
+        generic = QStringLiteral("%1 does not take \"%2\"").arg(name, v);
+    if (!generic)
+        return std::nullopt;
+    return opt.badValue ? Fill(opt.badValue, v) : *generic;
+}
+
+}  // namespace
+
+std::optional<int> CommandArgs::unconfirmed(CliOutput& o, const QByteArray& warning) const
+{
+    if (unconfirmedLine.isEmpty())
+        return std::nullopt;
+    o.err += warning;
+    return o.usage(unconfirmedLine);
+}
+
+std::optional<CommandArgs> ParseCommandArgs(const CommandSpec& spec, const QStringList& args, CliOutput& o, int& rc)
+{
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        o.out += o.help;
+        rc = 0;
+        return std::nullopt;
+    }
+    const auto refuse = [&](const QString& line) {
+        rc = o.usage(line);
+        return std::nullopt;
+    };
+    const auto row = [&](const QString& name) -> const OptionSpec* {
+        for (const OptionSpec& opt : spec.options)
+            if (name == QLatin1String(opt.name))
+                return &opt;
+        return nullptr;
+    };
+
     CommandArgs parsed;
+    QStringList words;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--password") || a.startsWith(QLatin1String("--password="))) {
-            rc = o.usage(QStringLiteral("passwords are not taken on the command line: use --password-file FILE "
-                                        "or %1").arg(QLatin1String(kPasswordEnv)));
-            return std::nullopt;
+            return refuse(QStringLiteral("passwords are not taken on the command line: use --password-file FILE "
+                                         "or %1").arg(QLatin1String(kPasswordEnv)));
         }
-        if (valueOptions.contains(a)) {
-            if (i + 1 >= args.size()) {
-                rc = o.usage(QStringLiteral("%1 needs a value").arg(a));
-                return std::nullopt;
-            }
-            parsed.values[a] = args[++i];
-        } else if (flagOptions.contains(a)) {
+        const OptionSpec* opt = row(a);
+        if (!opt) {
+            if (a.startsWith(QLatin1String("--")))
+                return refuse(QStringLiteral("unknown option \"%1\"").arg(a));
+            words << a;
+            continue;
+        }
+        switch (opt->arg) {
+        case Arg::Flag:
             parsed.flags.insert(a);
-        } else if (a.startsWith(QLatin1String("--"))) {
-            rc = o.usage(QStringLiteral("unknown option \"%1\"").arg(a));
-            return std::nullopt;
-        } else {
-            parsed.words << a;
+            break;
+        case Arg::Value:
+            if (i + 1 >= args.size())
+                return refuse(QStringLiteral("%1 needs a value").arg(a));
+            parsed.values[a] = args[++i];
+            break;
+        case Arg::Values: {
+            QStringList& list = parsed.lists[a];
+            while (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--")))
+                list << args[++i];
+            break;
         }
+        }
+    }
+
+    if (words.isEmpty())
+        return refuse(QString::fromLatin1(spec.noSubcommand));
+    parsed.subcommand = words.takeFirst();
+    const QString& sub = parsed.subcommand;
+    const auto subSpec = std::find_if(spec.subcommands.begin(), spec.subcommands.end(),
+                                      [&](const SubcommandSpec& s) { return sub == QLatin1String(s.name); });
+    if (subSpec == spec.subcommands.end())
+        return refuse(Fill(spec.unknownSubcommand, sub));
+    const QString what = QLatin1String(spec.name) + QLatin1Char(' ') + sub;
+    const bool wordsFit =
+        words.size() == subSpec->words &&
+        std::all_of(words.begin(), words.end(), [&](const QString& w) {
+            return !subSpec->wordValues || QString::fromLatin1(subSpec->wordValues).split(QLatin1Char('|')).contains(w);
+        });
+    if (!wordsFit)
+        return refuse(Fill(subSpec->takes, what));
+    parsed.words = words;
+
+    const auto placed = [&](const QString& name) {
+        for (const OptionSpec& opt : spec.options)
+            if (name == QLatin1String(opt.name) && (Names(opt.takenBy, sub) || Names(opt.ignoredBy, sub)))
+                return true;
+        return false;
+    };
+    const bool takesAny = std::any_of(spec.options.begin(), spec.options.end(), [&](const OptionSpec& opt) {
+        return Names(opt.takenBy, sub) || Names(opt.ignoredBy, sub);
+    });
+    for (const OptionSpec& opt : spec.options) {
+        const QString name = QLatin1String(opt.name);
+        const bool given = parsed.flags.count(name) || parsed.values.count(name) || parsed.lists.count(name);
+        const bool taken = Names(opt.takenBy, sub);
+        // An empty value replaces a fallback, as any value does; without a
+        // fallback it counts as not given.
+        const QString value = parsed.value(name);
+        const bool present = opt.arg != Arg::Value ? given : given && (opt.fallback || !value.isEmpty());
+        if (present && !placed(name)) {
+            if (opt.misplaced)
+                return refuse(QString::fromLatin1(opt.misplaced));
+            return refuse(takesAny ? QStringLiteral("%1 does not take %2").arg(what, name)
+                                   : QStringLiteral("%1 takes no options").arg(what));
+        }
+        if (!taken)
+            continue;
+        if (present && opt.excludes && (parsed.flags.count(QLatin1String(opt.excludes)) ||
+                                      parsed.values.count(QLatin1String(opt.excludes))))
+            return refuse(QString::fromLatin1(opt.misplaced));
+        if (!present) {
+            const bool required = opt.confirms || Names(opt.requiredBy, sub);
+            const QString needs = *opt.metavar ? name + QLatin1Char(' ') + QLatin1String(opt.metavar) : name;
+            const QString line = opt.missing ? Fill(opt.missing, what) : QStringLiteral("%1 needs %2").arg(what, needs);
+            if (opt.confirms)
+                parsed.unconfirmedLine = line;
+            else if (required)
+                return refuse(line);
+            if (opt.fallback)
+                parsed.defaults[name] = QString::fromLatin1(opt.fallback);
+            continue;
+        }
+        const QStringList checked = opt.arg == Arg::Values ? parsed.list(name)
+                                    : opt.arg == Arg::Value ? QStringList{value}
+                                                            : QStringList();
+        for (const QString& v : checked)
+            if (const auto problem = ValueProblem(opt, v))
+                return refuse(*problem);
     }
     return parsed;
 }
@@ -173,7 +313,7 @@ std::unique_ptr<SiteLink> SiteLink::open(const QString& workspaceRoot, const QSt
         return nullptr;
     }
     const std::span<const uint8_t> mainInfo = s->image_.record(config::Section::MainInfo);
-    s->ports_.load(link::ComPortMap::fileIn(s->ws_.root));
+    s->ws_.loadComPorts(s->ports_);
     s->device_ = std::make_unique<link::DeviceLink>(s->host_, s->ports_);
     link::DeviceLink& device = *s->device_;
     device.ApplyDeviceText(QString::fromStdString(config::main_info::deviceText(mainInfo)));

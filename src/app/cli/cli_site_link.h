@@ -91,25 +91,96 @@ struct CliOutput {
 // stderr out (the collecting form is what the tests call in-process).
 int PrintCollected(const std::function<int(QByteArray& out, QByteArray& err)>& command);
 
+// How an option is given on the command line.
+enum class Arg {
+    Flag,     // "--name"
+    Value,    // "--name VALUE"
+    Values,   // "--name V V ...": every word up to the next option
+};
+
+// One subcommand of a command and the words it takes after its name.
+struct SubcommandSpec {
+    const char* name;
+    int words = 0;
+    // The usage line when it gets another number of words ("%1": the
+    // command and subcommand, "audio info").
+    const char* takes = "%1 takes no further words";
+    // The words it takes, "auto|manual"; nullptr for any.
+    const char* wordValues = nullptr;
+};
+
+// One option of a command, declared once: the parser checks it and words the
+// usage line from it. Subcommand lists are names separated by spaces, "*" for
+// every subcommand, nullptr for none. A command may declare a name in several
+// rows when subcommands check it differently.
+struct OptionSpec {
+    const char* name;               // "--site"
+    Arg arg = Arg::Flag;
+    const char* metavar = "";       // what the value is called in the usage line: "NAME"
+    const char* takenBy = "*";      // the subcommands that take it: only these check its value
+    // Subcommands that accept it but never read it; they always have, and a
+    // script that passes it everywhere keeps working.
+    const char* ignoredBy = nullptr;
+    const char* requiredBy = nullptr;  // where it must be given ("*": wherever it is taken)
+    // A confirmation (--yes): required where taken, but refused only when the
+    // command is about to act (CommandArgs::unconfirmed), after its own checks.
+    bool confirms = false;
+    const char* oneOf = nullptr;    // the values it takes, "eas|user1|user2|user3"
+    qint64 min = 0, max = -1;       // a number from min to max (when max >= min)
+    int maxChars = 0;               // a text of at most this many characters
+    bool (*accepts)(const QString&) = nullptr;  // any other rule for its value
+    const char* fallback = nullptr; // the value when it is not given
+    const char* missing = nullptr;  // the usage line when required and not given ("%1": "command sub")
+    const char* badValue = nullptr; // the usage line when the value breaks a rule ("%1": the value)
+    const char* excludes = nullptr; // another option it cannot go with
+    const char* misplaced = nullptr;  // the usage line when given where not taken, or with `excludes`
+};
+
+// Everything one command takes.
+struct CommandSpec {
+    const char* name;                 // "firmware"
+    const char* noSubcommand;         // the usage line when no subcommand is given
+    const char* unknownSubcommand;    // ... when it names none of them ("%1": the word)
+    std::vector<SubcommandSpec> subcommands;
+    std::vector<OptionSpec> options;
+};
+
 // The words and options of one command.
 struct CommandArgs {
-    QStringList words;                   // everything that is not an option
-    std::map<QString, QString> values;   // "--name VALUE"
-    std::set<QString> flags;             // "--name"
+    QString subcommand;
+    QStringList words;                    // everything after the subcommand that is not an option
+    std::map<QString, QString> values;    // "--name VALUE" as given
+    std::map<QString, QStringList> lists; // "--name V V ..."
+    std::set<QString> flags;              // "--name"
+    std::map<QString, QString> defaults;  // the table's value for options not given
+    // The usage line of a confirmation the subcommand needs and was not given.
+    QString unconfirmedLine;
 
     QString value(const QString& name, const QString& fallback = {}) const
     {
-        const auto it = values.find(name);
-        return it == values.end() ? fallback : it->second;
+        if (const auto it = values.find(name); it != values.end())
+            return it->second;
+        const auto it = defaults.find(name);
+        return it == defaults.end() ? fallback : it->second;
     }
     bool has(const QString& flag) const { return flags.count(flag) != 0; }
+    // A number option's value, already checked against its range.
+    qint64 number(const QString& name) const { return value(name).toLongLong(); }
+    QStringList list(const QString& name) const
+    {
+        const auto it = lists.find(name);
+        return it == lists.end() ? QStringList() : it->second;
+    }
+    // When the confirmation is missing: `warning` (what the command would have
+    // done) and the usage line on stderr, and exit status 2. Nothing otherwise.
+    std::optional<int> unconfirmed(CliOutput& o, const QByteArray& warning = {}) const;
 };
 
-// Reads `args`, taking only the options named. A password on the command line
-// is refused (it would show in the process list and the shell's history).
-// Nothing on bad usage, with the exit status in `rc`.
-std::optional<CommandArgs> ParseCommandArgs(const QStringList& args, const QStringList& valueOptions,
-                                            const QStringList& flagOptions, CliOutput& o, int& rc);
+// Reads `args` as `spec` declares: --help, the subcommand and its words,
+// every option's rules. A password on the command line is refused (it would
+// show in the process list and the shell's history). Nothing on help or bad
+// usage, with the exit status in `rc` (0 after the help).
+std::optional<CommandArgs> ParseCommandArgs(const CommandSpec& spec, const QStringList& args, CliOutput& o, int& rc);
 
 // A site's configuration and a link to its unit.
 class SiteLink {

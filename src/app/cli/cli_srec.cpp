@@ -27,6 +27,25 @@ const char kSrecHelp[] =
 
 namespace {
 
+const CommandSpec kSrecSpec = {
+    "srec",
+    "no srec subcommand given",
+    "unknown srec subcommand \"%1\"",
+    {{"check", 1, "%1 takes one FILE"}},
+    {
+        {.name = "--generation",
+         .arg = Arg::Value,
+         .min = firmware::srec::kGenerationEarly,
+         .max = firmware::srec::kGenerationTagged,
+         .fallback = "2",
+         .badValue = "--generation takes 0, 1 or 2, not \"%1\""},
+        // The tool clears one box when the other is checked; here both at
+        // once is more likely a slip than a choice.
+        {.name = "--dsp", .excludes = "--sram", .misplaced = "--dsp and --sram exclude each other"},
+        {.name = "--sram"},
+    },
+};
+
 QString hex(uint64_t value, int digits)
 {
     return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
@@ -59,20 +78,9 @@ QJsonObject checkJson(const firmware::SRecordCheck& c)
 
 int checkCommand(CliOutput& o, const CommandArgs& a)
 {
-    if (a.words.size() != 1)
-        return o.usage(QStringLiteral("srec check takes one FILE"));
-    const QString generationText = a.value(QStringLiteral("--generation"), QStringLiteral("2"));
-    bool isNumber = false;
-    const int generation = generationText.toInt(&isNumber);
-    if (!isNumber || generation < firmware::srec::kGenerationEarly || generation > firmware::srec::kGenerationTagged)
-        return o.usage(QStringLiteral("--generation takes 0, 1 or 2, not \"%1\"").arg(generationText));
+    const int generation = int(a.number(QStringLiteral("--generation")));
     const bool dsp = a.has(QStringLiteral("--dsp"));
     const bool sram = a.has(QStringLiteral("--sram"));
-    // The tool clears one box when the other is checked; here both at once
-    // is more likely a slip than a choice.
-    if (dsp && sram)
-        return o.usage(QStringLiteral("--dsp and --sram exclude each other"));
-
     const firmware::SRecordCheck c =
         firmware::LoadSRecordFile(a.words[0], firmware::SRecordOptions::debugTool(generation, dsp, sram));
     o.out += QJsonDocument(checkJson(c)).toJson(QJsonDocument::Indented);
@@ -93,23 +101,11 @@ int srecCommand(const QString& workspaceRoot, const QStringList& args)
 int srecCommand(const QString&, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)
 {
     CliOutput o{outBytes, errBytes, kSrecHelp};
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        o.out += kSrecHelp;
-        return 0;
-    }
     int rc = 0;
-    const auto parsed = ParseCommandArgs(args, {QStringLiteral("--generation")},
-                                         {QStringLiteral("--dsp"), QStringLiteral("--sram")}, o, rc);
+    const auto parsed = ParseCommandArgs(kSrecSpec, args, o, rc);
     if (!parsed)
         return rc;
-    if (parsed->words.isEmpty())
-        return o.usage(QStringLiteral("no srec subcommand given"));
-    const QString sub = parsed->words[0];
-    CommandArgs rest = *parsed;
-    rest.words.removeFirst();
-    if (sub == QLatin1String("check"))
-        return checkCommand(o, rest);
-    return o.usage(QStringLiteral("unknown srec subcommand \"%1\"").arg(sub));
+    return checkCommand(o, *parsed);
 }
 
 }  // namespace tempesta::cli

@@ -74,20 +74,74 @@ std::optional<uint32_t> hexValue(QString text)
     return v;
 }
 
+bool IsHex(const QString& text) { return hexValue(text).has_value(); }
+bool IsLength(const QString& text) { return hexValue(text).value_or(0) != 0; }
+
+constexpr char kRangeText[] = "--address and --length take hexadecimal numbers (a length above 0)";
+
+const CommandSpec kToolsSpec = {
+    "tools",
+    "no tools subcommand given",
+    "unknown tools subcommand \"%1\"",
+    {
+        {"dump", 1, "%1 takes one OUT.bin"},
+        {"rom", 1, "%1 takes one OUT.s19"},
+        {"fips-source", 1, "%1 takes one OUT.asm"},
+        {"states-source", 1, "%1 takes one OUT.asm"},
+    },
+    {
+        // Every subcommand reads every option; those that do not use one ignore it.
+        {.name = "--site",
+         .arg = Arg::Value,
+         .metavar = "NAME",
+         .takenBy = "dump",
+         .ignoredBy = "*",
+         .requiredBy = "*"},
+        {.name = "--interface",
+         .arg = Arg::Value,
+         .takenBy = "dump",
+         .ignoredBy = "*",
+         .requiredBy = "*",
+         .oneOf = "app|board|boot-tcp|boot-serial",
+         .missing = "--interface takes app, board, boot-tcp or boot-serial",
+         .badValue = "--interface takes app, board, boot-tcp or boot-serial"},
+        {.name = "--address",
+         .arg = Arg::Value,
+         .takenBy = "dump",
+         .ignoredBy = "*",
+         .requiredBy = "*",
+         .accepts = IsHex,
+         .missing = kRangeText,
+         .badValue = kRangeText},
+        {.name = "--length",
+         .arg = Arg::Value,
+         .takenBy = "dump",
+         .ignoredBy = "*",
+         .requiredBy = "*",
+         .accepts = IsLength,
+         .missing = kRangeText,
+         .badValue = kRangeText},
+        {.name = "--password-file", .arg = Arg::Value, .takenBy = "dump", .ignoredBy = "*"},
+        {.name = "--boot", .arg = Arg::Value, .takenBy = "rom", .ignoredBy = "*"},
+        {.name = "--dsp-code", .arg = Arg::Value, .takenBy = "rom", .ignoredBy = "*"},
+        {.name = "--dsp-data", .arg = Arg::Value, .takenBy = "rom", .ignoredBy = "*"},
+        {.name = "--app", .arg = Arg::Value, .takenBy = "rom", .ignoredBy = "*"},
+        {.name = "--const",
+         .arg = Arg::Value,
+         .takenBy = "rom",
+         .ignoredBy = "*",
+         .excludes = "--rom-const",
+         .misplaced = "--const and --rom-const exclude each other"},
+        {.name = "--rom-const", .arg = Arg::Value, .takenBy = "rom", .ignoredBy = "*"},
+    },
+};
+
 int dumpCommand(const QString& root, CliOutput& o, const CommandArgs& a)
 {
-    if (a.words.size() != 1)
-        return o.usage(QStringLiteral("tools dump takes one OUT.bin"));
     const QString site = a.value(QStringLiteral("--site"));
-    if (site.isEmpty())
-        return o.usage(QStringLiteral("tools dump needs --site NAME"));
     const auto iface = interfaceNamed(a.value(QStringLiteral("--interface")));
-    if (!iface)
-        return o.usage(QStringLiteral("--interface takes app, board, boot-tcp or boot-serial"));
     const auto address = hexValue(a.value(QStringLiteral("--address")));
     const auto length = hexValue(a.value(QStringLiteral("--length")));
-    if (!address || !length || *length == 0)
-        return o.usage(QStringLiteral("--address and --length take hexadecimal numbers (a length above 0)"));
     if (const QString why = tools::DumpRangeProblem(*iface, *address, *length); !why.isEmpty())
         return o.usage(why);
 
@@ -131,13 +185,9 @@ int dumpCommand(const QString& root, CliOutput& o, const CommandArgs& a)
 
 int romCommand(CliOutput& o, const CommandArgs& a)
 {
-    if (a.words.size() != 1)
-        return o.usage(QStringLiteral("tools rom takes one OUT.s19"));
     const bool code = a.values.count(QStringLiteral("--dsp-code")), data = a.values.count(QStringLiteral("--dsp-data"));
     if (code != data)
         return o.usage(QStringLiteral("--dsp-code and --dsp-data go together"));
-    if (a.values.count(QStringLiteral("--const")) && a.values.count(QStringLiteral("--rom-const")))
-        return o.usage(QStringLiteral("--const and --rom-const exclude each other"));
 
     std::array<bool, tools::kRomParts> checked{};
     checked[tools::kBootLoader] = a.values.count(QStringLiteral("--boot"));
@@ -189,8 +239,6 @@ int romCommand(CliOutput& o, const CommandArgs& a)
 
 int sourceCommand(CliOutput& o, const CommandArgs& a, bool states)
 {
-    if (a.words.size() != 1)
-        return o.usage(QStringLiteral("tools %1 takes one OUT.asm").arg(states ? "states-source" : "fips-source"));
     const QStringList lines = states ? tools::StatesSourceLines() : tools::FipsSourceLines();
     const QString out = QFileInfo(a.words[0]).absoluteFilePath();
     QString error;
@@ -213,34 +261,16 @@ int toolsCommand(const QString& workspaceRoot, const QStringList& args)
 int toolsCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)
 {
     CliOutput o{outBytes, errBytes, kToolsHelp};
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        o.out += kToolsHelp;
-        return 0;
-    }
     int rc = 0;
-    const auto parsed = ParseCommandArgs(
-        args,
-        {QStringLiteral("--site"), QStringLiteral("--interface"), QStringLiteral("--address"),
-         QStringLiteral("--length"), QStringLiteral("--password-file"), QStringLiteral("--boot"),
-         QStringLiteral("--dsp-code"), QStringLiteral("--dsp-data"), QStringLiteral("--app"), QStringLiteral("--const"),
-         QStringLiteral("--rom-const")},
-        {}, o, rc);
+    const auto parsed = ParseCommandArgs(kToolsSpec, args, o, rc);
     if (!parsed)
         return rc;
-    if (parsed->words.isEmpty())
-        return o.usage(QStringLiteral("no tools subcommand given"));
-    const QString sub = parsed->words[0];
-    CommandArgs rest = *parsed;
-    rest.words.removeFirst();
+    const QString& sub = parsed->subcommand;
     if (sub == QLatin1String("dump"))
-        return dumpCommand(workspaceRoot, o, rest);
+        return dumpCommand(workspaceRoot, o, *parsed);
     if (sub == QLatin1String("rom"))
-        return romCommand(o, rest);
-    if (sub == QLatin1String("fips-source"))
-        return sourceCommand(o, rest, false);
-    if (sub == QLatin1String("states-source"))
-        return sourceCommand(o, rest, true);
-    return o.usage(QStringLiteral("unknown tools subcommand \"%1\"").arg(sub));
+        return romCommand(o, *parsed);
+    return sourceCommand(o, *parsed, sub == QLatin1String("states-source"));
 }
 
 }  // namespace tempesta::cli

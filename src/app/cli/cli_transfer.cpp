@@ -42,6 +42,33 @@ constexpr int kDiffers = 3;
 constexpr int kVerifyDiffers = 4;
 constexpr int kNotVerified = 5;
 
+constexpr char kOnlyText[] = "--only takes audio, radios, ip or user-defaults (program only)";
+
+const CommandSpec kTransferSpec = {
+    "config",
+    "config needs a subcommand",
+    "unknown config command \"%1\"",
+    {{"retrieve"}, {"program"}, {"diff"}},
+    {
+        {.name = "--site", .arg = Arg::Value, .metavar = "NAME", .requiredBy = "*"},
+        {.name = "--password-file", .arg = Arg::Value},
+        {.name = "--only",
+         .arg = Arg::Value,
+         .takenBy = "program",
+         .oneOf = "audio|radios|ip|user-defaults",
+         .badValue = kOnlyText,
+         .misplaced = kOnlyText},
+        {.name = "--yes", .takenBy = "retrieve", .ignoredBy = "diff", .confirms = true},
+        {.name = "--yes", .takenBy = "program", .confirms = true, .missing = "%1 needs --yes; nothing was sent"},
+        {.name = "--no-backup", .takenBy = "program", .ignoredBy = "*"},
+        {.name = "--no-verify", .takenBy = "program", .ignoredBy = "*"},
+        {.name = "--restore-on-failure",
+         .takenBy = "program",
+         .excludes = "--only",
+         .misplaced = "--restore-on-failure belongs to a whole config program"},
+    },
+};
+
 QJsonArray Steps(const std::vector<transfer::StepResult>& steps, const char* done)
 {
     QJsonArray a;
@@ -104,37 +131,18 @@ int transferCommand(const QString& workspaceRoot, const QStringList& args)
 int transferCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)
 {
     CliOutput o{outBytes, errBytes, kTransferHelp};
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        o.out += kTransferHelp;
-        return 0;
-    }
     int rc = 0;
-    const auto parsed = ParseCommandArgs(
-        args, {QStringLiteral("--site"), QStringLiteral("--password-file"), QStringLiteral("--only")},
-        {QStringLiteral("--yes"), QStringLiteral("--no-backup"), QStringLiteral("--no-verify"),
-         QStringLiteral("--restore-on-failure")},
-        o, rc);
+    const auto parsed = ParseCommandArgs(kTransferSpec, args, o, rc);
     if (!parsed)
         return rc;
-    const QString command = parsed->words.value(0);
-    if (parsed->words.size() != 1)
-        return o.usage(QStringLiteral("config %1 takes no further words").arg(command));
+    const QString& command = parsed->subcommand;
     const QString site = parsed->value(QStringLiteral("--site"));
-    if (site.isEmpty())
-        return o.usage(QStringLiteral("config %1 needs --site NAME").arg(command));
     const QString only = parsed->value(QStringLiteral("--only"));
-    if (!only.isEmpty() && (command != QLatin1String("program") ||
-                            !QStringList{"audio", "radios", "ip", "user-defaults"}.contains(only)))
-        return o.usage(QStringLiteral("--only takes audio, radios, ip or user-defaults (program only)"));
     const bool yes = parsed->has(QStringLiteral("--yes"));
-    if (command == QLatin1String("retrieve") && !yes) {
-        o.err += QByteArray(transfer::retrieve_text::kConfirm) + '\n';
-        return o.usage(QStringLiteral("config retrieve needs --yes"));
-    }
-    if (command == QLatin1String("program") && !yes)
-        return o.usage(QStringLiteral("config program needs --yes; nothing was sent"));
-    if (parsed->has(QStringLiteral("--restore-on-failure")) && (command != QLatin1String("program") || !only.isEmpty()))
-        return o.usage(QStringLiteral("--restore-on-failure belongs to a whole config program"));
+    const QByteArray warning =
+        command == QLatin1String("retrieve") ? QByteArray(transfer::retrieve_text::kConfirm) + '\n' : QByteArray();
+    if (const auto refused = parsed->unconfirmed(o, warning))
+        return *refused;
 
     QString error;
     const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);

@@ -40,6 +40,24 @@ const char kUnitHelp[] =
 
 namespace {
 
+const CommandSpec kUnitSpec = {
+    "unit",
+    "unit needs a subcommand",
+    "unknown unit command \"%1\"",
+    {
+        {"identity"},
+        {"time"},
+        {"set-time"},
+        {"mode", 1, "%1 takes auto or manual", "auto|manual"},
+        {"reset"},
+    },
+    {
+        {.name = "--site", .arg = Arg::Value, .metavar = "NAME", .requiredBy = "*"},
+        {.name = "--password-file", .arg = Arg::Value, .takenBy = "set-time mode", .ignoredBy = "*"},
+        {.name = "--yes", .takenBy = "reset", .ignoredBy = "*", .confirms = true},
+    },
+};
+
 QString linkName(link::LinkKind kind)
 {
     switch (kind) {
@@ -63,41 +81,16 @@ int unitCommand(const QString& workspaceRoot, const QStringList& args)
 int unitCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)
 {
     CliOutput o{outBytes, errBytes, kUnitHelp};
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        o.out += kUnitHelp;
-        return 0;
-    }
-    if (args.isEmpty())
-        return o.usage(QStringLiteral("unit needs a subcommand"));
-
     int rc = 0;
-    const auto parsed =
-        ParseCommandArgs(args, {QStringLiteral("--site"), QStringLiteral("--password-file")}, {QStringLiteral("--yes")},
-                         o, rc);
+    const auto parsed = ParseCommandArgs(kUnitSpec, args, o, rc);
     if (!parsed)
         return rc;
     const QString site = parsed->value(QStringLiteral("--site"));
     const QString passwordFile = parsed->value(QStringLiteral("--password-file"));
-    const QStringList& words = parsed->words;
-    const QString command = words.value(0);
-    bool manual = false;
-    if (command == QLatin1String("mode")) {
-        if (words.size() != 2 || (words[1] != QLatin1String("auto") && words[1] != QLatin1String("manual")))
-            return o.usage(QStringLiteral("unit mode takes auto or manual"));
-        manual = words[1] == QLatin1String("manual");
-    } else if (command == QLatin1String("identity") || command == QLatin1String("time") ||
-               command == QLatin1String("set-time") || command == QLatin1String("reset")) {
-        if (words.size() != 1)
-            return o.usage(QStringLiteral("unit %1 takes no further words").arg(command));
-        if (command == QLatin1String("reset") && !parsed->has(QStringLiteral("--yes"))) {
-            o.err += "This restarts the Encoder/Decoder: alerts on air stop.\n";
-            return o.usage(QStringLiteral("unit reset needs --yes"));
-        }
-    } else {
-        return o.usage(QStringLiteral("unknown unit command \"%1\"").arg(command));
-    }
-    if (site.isEmpty())
-        return o.usage(QStringLiteral("unit %1 needs --site NAME").arg(command));
+    const QString& command = parsed->subcommand;
+    const bool manual = command == QLatin1String("mode") && parsed->words[0] == QLatin1String("manual");
+    if (const auto refused = parsed->unconfirmed(o, "This restarts the Encoder/Decoder: alerts on air stop.\n"))
+        return *refused;
 
     QString error;
     const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);

@@ -4,6 +4,8 @@
 #include "common/file_read.h"
 #include "common/logging.h"
 #include "common/wait.h"
+#include "config/config_file.h"
+#include "link/com_port_map.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,9 +63,26 @@ QString Workspace::setting(const QString& key, const QString& fallback) const
 
 QString Workspace::audioConverter() const { return setting(QStringLiteral("audio/converter"), QStringLiteral("sox")); }
 
-firmware::BoardFtpSettings Workspace::boardFtp() const
+bool Workspace::loadComPorts(link::ComPortMap& map) const
 {
-    firmware::BoardFtpSettings s;
+    map.reset();
+    QFile f(comPortsFile());
+    if (!f.exists())
+        return true;
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    map.loadText(f.readAll());
+    return true;
+}
+
+bool Workspace::saveComPorts(const link::ComPortMap& map) const
+{
+    return config::replaceFileAtomically(comPortsFile(), map.text());
+}
+
+link::BoardFtpSettings Workspace::boardFtp() const
+{
+    link::BoardFtpSettings s;
     s.user = setting(QStringLiteral("ftp/user"), QString::fromStdString(factory::value("ftp.user")));
     s.password = QString::fromStdString(factory::value("ftp.password"));
     if (const QString file = setting(QStringLiteral("ftp/password-file")); !file.isEmpty()) {

@@ -1,10 +1,14 @@
 #pragma once
 // The workspace: the folder that plays the part of the program folder, with
 // the fixed folders and files the tool keeps there.
-#include "firmware/network_board.h"
+#include "link/ftp_account.h"
 
 #include <QString>
 #include <cstdint>
+
+namespace tempesta::link {
+class ComPortMap;
+}  // namespace tempesta::link
 
 namespace tempesta::app {
 
@@ -36,6 +40,14 @@ struct Workspace {
     QString tempDir() const { return root + "Temp/"; }
     // The workspace's own settings ("key = value" groups in an INI file).
     QString settingsFile() const { return root + "tempesta.ini"; }
+    // The COM port map (link::ComPortMap's text).
+    QString comPortsFile() const { return root + "comports.txt"; }
+
+    // The COM port map from its file: a missing file leaves every port at its
+    // default (true); a file that exists but cannot be read, too (false).
+    bool loadComPorts(link::ComPortMap& map) const;
+    // Replaces the file atomically with the ports that differ from their default.
+    bool saveComPorts(const link::ComPortMap& map) const;
 
     // A workspace setting, or `fallback` when the file does not set it.
     QString setting(const QString& key, const QString& fallback = {}) const;
@@ -45,7 +57,7 @@ struct Workspace {
     // "ftp/user" and "ftp/password-file" (a file whose first line is the
     // password, so the secret stays out of the settings) say otherwise;
     // "ftp/port" (default 21).
-    firmware::BoardFtpSettings boardFtp() const;
+    link::BoardFtpSettings boardFtp() const;
     // The package's temporary folder for extracted images.
     QString extractDir() const { return root + "tmpdat/"; }
 

@@ -4,7 +4,7 @@
 #include "common/bytes.h"
 #include "config/county_config.h"
 #include "config/sections.h"
-#include "ui/endec_cfg_dialog.h"
+#include "ui/dialogs/endec_cfg_dialog.h"
 #include "ui/pages/config_models.h"
 
 #include <QEvent>
@@ -100,11 +100,11 @@ void CountiesPage::addCounties()
     editing_ = true;
     Twnd_endec_cfg_gui* dialog = EndecDialogFor(c_, this);
     dialog->ShowAddCounties(configured);
-    const int result = dialog->waitForResult();
+    const EditorAnswer result = dialog->waitForAnswer();
     const std::vector<uint32_t> added = dialog->AddedCounties();
     dialog->hide();
     editing_ = false;
-    if (result != 1)
+    if (result != EditorAnswer::Accept)
         return;
     // Looked up again: the wait ran the event loop.
     auto table = c_.tool.image().record(Section::CountyTable);
@@ -125,11 +125,11 @@ void CountiesPage::editCounty(long long location)
     editing_ = true;
     Twnd_endec_cfg_gui* dialog = EndecDialogFor(c_, this);
     dialog->ShowSubdivisions(ct::parts(std::as_const(c_.tool.image()).record(Section::CountyTable), size_t(index)));
-    const int result = dialog->waitForResult();
+    const EditorAnswer result = dialog->waitForAnswer();
     const uint16_t parts = dialog->ReadSubdivisions() & ct::kAllParts;
     dialog->hide();
     editing_ = false;
-    if (result != 1)
+    if (result != EditorAnswer::Accept)
         return;
     auto table = c_.tool.image().record(Section::CountyTable);
     index = ct::find(table, uint32_t(location));

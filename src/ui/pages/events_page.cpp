@@ -4,7 +4,7 @@
 #include "app/core/tool.h"
 #include "config/eas_config.h"
 #include "config/sections.h"
-#include "ui/endec_cfg_dialog.h"
+#include "ui/dialogs/endec_cfg_dialog.h"
 #include "ui/pages/config_models.h"
 
 #include <QHBoxLayout>
@@ -69,13 +69,13 @@ void EventsPage::editEvent(long long index)
         const auto table = c_.tool.image().record(config::Section::EventTable);
         dialog->ShowEventSettings(int(i), et::entry(std::span<const uint8_t>(table), i));
     }
-    const int result = dialog->waitForResult();
+    const EditorAnswer result = dialog->waitForAnswer();
 
     // The record is looked up again: the wait ran the event loop, and the
     // image may have been reloaded meanwhile.
     auto table = c_.tool.image().record(config::Section::EventTable);
     std::vector<uint8_t> edited(table.begin(), table.end());
-    const bool read = result == 1 && table.size() >= et::kLength &&
+    const bool read = result == EditorAnswer::Accept && table.size() >= et::kLength &&
                       dialog->ReadEventSettings(int(i), et::entry(std::span<uint8_t>(edited), i));
     dialog->hide();
     editing_ = false;

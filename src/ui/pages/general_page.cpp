@@ -3,8 +3,8 @@
 #include "app/core/tool.h"
 #include "config/eas_config.h"
 #include "config/sections.h"
-#include "ui/endec_cfg_dialog.h"
-#include "ui/station_message_panel.h"
+#include "ui/dialogs/endec_cfg_dialog.h"
+#include "ui/dialogs/station_message_panel.h"
 
 #include "common/bytes.h"
 #include "common/time_zones.h"
@@ -336,19 +336,19 @@ void GeneralPage::editStationMessage()
     dialog->ShowStationMessage(std::as_const(c_.tool.image()).record(Section::StationMessages));
     dialog->stationPanel()->testButton()->setEnabled(bool(testStationMessage));
     std::vector<uint8_t> edited(sm::kLength, 0);
-    int result = 0;
-    while ((result = dialog->waitForResult()) == 2) {
+    EditorAnswer result = EditorAnswer::Pending;
+    while ((result = dialog->waitForAnswer()) == EditorAnswer::Test) {
         dialog->ReadStationMessage(edited);
         sm::sanitize(edited);
         if (testStationMessage)
             testStationMessage(edited);
-        dialog->setResultNumber(0);
+        dialog->setAnswer(EditorAnswer::Pending);
     }
-    if (result == 1)
+    if (result == EditorAnswer::Accept)
         dialog->ReadStationMessage(edited);
     dialog->hide();
     editing_ = false;
-    if (result != 1)
+    if (result != EditorAnswer::Accept)
         return;
     sm::sanitize(edited);
     // Looked up again: the wait ran the event loop.

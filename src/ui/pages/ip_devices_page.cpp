@@ -1,25 +1,21 @@
 #include "ui/pages/ip_devices_page.h"
 
-#include "ui/pages/eac_devices_page.h"
 #include "ui/pages/recipient_editor.h"
 
 #include "app/core/tool.h"
 #include "common/bytes.h"
 #include "common/text.h"
 #include "config/county_config.h"
-#include "config/dvs168_config.h"
 #include "config/panorific_config.h"
 #include "config/sections.h"
 #include "config/user_config.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -119,10 +115,11 @@ using namespace overlay_view;
 // --- OverlayDeviceModel
 
 OverlayDeviceModel::OverlayDeviceModel(QObject* parent)
-    : GridModel({QString(), QStringLiteral("Friendly Name"), QStringLiteral("IP Address"), QStringLiteral("TCP Port"),
-                 QStringLiteral("Resolution"), QStringLiteral("Stream Port"), QStringLiteral("Input Triggers"),
-                 QStringLiteral("Images"), QStringLiteral("Locations"), QStringLiteral("User Accounts")},
-                {2, 120, 95, 60, 72, 78, 130, 150, 150, 150}, parent)
+    : RecipientModel({QString(), QStringLiteral("Friendly Name"), QStringLiteral("IP Address"),
+                      QStringLiteral("TCP Port"), QStringLiteral("Resolution"), QStringLiteral("Stream Port"),
+                      QStringLiteral("Input Triggers"), QStringLiteral("Images"), QStringLiteral("Locations"),
+                      QStringLiteral("User Accounts")},
+                     {2, 120, 95, 60, 72, 78, 130, 150, 150, 150}, parent)
 {
 }
 
@@ -221,7 +218,8 @@ QGroupBox* makeGroup(const char* name, const char* title, QWidget* parent)
 
 }  // namespace
 
-IpDevicesPage::IpDevicesPage(ConfigPageContext context, QWidget* parent) : QWidget(parent), c_(context)
+IpDevicesPage::IpDevicesPage(ConfigPageContext context, QWidget* parent)
+    : RecipientListPage(context, OverlayDeviceList(), parent)
 {
     setObjectName("tab_panorific");
     auto* grid = new QGridLayout(this);
@@ -237,15 +235,6 @@ IpDevicesPage::IpDevicesPage(ConfigPageContext context, QWidget* parent) : QWidg
 
     bindDisplay();
     bindColours();
-
-    // The binder's hook is shared by every page: keep what was there. A
-    // refresh of the section (retrieve, site change) also re-reads the list;
-    // the account names follow the user accounts.
-    c_.binder.followUpdates(this, [this](Section s) {
-        if (s == Section::OverlayConfig || s == Section::UserAccounts)
-            refresh();
-    });
-    refresh();
 }
 
 QWidget* IpDevicesPage::buildDisplay()
@@ -322,33 +311,12 @@ QWidget* IpDevicesPage::buildColours()
 
 QWidget* IpDevicesPage::buildDevices()
 {
-    auto* g = makeGroup("grp_panorific_devices", "Overlay Devices", this);
-    auto* layout = new QVBoxLayout(g);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(4);
     model_ = new OverlayDeviceModel(this);
-    grid_ = makeConfigGrid("list_panorific_devices", model_, g);
-    onDeleteKey(grid_, [this] { deleteSelected(); });
-    layout->addWidget(grid_, 1);
-
-    auto* buttons = new QHBoxLayout;
-    btnAdd_ = makeGridButton("click_add_panorific", "Add", g);
-    btnEdit_ = makeGridButton("click_edit_panorific", "Edit", g);
-    btnDelete_ = makeGridButton("click_delete_panorific", "Delete", g);
-    btnTest_ = makeGridButton("click_test_panorific", "Test", g);
-    for (QPushButton* b : {btnAdd_, btnEdit_, btnDelete_, btnTest_})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
-    connect(btnDelete_, &QPushButton::clicked, this, &IpDevicesPage::deleteSelected);
-    recipient_view::ConnectTestButton(btnTest_, this, runTest_, [this] { return selectedTarget(); });
-    setRunTest({});
-    ConnectRecipientEditor(c_, this, grid_, btnAdd_, btnEdit_, OverlayDeviceList(), [this](int place) {
-        refresh();
-        selectKey(grid_, place);
-        if (changed)
-            changed();
-    });
+    QGroupBox* g = buildList({"grp_panorific_devices", "Overlay Devices", "list_panorific_devices",
+                              "click_add_panorific", "click_edit_panorific", "click_delete_panorific",
+                              "click_test_panorific"},
+                             model_);
+    placeButtons({addButton(), editButton(), deleteButton(), testButton()});
     return g;
 }
 
@@ -418,45 +386,5 @@ void IpDevicesPage::showColourSet()
         row.show(r, row.control);
     }
 }
-
-void IpDevicesPage::refresh()
-{
-    const long long selected = selectedKey(grid_);
-    const config::ConfigImage& image = c_.tool.image();
-    model_->reload(image.record(Section::OverlayConfig), image.record(Section::UserAccounts));
-    if (selected >= 0)
-        selectKey(grid_, selected);
-}
-
-void IpDevicesPage::setRunTest(std::function<void(std::optional<alerts::RecipientTarget>)> hook)
-{
-    recipient_view::SetTestHook(btnTest_, runTest_, std::move(hook));
-}
-
-std::optional<alerts::RecipientTarget> IpDevicesPage::selectedTarget() const
-{
-    const config::ConfigImage& image = c_.tool.image();
-    const int place = SelectedEntry(OverlayDeviceList(), image, grid_);
-    if (place < 0)
-        return std::nullopt;
-    const auto r = image.record(Section::OverlayConfig);
-    return alerts::OverlayTarget(overlay::block(r, size_t(place)), image.record(Section::CountyTable));
-}
-
-void IpDevicesPage::deleteSelected()
-{
-    const int place = SelectedEntry(OverlayDeviceList(), c_.tool.image(), grid_);
-    if (place < 0)
-        return;
-    auto r = c_.tool.image().record(Section::OverlayConfig);
-    overlay::remove(r, int(place));
-    config::ConfigImage& image = c_.tool.image();
-    image.markChanged(Section::OverlayConfig);
-    grid_->clearSelection();
-    refresh();
-    if (changed)
-        changed();
-}
-
 
 }  // namespace tempesta::ui

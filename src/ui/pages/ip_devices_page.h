@@ -6,25 +6,18 @@
 // The display and colour controls are rows of the window's ViewBinder. The
 // colour set selector is not a field: it chooses which set the four colour
 // controls show and edit, so changing it only re-reads those four controls.
-// Add, Edit, a double-click and Enter open the device editor; Test sends a
-// test alert to the selected device through the unit.
-#include "alerts/ops/recipient_test.h"
-#include "ui/pages/config_models.h"
-#include "ui/pages/config_page_context.h"
-
-#include <QWidget>
+// The device list is the page's recipient list: Add, Edit, a double-click
+// and Enter open the device editor; Test sends a test alert to the selected
+// device through the unit.
+#include "ui/pages/recipient_list_page.h"
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <span>
 #include <vector>
 
 class QCheckBox;
 class QComboBox;
-class QPushButton;
 class QSpinBox;
-class QTableView;
 
 namespace tempesta::ui {
 
@@ -59,37 +52,20 @@ QString usersText(std::span<const uint8_t> device, std::span<const uint8_t> user
 }  // namespace overlay_view
 
 // The devices in use, in block order; key = the device's place (0-7).
-class OverlayDeviceModel : public GridModel {
+class OverlayDeviceModel : public RecipientModel {
     Q_OBJECT
 public:
     enum Column { Key, Name, Address, Port, Resolution, StreamPort, InputTriggers, Images, Locations, Users };
     explicit OverlayDeviceModel(QObject* parent = nullptr);
-    void reload(std::span<const uint8_t> overlayConfig, std::span<const uint8_t> userAccounts);
+    void reload(std::span<const uint8_t> overlayConfig, std::span<const uint8_t> userAccounts) override;
 };
 
-class IpDevicesPage : public QWidget {
+class IpDevicesPage : public RecipientListPage {
     Q_OBJECT
 public:
     IpDevicesPage(ConfigPageContext context, QWidget* parent = nullptr);
 
-    // Re-reads the devices into the list, keeping the selected place; marks nothing.
-    void refresh();
-    // "Delete" and the Delete key: removes the selected row's device.
-    void deleteSelected();
-    // "Test": the selected device, or nothing when no row holds one.
-    std::optional<alerts::RecipientTarget> selectedTarget() const;
-    // What "Test" runs; without it the button is disabled.
-    void setRunTest(std::function<void(std::optional<alerts::RecipientTarget>)> hook);
-
-    QTableView* grid() const { return grid_; }
     OverlayDeviceModel* model() const { return model_; }
-    QPushButton* addButton() const { return btnAdd_; }
-    QPushButton* editButton() const { return btnEdit_; }
-    QPushButton* deleteButton() const { return btnDelete_; }
-    QPushButton* testButton() const { return btnTest_; }
-
-    // Run after the page changed its record (the window shows the reminder).
-    std::function<void()> changed;
 
 private:
     QWidget* buildDisplay();
@@ -99,8 +75,6 @@ private:
     void bindColours();
     // The selector changed: the four colour controls show the chosen set.
     void showColourSet();
-
-    ConfigPageContext c_;
 
     // Display.
     QCheckBox* showText_ = nullptr;
@@ -124,14 +98,6 @@ private:
     std::vector<Binding> colourRows_;
     // Devices.
     OverlayDeviceModel* model_ = nullptr;
-    QTableView* grid_ = nullptr;
-    QPushButton* btnAdd_ = nullptr;
-    QPushButton* btnEdit_ = nullptr;
-    QPushButton* btnDelete_ = nullptr;
-    QPushButton* btnTest_ = nullptr;
-    std::function<void(std::optional<alerts::RecipientTarget>)> runTest_;
 };
-
-inline constexpr char kRecipientTestUnavailableTip[] = "The recipient test is not available in this version";
 
 }  // namespace tempesta::ui

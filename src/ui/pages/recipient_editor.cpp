@@ -12,7 +12,7 @@
 #include "config/snmp_config.h"
 #include "config/user_config.h"
 #include "link/operator_host.h"
-#include "ui/ipdev_cfg_dialog.h"
+#include "ui/dialogs/ipdev_cfg_dialog.h"
 #include "ui/pages/config_models.h"
 
 #include <QPushButton>
@@ -77,11 +77,11 @@ int EditRecipient(const RecipientList& list, ConfigPageContext& c, Twnd_ipdev_cf
     calls.show(dialog, std::as_const(image), place, latin1(adding ? t.addTitle : t.modifyTitle));
     std::vector<uint8_t> entry;
     bool read = false;
-    while (dialog.waitForAccept() == 1) {
+    while (dialog.waitForAnswer() == EditorAnswer::Accept) {
         // The wait ran the event loop: the record is looked up afresh.
         if (!calls.validate(dialog, record(), place)) {
             say(c.host, latin1(adding ? t.rejectAddTitle : t.rejectModifyTitle), latin1(t.rejectText));
-            dialog.setAcceptState(0);
+            dialog.setAnswer(EditorAnswer::Pending);
             continue;
         }
         entry = calls.read(dialog, record(), place);
@@ -239,6 +239,11 @@ RecipientList makeOverlayList()
         return block;
     };
     c.store = [](std::span<uint8_t> r, const std::vector<uint8_t>& e, int place) { return ov::put(r, e, place); };
+    c.remove = [](std::span<uint8_t> r, int place) { ov::remove(r, place); };
+    c.target = [](const config::ConfigImage& image, int place) {
+        return alerts::OverlayTarget(ov::block(image.record(Section::OverlayConfig), size_t(place)),
+                                     image.record(Section::CountyTable));
+    };
     return l;
 }
 
@@ -315,6 +320,11 @@ RecipientList makeEacList()
                 "Maximum Number of EAC/Evertz Devices Reached"};
     };
     c.store = [](std::span<uint8_t> r, const std::vector<uint8_t>& e, int place) { return dv::put(r, e, place); };
+    c.remove = [](std::span<uint8_t> r, int place) { dv::remove(r, place); };
+    c.target = [](const config::ConfigImage& image, int place) {
+        return alerts::EacDcmTarget(dv::entry(image.record(Section::Dvs168Config), size_t(place)),
+                                    image.record(Section::CountyTable));
+    };
     return l;
 }
 
@@ -335,7 +345,9 @@ RecipientList makeScte18List()
                "Error Adding a SCTE-18 Recipient",
                "Error Modifying a SCTE-18 Recipient",
                "An Unknown Error Occurred While Adding the Recipient.",
-               "An Unknown Error Occurred While Modifying the Recipient."};
+               "An Unknown Error Occurred While Modifying the Recipient.",
+               // Compacting moves up to 63 entries of 1572 bytes.
+               "Please Wait A Moment\nUpdating the Configuration"};
     auto& c = l.calls;
     c.section = Section::Scte18Config;
     c.hasEntry = [](Record r, int place) { return sc::inUse(sc::entry(r, size_t(place))); };
@@ -354,6 +366,11 @@ RecipientList makeScte18List()
         return e;
     };
     c.store = [](std::span<uint8_t> r, const std::vector<uint8_t>& e, int place) { return sc::put(r, e, place); };
+    c.remove = [](std::span<uint8_t> r, int place) { sc::remove(r, place); };
+    c.target = [](const config::ConfigImage& image, int place) {
+        return alerts::Scte18Target(sc::entry(image.record(Section::Scte18Config), size_t(place)),
+                                    image.record(Section::CountyTable));
+    };
     return l;
 }
 
@@ -418,6 +435,11 @@ RecipientList makeIpSwitchList()
     c.store = [](std::span<uint8_t> r, const std::vector<uint8_t>& one, int place) {
         return ip::putDevice(r, ip::device(one, 0), place);
     };
+    c.remove = [](std::span<uint8_t> r, int place) { ip::removeDevice(r, place); };
+    // Outputs on; the page's "Test Type" says which it is.
+    c.target = [](const config::ConfigImage& image, int place) {
+        return alerts::IpSwitchTarget(image.record(Section::IpSwitchConfig), size_t(place), true);
+    };
     return l;
 }
 
@@ -475,7 +497,7 @@ bool EditScte18Group(ConfigPageContext& context, Twnd_ipdev_cfg_gui& dialog, int
                                    latin1(Scte18RecipientList().texts.modifyTitle), group,
                                    RecipientUserItems(image));
     }
-    const bool accepted = dialog.waitForAccept() == 1;
+    const bool accepted = dialog.waitForAnswer() == EditorAnswer::Accept;
     std::vector<uint8_t> settings(sc::kEntryBytes, 0);
     if (accepted)
         dialog.ReadScte18Recipient(settings);

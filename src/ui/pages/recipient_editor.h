@@ -7,6 +7,7 @@
 // window still open, the store and the changed mark) are written once here.
 #include "ui/pages/config_page_context.h"
 
+#include "alerts/ops/recipient_test.h"
 #include "config/sections.h"
 
 #include <QString>
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -36,6 +38,9 @@ struct RecipientListTexts {
     const char* rejectModifyTitle = "";
     const char* errorAddText = "";
     const char* errorModifyText = "";
+    // The wait window's text while Delete rewrites the record ("" : no wait
+    // window, the remove is quick).
+    const char* removeWaitText = "";
 };
 
 // What a list's editor does with its record. `place` is the entry's place in
@@ -61,6 +66,10 @@ struct RecipientListCalls {
     // Stores the entry at `place` or at the first free place (-1); the place
     // used, or -1 when nothing was stored.
     std::function<int(std::span<uint8_t> record, const std::vector<uint8_t>& entry, int place)> store;
+    // Removes the entry at `place`, the later ones moving up (the list pages' Delete).
+    std::function<void(std::span<uint8_t> record, int place)> remove;
+    // The entry at `place` as the target of the list page's Test.
+    std::function<alerts::RecipientTarget(const config::ConfigImage& image, int place)> target;
 };
 
 struct RecipientList {

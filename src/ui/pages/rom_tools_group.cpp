@@ -5,7 +5,7 @@
 #include "link/operator_host.h"
 #include "tools/location_sources.h"
 #include "tools/rom_builder.h"
-#include "ui/wait_dialog.h"
+#include "ui/dialogs/wait_dialog.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -8,8 +8,8 @@
 #include "link/device_link.h"
 #include "link/ftp_client.h"
 #include "link/operator_host.h"
+#include "ui/dialogs/port_select_dialog.h"
 #include "ui/pages/flash_tab.h"
-#include "ui/port_select_dialog.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -483,7 +483,7 @@ void UpgradePanel::selectComPort()
     const int n = dialog.comNumber();
     if (dialog.devicePath() != c_.ports.path(n)) {
         c_.ports.setPath(n, dialog.devicePath());
-        if (!c_.ports.save(link::ComPortMap::fileIn(c_.alerts.tool.workspace().root)))
+        if (!c_.alerts.tool.workspace().saveComPorts(c_.ports))
             host().message(QStringLiteral("Select Communications Port"),
                            QStringLiteral("The port assignment could not be saved."), OperatorHost::Buttons::Ok,
                            OperatorHost::Icon::Warning);

@@ -7,7 +7,7 @@
 #include "config/user_config.h"
 #include "link/operator_host.h"
 #include "alerts/eas_header.h"
-#include "ui/endec_cfg_dialog.h"
+#include "ui/dialogs/endec_cfg_dialog.h"
 #include "ui/pages/config_models.h"
 
 #include <QCheckBox>
@@ -147,14 +147,14 @@ void UsersPage::editAccount(int index)
     ua::Account edited;
     bool store = false;
     for (;;) {
-        if (dialog->waitForResult() != 1)
+        if (dialog->waitForAnswer() != EditorAnswer::Accept)
             break;
         // Looked up again on every answer: the wait ran the event loop.
         const auto accounts = std::as_const(c_.tool.image()).record(Section::UserAccounts);
         if (!dialog->ValidateUserAccount(accounts, currentIndex())) {
             c_.host.message(QString::fromLatin1(kUserRejectedTitle), QString::fromLatin1(kUserRejectedText),
                             OperatorHost::Buttons::Ok, OperatorHost::Icon::Error);
-            dialog->setResultNumber(0);
+            dialog->setAnswer(EditorAnswer::Pending);
             continue;
         }
         std::vector<uint8_t> one(ua::kLength, 0);

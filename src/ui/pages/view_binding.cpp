@@ -172,10 +172,16 @@ void ViewBinder::followUpdates(QObject* owner, std::function<void(config::Sectio
     };
 }
 
+bool ViewBinder::sanitizes(config::Section s) const
+{
+    return std::find(withoutSanitize.begin(), withoutSanitize.end(), s) == withoutSanitize.end();
+}
+
 void ViewBinder::refresh(config::Section s)
 {
     ++filling_;
-    image_.sanitize(s);
+    if (sanitizes(s))
+        image_.sanitize(s);
     const std::span<const uint8_t> r = image_.record(s);
     for (const Binding& b : rows_) {
         if (b.section != s)
@@ -207,7 +213,8 @@ void ViewBinder::apply(config::Section s)
     for (const Binding& b : rows_)
         if (b.section == s)
             b.take(b.control, r);
-    image_.sanitize(s);
+    if (sanitizes(s))
+        image_.sanitize(s);
     const bool differs = !std::equal(before.begin(), before.end(), r.begin(), r.end());
     if (differs)
         image_.markChanged(s);

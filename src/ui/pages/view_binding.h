@@ -69,6 +69,10 @@ public:
     std::function<bool()> startingUp;
     // Sections whose changes do not show the reminder strip (the connection settings).
     std::vector<config::Section> withoutStrip;
+    // Sections refreshed and applied without their sanitize step: their
+    // records hold states the file form does not (the connection settings
+    // before a COM port was chosen); the file's writer sanitizes them.
+    std::vector<config::Section> withoutSanitize;
     // Enabled states and labels that follow the values; run after every
     // refresh and apply of the section.
     std::function<void(config::Section)> afterUpdate;
@@ -87,6 +91,7 @@ signals:
 
 private:
     void connectChange(QWidget* control, config::Section s);
+    bool sanitizes(config::Section s) const;
 
     config::ConfigImage& image_;
     std::vector<Binding> rows_;

@@ -1,4 +1,4 @@
-#include "ui/add_counties_panel.h"
+#include "ui/dialogs/add_counties_panel.h"
 
 #include "alerts/eas_fips.h"
 #include "alerts/eas_header.h"

@@ -1,4 +1,6 @@
-#include "ui/scte18_descriptors_panel.h"
+#include "ui/dialogs/scte18_descriptors_panel.h"
+
+#include "ui/dialogs/editor_panel_parts.h"
 
 #include "common/bytes.h"
 #include "common/text.h"
@@ -24,6 +26,7 @@
 namespace tempesta::ui {
 
 namespace sc = config::scte18;
+using editor_parts::makeSpin;
 
 namespace {
 
@@ -85,14 +88,6 @@ size_t inBandCount(std::span<const uint8_t> s) { return std::min<size_t>(s[sc::k
 size_t ndsCount(std::span<const uint8_t> s)
 {
     return std::min<size_t>(bytes::le16(s, sc::kNdsCount), sc::kMaxNdsChannels);
-}
-
-QSpinBox* makeSpin(const char* objectName, int low, int high, QWidget* parent)
-{
-    auto* s = new QSpinBox(parent);
-    s->setObjectName(QString::fromLatin1(objectName));
-    s->setRange(low, high);
-    return s;
 }
 
 QPushButton* makeButton(const char* objectName, const char* caption, QWidget* parent)

@@ -1,13 +1,8 @@
-#include "ui/endec_cfg_dialog.h"
+#include "ui/dialogs/event_settings_panel.h"
 
-#include "ui/add_counties_panel.h"
-#include "ui/pages/config_page_context.h"
-#include "ui/station_message_panel.h"
-#include "ui/subdivisions_panel.h"
-#include "ui/user_account_panel.h"
+#include "ui/dialogs/editor_panel_parts.h"
 
 #include "alerts/eas_events.h"
-#include "common/wait.h"
 #include "config/eas_config.h"
 
 #include <QCheckBox>
@@ -16,17 +11,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 namespace tempesta::ui {
 
 namespace et = config::event_table;
+using editor_parts::makeButton;
 
 namespace {
 
@@ -46,17 +41,8 @@ static_assert(std::size(kManualItems) == std::size(EventSettingsPanel::kManualDe
 constexpr int kAutoOff = 0, kAutoSendImmediately = 1;
 constexpr int kMaxPriority = 15;
 
-QPushButton* makeButton(const char* objectName, const char* caption, QWidget* parent)
-{
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(objectName));
-    b->setMinimumWidth(90);
-    return b;
-}
-
 }  // namespace
 
-// --- EventSettingsPanel
 
 EventSettingsPanel::EventSettingsPanel(QWidget* parent) : QWidget(parent)
 {
@@ -210,151 +196,6 @@ bool EventSettingsPanel::read(int entryIndex, std::span<uint8_t> e) const
         }
     }
     return true;
-}
-
-// --- Twnd_endec_cfg_gui
-
-Twnd_endec_cfg_gui::Twnd_endec_cfg_gui(QWidget* parent) : QDialog(parent)
-{
-    setObjectName("Twnd_endec_cfg_gui");
-    setWindowTitle("Encoder/Decoder Configuration");
-    setModal(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    panels_ = new QStackedWidget(this);
-    layout->addWidget(panels_);
-
-    eventPanel_ = new EventSettingsPanel(panels_);
-    answerWith(eventPanel_, eventPanel_->acceptButton(), eventPanel_->cancelButton());
-
-    // The picker answers once it has worked out what to add, so its ACCEPT
-    // (and the list's double-click and Enter) set the result themselves.
-    addCountiesPanel_ = new AddCountiesPanel(panels_);
-    answerWith(addCountiesPanel_, nullptr, addCountiesPanel_->cancelButton());
-    addCountiesPanel_->accepted = [this] { result_ = addCountiesPanel_->plan().result; };
-    addCountiesPanel_->limitMessage = [this](const QString& text) {
-        if (message)
-            message(windowTitle(), text);
-        else
-            QMessageBox::information(this, windowTitle(), text);
-    };
-
-    subdivisionsPanel_ = new SubdivisionsPanel(panels_);
-    answerWith(subdivisionsPanel_, subdivisionsPanel_->acceptButton(), subdivisionsPanel_->cancelButton());
-    userPanel_ = new UserAccountPanel(panels_);
-    answerWith(userPanel_, userPanel_->acceptButton(), userPanel_->cancelButton());
-    stationPanel_ = new StationMessagePanel(panels_);
-    answerWith(stationPanel_, stationPanel_->acceptButton(), stationPanel_->cancelButton());
-    connect(stationPanel_->testButton(), &QPushButton::clicked, this, [this] { result_ = 2; });
-    setFixedSize(kDefaultSize);
-}
-
-void Twnd_endec_cfg_gui::answerWith(QWidget* panel, QPushButton* accept, QPushButton* cancel)
-{
-    panels_->addWidget(panel);
-    if (accept)
-        connect(accept, &QPushButton::clicked, this, [this] { result_ = 1; });
-    connect(cancel, &QPushButton::clicked, this, [this] { result_ = -1; });
-}
-
-QWidget* Twnd_endec_cfg_gui::currentPanel() const
-{
-    return panels_->currentWidget();
-}
-
-void Twnd_endec_cfg_gui::showPanel(QWidget* panel, QSize size)
-{
-    result_ = 0;
-    panels_->setCurrentWidget(panel);
-    setFixedSize(size);
-    show();
-    raise();
-    activateWindow();
-}
-
-void Twnd_endec_cfg_gui::ShowEventSettings(int entryIndex, std::span<const uint8_t> entryBytes)
-{
-    eventPanel_->show(entryIndex, entryBytes);
-    QSize size = kDefaultSize;
-    if (EventSettingsPanel::hasCustomCode(entryIndex))
-        size.rheight() += kCustomCodeExtraHeight;
-    showPanel(eventPanel_, size);
-}
-
-bool Twnd_endec_cfg_gui::ReadEventSettings(int entryIndex, std::span<uint8_t> entry) const
-{
-    return eventPanel_->read(entryIndex, entry);
-}
-
-void Twnd_endec_cfg_gui::ShowAddCounties(std::vector<uint32_t> configuredLocations)
-{
-    addCountiesPanel_->show(std::move(configuredLocations));
-    showPanel(addCountiesPanel_, kBigSize);
-}
-
-std::vector<uint32_t> Twnd_endec_cfg_gui::AddedCounties() const
-{
-    return addCountiesPanel_->plan().added;
-}
-
-void Twnd_endec_cfg_gui::ShowSubdivisions(uint16_t parts)
-{
-    subdivisionsPanel_->show(parts);
-    showPanel(subdivisionsPanel_, kDefaultSize);
-}
-
-uint16_t Twnd_endec_cfg_gui::ReadSubdivisions() const
-{
-    return subdivisionsPanel_->parts();
-}
-
-void Twnd_endec_cfg_gui::ShowUserAccount(std::span<const uint8_t> entry, const QStringList& countyItems,
-                                         bool mayShowSecrets, bool administrator)
-{
-    userPanel_->show(entry, countyItems, mayShowSecrets, administrator);
-    showPanel(userPanel_, kBigSize);
-}
-
-bool Twnd_endec_cfg_gui::ValidateUserAccount(std::span<const uint8_t> accounts, int index) const
-{
-    return userPanel_->validate(accounts, index);
-}
-
-void Twnd_endec_cfg_gui::ReadUserAccount(bool administrator, std::span<uint8_t> entry) const
-{
-    userPanel_->read(administrator, entry);
-}
-
-void Twnd_endec_cfg_gui::ShowStationMessage(std::span<const uint8_t> record)
-{
-    stationPanel_->show(record);
-    showPanel(stationPanel_, kDefaultSize);
-}
-
-void Twnd_endec_cfg_gui::ReadStationMessage(std::span<uint8_t> record) const
-{
-    stationPanel_->read(record);
-}
-
-int Twnd_endec_cfg_gui::waitForResult()
-{
-    waitUntil([this] { return result_ != 0 || !isVisible(); });
-    return result_;
-}
-
-void Twnd_endec_cfg_gui::reject()
-{
-    // Escape and the window's close box answer like CANCEL, so a waiting
-    // caller never reads a panel the operator walked away from.
-    result_ = -1;
-    QDialog::reject();
-}
-
-Twnd_endec_cfg_gui* EndecDialogFor(ConfigPageContext& context, QWidget* page)
-{
-    if (!context.endecDialog)
-        context.endecDialog = new Twnd_endec_cfg_gui(page);
-    return context.endecDialog;
 }
 
 }  // namespace tempesta::ui

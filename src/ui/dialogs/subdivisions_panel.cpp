@@ -1,4 +1,4 @@
-#include "ui/subdivisions_panel.h"
+#include "ui/dialogs/subdivisions_panel.h"
 
 #include "alerts/eas_fips.h"
 

@@ -1,4 +1,6 @@
-#include "ui/scte18_exceptions_panel.h"
+#include "ui/dialogs/scte18_exceptions_panel.h"
+
+#include "ui/dialogs/editor_panel_parts.h"
 
 #include "common/bytes.h"
 #include "config/scte18_config.h"
@@ -17,6 +19,7 @@
 namespace tempesta::ui {
 
 namespace sc = config::scte18;
+using editor_parts::makeButton;
 
 namespace {
 
@@ -29,14 +32,6 @@ std::span<const uint8_t> exceptionAt(std::span<const uint8_t> e, size_t i)
 }
 
 bool usedType(uint16_t type) { return type == sc::kInBand || type == sc::kOutOfBand; }
-
-QPushButton* makeButton(const char* objectName, const char* caption, QWidget* parent)
-{
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(objectName));
-    b->setMinimumWidth(90);
-    return b;
-}
 
 QSpinBox* makeSpin(const char* objectName, QWidget* parent)
 {

@@ -1,4 +1,4 @@
-#include "ui/wait_dialog.h"
+#include "ui/dialogs/wait_dialog.h"
 
 #include "tools/rom_builder.h"
 

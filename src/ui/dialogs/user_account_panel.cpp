@@ -1,4 +1,4 @@
-#include "ui/user_account_panel.h"
+#include "ui/dialogs/user_account_panel.h"
 
 #include "alerts/eas_header.h"
 #include "config/user_config.h"

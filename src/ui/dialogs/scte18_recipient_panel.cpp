@@ -1,12 +1,13 @@
-#include "ui/scte18_recipient_panel.h"
+#include "ui/dialogs/scte18_recipient_panel.h"
 
 #include "common/bytes.h"
 #include "common/text.h"
 #include "config/dvs168_config.h"
 #include "config/record_fields.h"
 #include "config/scte18_config.h"
-#include "ui/scte18_descriptors_panel.h"
-#include "ui/scte18_exceptions_panel.h"
+#include "ui/dialogs/editor_panel_parts.h"
+#include "ui/dialogs/scte18_descriptors_panel.h"
+#include "ui/dialogs/scte18_exceptions_panel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,9 @@
 namespace tempesta::ui {
 
 namespace sc = config::scte18;
+using editor_parts::makeButton;
+using editor_parts::makeCheck;
+using editor_parts::makeSpin;
 
 namespace {
 
@@ -40,29 +44,6 @@ constexpr uint8_t kStartupRepeatBits = 0x07;
 
 const char* const kTransportItems[] = {"UDP MPEG Packets", "TCP Raw MPEG Table", "DOCSIS Set-top Gateway"};
 constexpr int kTransportItemCount = int(std::size(kTransportItems));
-
-QPushButton* makeButton(const char* objectName, const char* caption, QWidget* parent)
-{
-    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
-    b->setObjectName(QString::fromLatin1(objectName));
-    b->setMinimumWidth(90);
-    return b;
-}
-
-QSpinBox* makeSpin(const char* objectName, int low, int high, QWidget* parent)
-{
-    auto* s = new QSpinBox(parent);
-    s->setObjectName(QString::fromLatin1(objectName));
-    s->setRange(low, high);
-    return s;
-}
-
-QCheckBox* makeCheck(const char* objectName, const char* caption, QWidget* parent)
-{
-    auto* c = new QCheckBox(QString::fromLatin1(caption), parent);
-    c->setObjectName(QString::fromLatin1(objectName));
-    return c;
-}
 
 uint32_t addressOf(const QLineEdit* edit) { return text::ipv4FromText(edit->text().trimmed().toStdString()); }
 

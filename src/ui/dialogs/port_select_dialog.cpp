@@ -1,4 +1,4 @@
-#include "ui/port_select_dialog.h"
+#include "ui/dialogs/port_select_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "ui/station_message_panel.h"
+#include "ui/dialogs/station_message_panel.h"
 
 #include "config/eas_config.h"
 

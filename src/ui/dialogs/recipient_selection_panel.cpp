@@ -1,4 +1,4 @@
-#include "ui/recipient_selection_panel.h"
+#include "ui/dialogs/recipient_selection_panel.h"
 
 #include "common/text.h"
 #include "config/dvs168_config.h"
