@@ -143,10 +143,7 @@ struct UploadRig {
         endsBefore = unit.alertState().uploadEnds;
     }
 
-    alerts::UploadResult run()
-    {
-        return alerts::UploadAudioSection(link, image, rawPath, alerts::AudioSection::Eas);
-    }
+    alerts::UploadResult run() { return alerts::UploadAudioSection(link, image, rawPath, alerts::AudioSection::Eas); }
 
     // Empty text when the upload did what it should, else what went wrong.
     std::string check(const alerts::UploadResult& r)
@@ -154,11 +151,10 @@ struct UploadRig {
         if (!r.ok)
             return "the upload failed: " + r.message.toStdString();
         if (r.blocks != int(kWholeBlocks) || r.bytesSent != kSentBytes)
-            return "the upload sent " + std::to_string(r.blocks) + " blocks, " + std::to_string(r.bytesSent) +
-                   " bytes";
+            return "the upload sent " + std::to_string(r.blocks) + " blocks, " + std::to_string(r.bytesSent) + " bytes";
         if (unit.alertState().uploadEnds != endsBefore + 1)
             return "the unit did not take exactly one end block";
-        const auto stored = unit.alertState().audio.find(1);   // the EAS section is section 1
+        const auto stored = unit.alertState().audio.find(1);  // the EAS section is section 1
         if (stored == unit.alertState().audio.end() || stored->second.size() != kSentBytes ||
             QByteArray::fromRawData(reinterpret_cast<const char*>(stored->second.data()), qsizetype(kSentBytes)) !=
                 audio.left(qsizetype(kSentBytes)))
@@ -277,7 +273,7 @@ void AudioUploadRawQt(benchmark::State& state)
     }
     QTcpSocket* peer = nullptr;
     QByteArray peerIn;
-    size_t next = 0;   // the round trip the answering side expects
+    size_t next = 0;  // the round trip the answering side expects
     bool peerSawWrongBytes = false;
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         peer = server.nextPendingConnection();
@@ -350,7 +346,7 @@ QByteArray ToneWav()
     le32(4, 36 + dataBytes);
     std::memcpy(p + 8, "WAVEfmt ", 8);
     le32(16, 16);
-    qToLittleEndian<uint16_t>(1, p + 20);   // PCM
+    qToLittleEndian<uint16_t>(1, p + 20);  // PCM
     qToLittleEndian<uint16_t>(kWavChannels, p + 22);
     le32(24, kWavRate);
     le32(28, kWavRate * kWavChannels * 2);
@@ -360,7 +356,8 @@ QByteArray ToneWav()
     le32(40, dataBytes);
     char* sample = p + 44;
     for (uint32_t i = 0; i < frames; ++i) {
-        const auto v = int16_t(std::lround(kToneAmplitude * std::sin(2 * std::numbers::pi * kToneHz * double(i) / kWavRate)));
+        const auto v =
+            int16_t(std::lround(kToneAmplitude * std::sin(2 * std::numbers::pi * kToneHz * double(i) / kWavRate)));
         for (int c = 0; c < kWavChannels; ++c, sample += 2)
             qToLittleEndian<int16_t>(v, sample);
     }
@@ -403,11 +400,21 @@ std::string CheckConverted(const QString& path)
 // The argument list ConvertWavForUnit gives SoX.
 QStringList SoxArguments(const QString& wav, const QString& out)
 {
-    return {QStringLiteral("-V1"), QStringLiteral("-D"), QFileInfo(wav).absoluteFilePath(),
-            QStringLiteral("-t"),  QStringLiteral("raw"), QStringLiteral("-e"),
-            QStringLiteral("signed"), QStringLiteral("-b"), QStringLiteral("16"),
-            QStringLiteral("-B"),  out, QStringLiteral("channels"),
-            QStringLiteral("1"),   QStringLiteral("rate"), QStringLiteral("8k")};
+    return {QStringLiteral("-V1"),
+            QStringLiteral("-D"),
+            QFileInfo(wav).absoluteFilePath(),
+            QStringLiteral("-t"),
+            QStringLiteral("raw"),
+            QStringLiteral("-e"),
+            QStringLiteral("signed"),
+            QStringLiteral("-b"),
+            QStringLiteral("16"),
+            QStringLiteral("-B"),
+            out,
+            QStringLiteral("channels"),
+            QStringLiteral("1"),
+            QStringLiteral("rate"),
+            QStringLiteral("8k")};
 }
 
 // SoX alone, set up as the wrapper sets it up. Empty text on success.

@@ -57,8 +57,8 @@ namespace boot = firmware::boot;
 namespace flash = firmware::flash;
 
 constexpr int kCom = 3;
-constexpr int kRate = 3840;   // bytes/s at 38400 baud
-constexpr uint32_t kImageAddress = flash::kApplicationImage;   // 0x30000
+constexpr int kRate = 3840;                                   // bytes/s at 38400 baud
+constexpr uint32_t kImageAddress = flash::kApplicationImage;  // 0x30000
 constexpr int64_t kImageBytes = 512 * 1024;
 
 size_t Padded(size_t n) { return (n + 3) / 4 * 4; }
@@ -95,9 +95,8 @@ std::string CheckFlash(sim::SimUnit& unit, const QByteArray& image)
 {
     const sim::BootLoader& bl = unit.bootLoader();
     const std::vector<uint8_t> got = bl.read(kImageAddress, uint32_t(image.size()));
-    if (got.size() != size_t(image.size()) || !std::equal(got.begin(), got.end(), image.begin(), [](uint8_t a, char b) {
-            return a == uint8_t(b);
-        }))
+    if (got.size() != size_t(image.size()) ||
+        !std::equal(got.begin(), got.end(), image.begin(), [](uint8_t a, char b) { return a == uint8_t(b); }))
         return "the flash does not hold the image";
     if (!bl.flash().unerasedWrites().empty())
         return "a write met bytes that were not erased";
@@ -111,26 +110,40 @@ std::string CheckFlash(sim::SimUnit& unit, const QByteArray& image)
 int SpeedToBaud(speed_t s)
 {
     switch (s) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    default: return 0;
+    case B1200:
+        return 1200;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    default:
+        return 0;
     }
 }
 
 speed_t BaudToSpeed(int baud)
 {
     switch (baud) {
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    default:
+        return B9600;
     }
 }
 
@@ -212,8 +225,8 @@ private:
         int from = -1, to = -1;
         std::atomic<int64_t>* delivered = nullptr;
         std::string pending;
-        int64_t busySinceNs = -1;   // when the byte now crossing began
-        int64_t sent = 0;           // bytes delivered since then
+        int64_t busySinceNs = -1;  // when the byte now crossing began
+        int64_t sent = 0;          // bytes delivered since then
     };
 
     int toolBaud() const
@@ -252,7 +265,7 @@ private:
             return;
         const ssize_t written = ::write(d.to, d.pending.data(), n);
         if (written <= 0)
-            return;   // the far end's buffer is full: the next pass tries again
+            return;  // the far end's buffer is full: the next pass tries again
         d.pending.erase(0, size_t(written));
         d.sent += written;
         *d.delivered += written;
@@ -308,7 +321,7 @@ private:
                     continue;
                 }
                 if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
-                    unitOpen = false;   // the unit closed its end
+                    unitOpen = false;  // the unit closed its end
                 break;
             }
         }
@@ -316,7 +329,7 @@ private:
 
     const bool paced_;
     int toolMaster_ = -1, toolSlave_ = -1, unitSlave_ = -1;
-    int unitBaud_ = 0;   // only the line's thread changes it once it runs
+    int unitBaud_ = 0;  // only the line's thread changes it once it runs
     QString toolPath_;
     std::atomic<bool> stop_{false};
     std::atomic<int64_t> toUnit_{0}, toTool_{0};
@@ -342,7 +355,7 @@ struct ProgramRig {
     {
         sim::Options o;
         if (serial)
-            o.serialBaud = kFastSerialBaud;   // the application; its boot loader starts at 9600
+            o.serialBaud = kFastSerialBaud;  // the application; its boot loader starts at 9600
         return o;
     }
 
@@ -392,7 +405,8 @@ size_t PacketWireBytes(const sim::SimUnit& unit)
     size_t bytes = 0;
     for (const sim::ReceivedRequest& q : unit.requestLog())
         if (!q.legacy)
-            bytes += packet::kHeaderSize + Padded(q.payload.size()) + (q.status ? packet::kHeaderSize + Padded(q.replyBytes) : 0);
+            bytes += packet::kHeaderSize + Padded(q.payload.size()) +
+                     (q.status ? packet::kHeaderSize + Padded(q.replyBytes) : 0);
     return bytes;
 }
 
@@ -495,11 +509,27 @@ void FirmwareProgramTcp(benchmark::State& s) { ProgramFirmware(s, false, Pacing:
 void FirmwareProgramSerial38400(benchmark::State& s) { ProgramFirmware(s, true, Pacing::Line); }
 void FirmwareProgramSerialUnitPaced(benchmark::State& s) { ProgramFirmware(s, true, Pacing::Unit); }
 
-BENCHMARK(FirmwareProgramTcp)->ArgName("bytes")->Arg(kImageBytes)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FirmwareProgramTcp)
+    ->ArgName("bytes")
+    ->Arg(kImageBytes)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 // At 3840 bytes/s a 512 KB image takes close to five minutes; 64 KB is the
 // quick look.
-BENCHMARK(FirmwareProgramSerial38400)->ArgName("bytes")->Arg(64 * 1024)->Arg(kImageBytes)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(FirmwareProgramSerialUnitPaced)->ArgName("bytes")->Arg(kImageBytes)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(FirmwareProgramSerial38400)
+    ->ArgName("bytes")
+    ->Arg(64 * 1024)
+    ->Arg(kImageBytes)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(FirmwareProgramSerialUnitPaced)
+    ->ArgName("bytes")
+    ->Arg(kImageBytes)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // --- S-record validation --------------------------------------------------------------
 
@@ -613,7 +643,8 @@ void SRecordCheck2MB(benchmark::State& state)
         const QString broken = rig.dir.filePath(QStringLiteral("broken.s28"));
         const firmware::SRecordCheck c =
             WriteFile(broken, text) ? firmware::LoadSRecordFile(broken, options) : firmware::SRecordCheck{};
-        if (c.valid || c.failedLine != kSRecordRecords + 1 || c.failedRule != QLatin1String(firmware::srec::kRuleChecksum)) {
+        if (c.valid || c.failedLine != kSRecordRecords + 1 ||
+            c.failedRule != QLatin1String(firmware::srec::kRuleChecksum)) {
             state.SkipWithError("a broken checksum in the last data record went unnoticed");
             return;
         }
@@ -670,8 +701,8 @@ void SRecordTool(benchmark::State& state, const char* name)
         return;
     }
     const bool info = std::strcmp(name, "srec_info") == 0;
-    const QStringList arguments = info ? QStringList{rig.path}
-                                       : QStringList{rig.path, QStringLiteral("-o"), QStringLiteral("/dev/null")};
+    const QStringList arguments =
+        info ? QStringList{rig.path} : QStringList{rig.path, QStringLiteral("-o"), QStringLiteral("/dev/null")};
     auto check = [&](const QByteArray& out) -> std::string {
         if (info && !out.contains("2000 - 1FFFFF"))
             return "srec_info reported another range: " + out.trimmed().toStdString();

@@ -37,7 +37,8 @@ void LogDownloadPaced(benchmark::State& state)
     unit.faults().bytesPerSecond = rate;
     auto& entries = unit.eventLog().entries();
     for (int i = 0; i < kEntries; ++i)
-        entries.push_back({uint16_t(60 + i % 10), uint32_t(850000000 + 60 * i),
+        entries.push_back({uint16_t(60 + i % 10),
+                           uint32_t(850000000 + 60 * i),
                            "12/14/26 08:00:12 EST Receive Log: EAS Message Received from Channel: 2 (entry " +
                                std::to_string(i + 1) + ")",
                            {}});
@@ -87,7 +88,13 @@ void LogDownloadPaced(benchmark::State& state)
     state.counters["wall_over_wire"] = wire > 0 ? wall / wire : 0;
 }
 // 0: unpaced, what the tool and the simulated unit cost by themselves.
-BENCHMARK(LogDownloadPaced)->ArgName("rate")->Arg(kRate)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(LogDownloadPaced)
+    ->ArgName("rate")
+    ->Arg(kRate)
+    ->Arg(0)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace tempesta::bench

@@ -52,31 +52,64 @@ std::vector<std::string> MakeLog()
         const uint32_t kind = next() % 100;
         std::string r = kHead + kZones[next() % 4];
         const char* header = kHeaders[next() % std::size(kHeaders)];
-        if (kind < 40) {         // transmitted, by the user, automatic or forwarded
+        if (kind < 40) {  // transmitted, by the user, automatic or forwarded
             static const char* const kSources[] = {"00", "09", "0A", "0C", "2F"};
-            r += "000001" "0000";
+            r += "000001"
+                 "0000";
             r += kSources[next() % 5];
             r += "01" + kOrigination + kExpiration + header;
         } else if (kind < 55) {  // received on an audio channel
-            r += "000002" "0011" "03" "00" + kOrigination + kExpiration + header;
+            r += "000002"
+                 "0011"
+                 "03"
+                 "00" +
+                 kOrigination + kExpiration + header;
         } else if (kind < 70) {  // received over the network
-            r += "200003" "C0A80A05" "0000" "02" "00" + kOrigination + kExpiration + header;
+            r += "200003"
+                 "C0A80A05"
+                 "0000"
+                 "02"
+                 "00" +
+                 kOrigination + kExpiration + header;
         } else if (kind < 80) {
-            r += (next() % 2) ? "010000" "0001" : "210000" "0A000200" "0200";
+            r += (next() % 2) ? "010000"
+                                "0001"
+                              : "210000"
+                                "0A000200"
+                                "0200";
         } else if (kind < 88) {
-            r += (next() % 2) ? "020000" "030A" : "230000" "C0A80A05" "0278";
+            r += (next() % 2) ? "020000"
+                                "030A"
+                              : "230000"
+                                "C0A80A05"
+                                "0278";
         } else if (kind < 92) {
-            r += "180000" "0003" "0E10" "01/18/08 16:15:00" "Jane Doe";
+            r += "180000"
+                 "0003"
+                 "0E10"
+                 "01/18/08 16:15:00"
+                 "Jane Doe";
         } else if (kind < 94) {
-            r += "1C0000" "0002";
+            r += "1C0000"
+                 "0002";
         } else if (kind < 95) {
-            r += "1D0000" "0305FF06";
+            r += "1D0000"
+                 "0305FF06";
         } else if (kind < 97) {
-            r += "1F0000" "070B" "0A00A8C0" "0B00A8C0";
+            r += "1F0000"
+                 "070B"
+                 "0A00A8C0"
+                 "0B00A8C0";
         } else if (kind < 98) {
-            r += "240000" "C0A80A05" "000C";
+            r += "240000"
+                 "C0A80A05"
+                 "000C";
         } else {
-            r += "250000" "0500A8C0" "0202" "0011" "Connection refused!";
+            r += "250000"
+                 "0500A8C0"
+                 "0202"
+                 "0011"
+                 "Connection refused!";
         }
         log.push_back(std::move(r));
     }

@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     tempesta::bench::CollectingReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                                        : benchmark::ConsoleReporter::OO_Tabular);
+                                                                       : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     tempesta::bench::PrintSummary(reporter.results());
     benchmark::Shutdown();

@@ -44,9 +44,8 @@ void ParseReply(benchmark::State& state)
         }
         found += got;
         if (got != kPacketsInStream) {
-            state.SkipWithError(("parsed " + std::to_string(got) + " of " + std::to_string(kPacketsInStream) +
-                                 " replies")
-                                    .c_str());
+            state.SkipWithError(
+                ("parsed " + std::to_string(got) + " of " + std::to_string(kPacketsInStream) + " replies").c_str());
             break;
         }
     }
@@ -65,10 +64,7 @@ void ParseCases(benchmark::internal::Benchmark* b)
             b->Args({payload, chunk});
 }
 
-BENCHMARK(ParseReply)
-    ->Apply(ParseCases)
-    ->MinTime(0.2)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(ParseReply)->Apply(ParseCases)->MinTime(0.2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tempesta::bench

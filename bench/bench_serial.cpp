@@ -4,9 +4,9 @@
 // The floor is the wire time of the bytes that cross.
 #include "bench_support.h"
 
-#include "link/operator_host.h"
 #include "link/com_port_map.h"
 #include "link/device_link.h"
+#include "link/operator_host.h"
 #include "sim_unit.h"
 
 #include <string>
@@ -66,9 +66,24 @@ void SerialExchange38400(benchmark::State& state)
 }
 
 // Fixed iteration counts: each case costs about a second at most.
-BENCHMARK(SerialExchange38400)->ArgName("payload")->Arg(0)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SerialExchange38400)->ArgName("payload")->Arg(256)->Iterations(8)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SerialExchange38400)->ArgName("payload")->Arg(1024)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SerialExchange38400)
+    ->ArgName("payload")
+    ->Arg(0)
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SerialExchange38400)
+    ->ArgName("payload")
+    ->Arg(256)
+    ->Iterations(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(SerialExchange38400)
+    ->ArgName("payload")
+    ->Arg(1024)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tempesta::bench

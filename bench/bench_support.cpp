@@ -73,8 +73,9 @@ void printTcp(const Results& results)
 {
     if (results.find("TcpExchange") == results.end())
         return;
-    std::printf("\nOne exchange over loopback TCP: DeviceLink::Exchange against the in-process simulated unit\n"
-                "versus a raw ping-pong of the same sizes (request 32 bytes, reply 32 + payload bytes)\n");
+    std::printf(
+        "\nOne exchange over loopback TCP: DeviceLink::Exchange against the in-process simulated unit\n"
+        "versus a raw ping-pong of the same sizes (request 32 bytes, reply 32 + payload bytes)\n");
     std::printf("  %-8s %14s %14s %14s %12s %12s %10s\n", "payload", "exchange us", "raw posix us", "raw qt us",
                 "ex/posix", "ex/qt", "ex cpu %");
     for (const int64_t payload : kExchangePayloads) {
@@ -105,8 +106,7 @@ void printSerial(const Results& results)
     if (results.find("SerialExchange38400") == results.end())
         return;
     std::printf("\nOne exchange at 38400 baud (pty, unit paced at 3840 bytes/s each way) versus its wire time\n");
-    std::printf("  %-8s %12s %12s %12s %12s %10s\n", "payload", "bytes", "measured ms", "wire ms", "ratio",
-                "cpu %");
+    std::printf("  %-8s %12s %12s %12s %12s %10s\n", "payload", "bytes", "measured ms", "wire ms", "ratio", "cpu %");
     for (const int64_t payload : kExchangePayloads) {
         const Result* r = find(results, "SerialExchange38400", payloadKey(payload));
         if (!r)
@@ -128,8 +128,9 @@ void printAudioUpload(const Results& results)
     // The upload's fixed pause after the end block, in seconds.
     constexpr double kEndPauseSeconds = 0.200;
     const double wall = up->realSeconds;
-    std::printf("\nAudio upload over loopback TCP: a 120-second EAS section (1,920,000 bytes) into the\n"
-                "in-process simulated unit, connect to close, the 200 ms pause after the end block included\n");
+    std::printf(
+        "\nAudio upload over loopback TCP: a 120-second EAS section (1,920,000 bytes) into the\n"
+        "in-process simulated unit, connect to close, the 200 ms pause after the end block included\n");
     std::printf("  %-42s %10.1f ms   (cpu %.0f %%)\n", "upload wall time", wall * 1e3,
                 100.0 * up->cpuSeconds / up->realSeconds);
     std::printf("  %-42s %10.1f ms\n", "  connect and identity, to the start command", counter(*up, "connect_s") * 1e3);
@@ -141,7 +142,8 @@ void printAudioUpload(const Results& results)
         std::printf("  %-42s %10.1f ms   (%.0f round trips, connection made beforehand)\n",
                     "raw Qt socket pair, same round trips", raw->realSeconds * 1e3, counter(*raw, "exchanges"));
         std::printf("  %-42s %10.2f\n", "upload / raw Qt", wall / raw->realSeconds);
-        std::printf("  %-42s %10.2f\n", "(upload - 200 ms pause) / raw Qt", (wall - kEndPauseSeconds) / raw->realSeconds);
+        std::printf("  %-42s %10.2f\n", "(upload - 200 ms pause) / raw Qt",
+                    (wall - kEndPauseSeconds) / raw->realSeconds);
     }
     std::printf("  %-42s %10.4f   (%.1f s of audio uploaded in %.3f s)\n", "upload / real time of the audio",
                 counter(*up, "wall_over_realtime"), 120.0, wall);
@@ -163,8 +165,7 @@ void printAudioConvert(const Results& results)
                     counter(*alone, "child_cpu_s") * 1e3);
     if (wrapped && alone)
         std::printf("  %-30s %+12.1f %14s   (wrapper / alone %.3f)\n", "wrapper overhead",
-                    (wrapped->realSeconds - alone->realSeconds) * 1e3, "",
-                    wrapped->realSeconds / alone->realSeconds);
+                    (wrapped->realSeconds - alone->realSeconds) * 1e3, "", wrapped->realSeconds / alone->realSeconds);
 }
 
 void printFirmware(const Results& results)
@@ -182,7 +183,8 @@ void printFirmware(const Results& results)
                     counter(*tcp, "wire_bytes"), counter(*tcp, "wire_per_image_byte"));
     }
     if (serial) {
-        std::printf("\nFirmware at 38400 baud: ProgramImage against the wire time of every byte on the line / 3840 B/s\n");
+        std::printf(
+            "\nFirmware at 38400 baud: ProgramImage against the wire time of every byte on the line / 3840 B/s\n");
         std::printf("  %-16s %-10s %10s %12s %10s %10s %10s %10s\n", "paced by", "image", "line bytes", "per image B",
                     "enter s", "program s", "wire s", "ratio");
         for (const char* function : {"FirmwareProgramSerial38400", "FirmwareProgramSerialUnitPaced"}) {
@@ -210,7 +212,8 @@ void printFirmware(const Results& results)
     const Result* info = find(results, "SRecordInfo2MB", "");
     const Result* cat = find(results, "SRecordCat2MB", "");
     if (check || info || cat) {
-        std::printf("\nS-record check of a 2 MB file: 0x2000-0x1FFFFF, 2,088,960 data bytes in 65,280 S2 records of 32\n");
+        std::printf(
+            "\nS-record check of a 2 MB file: 0x2000-0x1FFFFF, 2,088,960 data bytes in 65,280 S2 records of 32\n");
         std::printf("  %-34s %10s %12s\n", "", "wall ms", "vs srec_info");
         auto row = [&](const char* name, const Result* r) {
             if (r)
@@ -234,9 +237,10 @@ void PrintSummary(const Results& results)
     printAudioUpload(results);
     printAudioConvert(results);
     printFirmware(results);
-    std::printf("\n(cpu %%: the benchmark thread's CPU time against wall time. The simulated unit runs on\n"
-                " that thread too. On a shared machine a thread that never sleeps shows the share it\n"
-                " got, which is what ParseReply, pure computation, shows for this run.)\n");
+    std::printf(
+        "\n(cpu %%: the benchmark thread's CPU time against wall time. The simulated unit runs on\n"
+        " that thread too. On a shared machine a thread that never sleeps shows the share it\n"
+        " got, which is what ParseReply, pure computation, shows for this run.)\n");
     std::fflush(stdout);
 }
 

@@ -13,8 +13,8 @@ namespace tempesta::bench {
 
 // One finished benchmark as the summary needs it.
 struct Result {
-    double realSeconds = 0;   // wall time per iteration
-    double cpuSeconds = 0;    // the main thread's CPU time per iteration
+    double realSeconds = 0;  // wall time per iteration
+    double cpuSeconds = 0;   // the main thread's CPU time per iteration
     int64_t iterations = 0;
     std::map<std::string, double> counters;
 };

@@ -4,9 +4,9 @@
 // on this thread driven by the event loop as the link is.
 #include "bench_support.h"
 
-#include "link/operator_host.h"
 #include "link/com_port_map.h"
 #include "link/device_link.h"
+#include "link/operator_host.h"
 #include "sim_unit.h"
 
 #include <QCoreApplication>

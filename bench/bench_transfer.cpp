@@ -71,9 +71,8 @@ void Transfer(benchmark::State& state, Run which, bool serial)
     ro.confirmed = true;
     ro.finishPauseMs = 0;
     // Programming sends what a retrieve read.
-    if (which == Run::Program &&
-        transfer::RetrieveConfiguration(link, image, QStringLiteral("1234"), ro).outcome !=
-            transfer::RetrieveResult::Outcome::Succeeded) {
+    if (which == Run::Program && transfer::RetrieveConfiguration(link, image, QStringLiteral("1234"), ro).outcome !=
+                                     transfer::RetrieveResult::Outcome::Succeeded) {
         state.SkipWithError("the first retrieve failed");
         return;
     }

@@ -47,10 +47,10 @@ namespace {
 namespace fw = firmware;
 using fw::Component;
 
-constexpr uint32_t kLocalhost = 0x0100007F;   // 127.0.0.1, first octet in the lowest byte
+constexpr uint32_t kLocalhost = 0x0100007F;  // 127.0.0.1, first octet in the lowest byte
 // Older than 2.30: the run then also waits for the unit to restart after the
 // board's upload, the way such a board needs.
-constexpr uint32_t kOldBoard = 0x00020014;    // 2.20
+constexpr uint32_t kOldBoard = 0x00020014;  // 2.20
 
 // The simulated board's own install and restart: a few seconds, so that
 // whatever the run waits beyond them is the tool's waiting.
@@ -165,7 +165,7 @@ Split SplitRun(const std::vector<Event>& events, int64_t runStartNs, int64_t run
         case Event::Label:
             if (e.text.startsWith(boardLabel)) {
                 board = true;
-                phase = Phase::Other;   // the extraction
+                phase = Phase::Other;  // the extraction
             } else if (e.text == rebootLabel) {
                 restart = true;
                 phase = Phase::RestartWait;
@@ -203,7 +203,8 @@ Split SplitRun(const std::vector<Event>& events, int64_t runStartNs, int64_t run
             component = -1;
             phase = Phase::Other;
             break;
-        case Event::Line: break;
+        case Event::Line:
+            break;
         }
         phases[i] = phase;
         components[i] = component;
@@ -217,16 +218,25 @@ Split SplitRun(const std::vector<Event>& events, int64_t runStartNs, int64_t run
         const int64_t end = i + 1 < events.size() ? events[i + 1].ns : runEndNs;
         const double seconds = double(end - events[i].ns) / 1e9;
         switch (phases[i]) {
-        case Phase::Login: s.login += seconds; break;
-        case Phase::Upload: s.upload += seconds; break;
-        case Phase::InstallWait: s.installWait += seconds; break;
-        case Phase::RestartWait: s.restartWait += seconds; break;
+        case Phase::Login:
+            s.login += seconds;
+            break;
+        case Phase::Upload:
+            s.upload += seconds;
+            break;
+        case Phase::InstallWait:
+            s.installWait += seconds;
+            break;
+        case Phase::RestartWait:
+            s.restartWait += seconds;
+            break;
         case Phase::Program:
             s.program += seconds;
             if (components[i] >= 0)
                 s.programOf[size_t(components[i])] += seconds;
             break;
-        case Phase::Other: continue;
+        case Phase::Other:
+            continue;
         }
         named += seconds;
     }
@@ -298,10 +308,10 @@ struct UpgradeRig {
 };
 
 struct RunResult {
-    std::string error;   // empty: the run went as it should
+    std::string error;  // empty: the run went as it should
     fw::UpgradeReport report;
     std::vector<Event> events;
-    int64_t startNs = 0, runNs = 0, endNs = 0;   // StartUpgrade, RunUpgrade, the end
+    int64_t startNs = 0, runNs = 0, endNs = 0;  // StartUpgrade, RunUpgrade, the end
 };
 
 // Start, the connection checks and the run, as the panel's screens go.
@@ -320,8 +330,8 @@ RunResult Upgrade(UpgradeRig& rig, const fw::UpgradePacing& pacing)
 
     const fw::BoardFtpSettings account = rig.account();
     out.startNs = NowNs();
-    fw::UpgradeStart s = fw::StartUpgrade(*rig.link, rig.image,
-                                          fw::LocatePackage(rig.dir.path(), rig.dir.filePath("tempesta")), false);
+    fw::UpgradeStart s =
+        fw::StartUpgrade(*rig.link, rig.image, fw::LocatePackage(rig.dir.path(), rig.dir.filePath("tempesta")), false);
     if (!s.ok) {
         out.error = "the upgrade did not start: " + s.message.toStdString();
         return out;
@@ -386,12 +396,13 @@ std::string CheckRun(const UpgradeRig& rig, const fw::UpgradeReport& r, bool wai
 void GuidedUpgrade(benchmark::State& state, uint32_t boardVersion, const fw::UpgradePacing& pacing)
 {
     const bool waited = pacing.secondMs > 0;
-    double start = 0, login = 0, upload = 0, program = 0, installWait = 0, restartWait = 0, other = 0, installedInRun = 0;
+    double start = 0, login = 0, upload = 0, program = 0, installWait = 0, restartWait = 0, other = 0,
+           installedInRun = 0;
     std::array<double, fw::kComponents> programOf{};
     double boardBytes = 0, mainboardBytes = 0;
     for (const Part& p : kParts)
         (p.component == Component::NetworkBoard ? boardBytes : mainboardBytes) += double(p.size);
-    boardBytes += 4;   // the tag in front of the named form
+    boardBytes += 4;  // the tag in front of the named form
 
     for (auto _ : state) {
         UpgradeRig rig;
@@ -459,7 +470,11 @@ void UpgradeGuidedTcpBoard220WaitsSkipped(benchmark::State& s) { GuidedUpgrade(s
 BENCHMARK(UpgradeGuidedTcp)->Iterations(1)->Repetitions(2)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(UpgradeGuidedTcpWaitsSkipped)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(UpgradeGuidedTcpBoard220)->Iterations(1)->Repetitions(2)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(UpgradeGuidedTcpBoard220WaitsSkipped)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(UpgradeGuidedTcpBoard220WaitsSkipped)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tempesta::bench

@@ -37,8 +37,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <tuple>
 #include <map>
+#include <tuple>
 #include <vector>
 
 using namespace tempesta;
@@ -71,13 +71,18 @@ Bytes Apply(const std::vector<QByteArray>& pages)
     return copy;
 }
 
-QString Key(uint32_t id) { return QStringLiteral("0x") + QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')).toUpper(); }
+QString Key(uint32_t id)
+{
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')).toUpper();
+}
 
 QJsonObject Json(const std::map<uint32_t, Bytes>& m)
 {
     QJsonObject o;
     for (const auto& [id, b] : m)
-        o.insert(Key(id), QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())).toHex().toUpper()));
+        o.insert(Key(id),
+                 QString::fromLatin1(
+                     QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())).toHex().toUpper()));
     return o;
 }
 
@@ -119,11 +124,11 @@ std::map<uint32_t, Bytes> CurrentSections()
     audio_info::defaults(audio);
     const size_t r1 = audio_info::kReceivers;
     audio[r1 + audio_info::kReceiverBoard] = 2;
-    audio[r1 + audio_info::kReceiverBand] = 1;      // FM
+    audio[r1 + audio_info::kReceiverBand] = 1;  // FM
     audio[r1 + audio_info::kReceiverStation] = 40;
     const size_t r2 = r1 + audio_info::kReceiverBytes;
     audio[r2 + audio_info::kReceiverBoard] = 2;
-    audio[r2 + audio_info::kReceiverBand] = 2;      // NOAA weather radio
+    audio[r2 + audio_info::kReceiverBand] = 2;  // NOAA weather radio
     audio[r2 + audio_info::kReceiverStation] = 3;
     s[0x0005000C] = Of(audio_info::encode(audio));
 
@@ -149,7 +154,7 @@ std::map<uint32_t, Bytes> CurrentSections()
     Bytes counties(county_table::kLength);
     county_table::defaults(counties);
     county_table::put(counties, 18097, county_table::kAllParts);
-    county_table::put(counties, 18057, 0x0007);   // the northern parts
+    county_table::put(counties, 18057, 0x0007);  // the northern parts
     county_table::put(counties, 18000, county_table::kAllParts);
     s[0x00050010] = Of(county_table::encode(counties));
 
@@ -276,25 +281,25 @@ std::map<uint32_t, Bytes> Older()
 {
     std::map<uint32_t, Bytes> o;
     Bytes sys(20, 0);
-    sys[6] = 1;            // unit number 1 (big-endian at 5-6)
-    sys[16] = 1;           // time zone
-    o[0x0005000B] = sys;   // SYSQRY|
+    sys[6] = 1;           // unit number 1 (big-endian at 5-6)
+    sys[16] = 1;          // time zone
+    o[0x0005000B] = sys;  // SYSQRY|
 
     Bytes station(32, 0);
     const char id[] = "WXYZ FM ";
     std::copy_n("EAS", 3, station.begin() + 8);
     std::copy_n(id, 8, station.begin() + 12);
-    station[27] = 1;       // automatic RWT with the county of license
-    station[28] = 2;       // earliest day
-    station[29] = 9;       // earliest hour
-    station[30] = 6;       // latest day
-    station[31] = 17;      // latest hour
-    o[0x0005000A] = station;   // EFSKQRY|
+    station[27] = 1;          // automatic RWT with the county of license
+    station[28] = 2;          // earliest day
+    station[29] = 9;          // earliest hour
+    station[30] = 6;          // latest day
+    station[31] = 17;         // latest hour
+    o[0x0005000A] = station;  // EFSKQRY|
 
-    o[0x0005000C] = {15, 15, 9, 9, 28, 28, 48, 48, 13, 9, 24, 0, 0, 0, 0, 0, 0, 0};   // AUDIOQRY|
-    o[0x0005000D] = {2, 1, 40, 4, 2, 2, 3, 4, 0, 0, 0, 4, 0, 0, 0, 4};                // AXPQRY|
-    o[0x0005000F] = {1, 0, 3, 2, 1};                                                    // CGRECQRY|
-    o[0x00050011] = {0, 0, 120, 5, 0, 2, 0, 0, 0, 0};                                   // GNETQRY|
+    o[0x0005000C] = {15, 15, 9, 9, 28, 28, 48, 48, 13, 9, 24, 0, 0, 0, 0, 0, 0, 0};  // AUDIOQRY|
+    o[0x0005000D] = {2, 1, 40, 4, 2, 2, 3, 4, 0, 0, 0, 4, 0, 0, 0, 4};               // AXPQRY|
+    o[0x0005000F] = {1, 0, 3, 2, 1};                                                 // CGRECQRY|
+    o[0x00050011] = {0, 0, 120, 5, 0, 2, 0, 0, 0, 0};                                // GNETQRY|
 
     Bytes events;
     for (size_t i = 0; i < alerts::kEventCount; ++i) {
@@ -306,7 +311,7 @@ std::map<uint32_t, Bytes> Older()
         r[55] = row.defaults[3];
         events.insert(events.end(), r.begin(), r.end());
     }
-    o[0x00050008] = events;   // EVTQRY|
+    o[0x00050008] = events;  // EVTQRY|
 
     Bytes counties;
     const std::pair<uint32_t, uint16_t> list[] = {{18097, 0x1FF}, {18057, 0x007}, {18000, 0x1FF}};
@@ -317,7 +322,7 @@ std::map<uint32_t, Bytes> Older()
         bytes::setBe16(std::span<uint8_t>(r), at + 8, list[i].second);
         counties.insert(counties.end(), r.begin(), r.end());
     }
-    o[0x00050009] = counties;   // SCOQRY|
+    o[0x00050009] = counties;  // SCOQRY|
 
     Bytes users;
     const std::tuple<const char*, uint32_t, const char*> accounts[] = {
@@ -329,7 +334,7 @@ std::map<uint32_t, Bytes> Older()
         std::copy_n(name, std::strlen(name), r.begin() + 40);
         users.insert(users.end(), r.begin(), r.end());
     }
-    o[0x00050013] = users;   // TUSERQRY|
+    o[0x00050013] = users;  // TUSERQRY|
 
     Bytes net(32, 0);
     const uint8_t ip[] = {127, 0, 0, 1}, mask[] = {255, 0, 0, 0}, gw[] = {127, 0, 0, 254};
@@ -339,7 +344,7 @@ std::map<uint32_t, Bytes> Older()
     std::copy_n(gw, 4, net.begin() + 12);
     net[24] = 127;
     net[25] = 32;
-    o[0x000E0004] = net;   // older network settings
+    o[0x000E0004] = net;  // older network settings
     return o;
 }
 

@@ -267,7 +267,10 @@ int main(int argc, char** argv)
             out = *n;
             return true;
         };
-        auto knob = [&] { knobsSinceScope = true; return current; };
+        auto knob = [&] {
+            knobsSinceScope = true;
+            return current;
+        };
         auto scope = [&] {
             if (current == &primary || knobsSinceScope) {
                 rules.emplace_back();
@@ -350,8 +353,9 @@ int main(int argc, char** argv)
             const auto link = value(text) ? LinkNamed(text) : std::nullopt;
             if (!link)
                 return Fail("--refuse-logon-on needs tcp, serial or modem");
-            (*link == Link::Tcp ? options.tcpAllowed : *link == Link::Serial ? options.serialAllowed
-                                                                              : options.modemAllowed) = false;
+            (*link == Link::Tcp      ? options.tcpAllowed
+             : *link == Link::Serial ? options.serialAllowed
+                                     : options.modemAllowed) = false;
         } else if (a == "--refuse-command") {
             if (!value(text) || text.find(':') == std::string::npos)
                 return Fail("--refuse-command needs LINK:0xID");

@@ -80,8 +80,8 @@ bool ZerosFrom(std::span<const uint8_t> p, size_t from)
 
 bool Starts(std::span<const uint8_t> p, std::string_view text)
 {
-    return p.size() >= text.size() && std::equal(text.begin(), text.end(), p.begin(),
-                                                 [](char a, uint8_t b) { return uint8_t(a) == b; });
+    return p.size() >= text.size() &&
+           std::equal(text.begin(), text.end(), p.begin(), [](char a, uint8_t b) { return uint8_t(a) == b; });
 }
 
 std::optional<uint32_t> Value32(std::span<const uint8_t> p)
@@ -211,20 +211,28 @@ std::optional<Answer> AlertControls::handle(uint32_t command, std::span<const ui
 
     switch (command) {
     // --- tones ------------------------------------------------------------
-    case cmd::kPlayTone853.value: return startTone("853");
-    case cmd::kPlayTone960.value: return startTone("960");
-    case cmd::kAudioAttentionPlay.value: return startTone("attention");
+    case cmd::kPlayTone853.value:
+        return startTone("853");
+    case cmd::kPlayTone960.value:
+        return startTone("960");
+    case cmd::kAudioAttentionPlay.value:
+        return startTone("attention");
     case cmd::kPlayFskTone.value:
         if (p.empty() || !ZerosFrom(p, 1))
             return Status(kPayloadError);
         switch (p[0]) {
-        case 0: return startTone("fsk1562");
-        case 255: return startTone("fsk2083");
-        case 171: return startTone("preamble");
-        default: return Status(kPayloadError);
+        case 0:
+            return startTone("fsk1562");
+        case 255:
+            return startTone("fsk2083");
+        case 171:
+            return startTone("preamble");
+        default:
+            return Status(kPayloadError);
         }
     case cmd::kStopTone.value:
-    case cmd::kAudioSilent.value: return stopTone();
+    case cmd::kAudioSilent.value:
+        return stopTone();
 
     // --- playback and record ----------------------------------------------
     case cmd::kAudioPlaybackStart.value: {
@@ -326,7 +334,8 @@ std::optional<Answer> AlertControls::handle(uint32_t command, std::span<const ui
         return Status(kDone);
 
     // --- GPI board --------------------------------------------------------
-    case cmd::kGpiQuery.value: return gpiQuery(p, options);
+    case cmd::kGpiQuery.value:
+        return gpiQuery(p, options);
     case cmd::kGpiCommand.value:
         s.lastGpiCommand.assign(p.begin(), p.end());
         ++s.gpiCommands;
@@ -344,9 +353,12 @@ std::optional<Answer> AlertControls::handle(uint32_t command, std::span<const ui
         ++s.audioFlashInits;
         s.lastAudioFlashInitRaw = command == cmd::kInitAudioFlashRaw.value;
         return Status(kDone);
-    case cmd::kQueryCgVersion.value: return Text(kCgVersion);
-    case cmd::kBadBlockList.value: return Answer{kDone, {std::begin(kBadBlockList), std::end(kBadBlockList)}};
-    case cmd::kReadFlashMap.value: return Answer{kDone, {std::begin(kReadMap), std::end(kReadMap)}};
+    case cmd::kQueryCgVersion.value:
+        return Text(kCgVersion);
+    case cmd::kBadBlockList.value:
+        return Answer{kDone, {std::begin(kBadBlockList), std::end(kBadBlockList)}};
+    case cmd::kReadFlashMap.value:
+        return Answer{kDone, {std::begin(kReadMap), std::end(kReadMap)}};
     case cmd::kAudioFileInfo.value: {
         // Asked as 0-3, kept as sections 1-4.
         const auto index = Number16(p, 0, kLastSection - 1);
@@ -391,7 +403,8 @@ std::optional<Answer> AlertControls::handle(uint32_t command, std::span<const ui
         return Status(kDone);
 
     // --- CAP --------------------------------------------------------------
-    case cmd::kCapUpload.value: return cap(p, options);
+    case cmd::kCapUpload.value:
+        return cap(p, options);
     case cmd::kCapStart.value: {
         // A message still being taken in may be started too: the tool gives
         // up waiting for the unit's yes after two minutes and starts anyway.
@@ -440,7 +453,8 @@ std::optional<Answer> AlertControls::handle(uint32_t command, std::span<const ui
         ++s.boardAudioPlays;
         return Status(kDone);
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -454,16 +468,25 @@ Answer AlertControls::gpiQuery(std::span<const uint8_t> p, const Options& option
     const int code = (p[0] - '0') * 10 + (p[1] - '0');
     std::string reply;
     switch (code) {
-    case 60: reply = "\r\nAES GPI READY\r\n"; break;
-    case 61: reply = "\r\nAES GPI OUTPUTS 0000\r\n"; break;
-    case kGpiVersionQuery: reply = "\r\nAES GPI VERSION " + options.gpiVersion + "\r\n"; break;
+    case 60:
+        reply = "\r\nAES GPI READY\r\n";
+        break;
+    case 61:
+        reply = "\r\nAES GPI OUTPUTS 0000\r\n";
+        break;
+    case kGpiVersionQuery:
+        reply = "\r\nAES GPI VERSION " + options.gpiVersion + "\r\n";
+        break;
     case kGpiInputsQuery:
         // The reader takes the first character from "0" to "F": nothing may come before it.
         reply.push_back("0123456789ABCDEF"[options.gpiInputs & 0x0F]);
         reply += "\r\n";
         break;
-    case 64: reply = "\r\nAES GPI SELF TEST PASSED\r\n"; break;
-    default: return Status(kPayloadError);
+    case 64:
+        reply = "\r\nAES GPI SELF TEST PASSED\r\n";
+        break;
+    default:
+        return Status(kPayloadError);
     }
     ++state_.gpiQueries;
     state_.lastGpiQuery = code;
@@ -540,8 +563,8 @@ void AlertControls::streamReceived(int connection, const QByteArray& bytes)
     // From the back: the stream is usually the newest. A stream cleared away
     // by a test takes nothing more.
     auto& streams = state_.portStreams;
-    const auto it = std::find_if(streams.rbegin(), streams.rend(),
-                                 [&](const PortStream& s) { return s.connection == connection; });
+    const auto it =
+        std::find_if(streams.rbegin(), streams.rend(), [&](const PortStream& s) { return s.connection == connection; });
     if (it == streams.rend())
         return;
     it->received += bytes.size();

@@ -6,8 +6,8 @@
 #include "common/wait.h"
 #include "sim_boot_loader.h"
 
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -164,11 +164,9 @@ bool BoardFtpServer::start(QString* error)
         port_ = 0;
     });
     process_->start(QString::fromLatin1(kPython),
-                    {ScriptPath(), QStringLiteral("--user-file"), userFile,
-                     QStringLiteral("--root"), root_->path(),
-                     QStringLiteral("--password-file"), passwordFile,
-                     QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-                     QStringLiteral("--port"), QStringLiteral("0")});
+                    {ScriptPath(), QStringLiteral("--user-file"), userFile, QStringLiteral("--root"), root_->path(),
+                     QStringLiteral("--password-file"), passwordFile, QStringLiteral("--host"),
+                     QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QStringLiteral("0")});
     waitUntil([this] { return port_ != 0 || process_->state() == QProcess::NotRunning; }, {kStartLimitMs, {}});
     if (!port_) {
         QString why = process_->state() == QProcess::NotRunning
@@ -292,8 +290,8 @@ void BoardFirmware::uploaded(const QString& name, const QByteArray& bytes)
                    .arg(bytes.size());
         return;
     }
-    qCInfo(lcFirmware) << "sim board: installing" << name << "version" << Qt::hex << *upload.version << "in"
-                       << Qt::dec << opt_.boardInstallMs << "ms";
+    qCInfo(lcFirmware) << "sim board: installing" << name << "version" << Qt::hex << *upload.version << "in" << Qt::dec
+                       << opt_.boardInstallMs << "ms";
     QTimer::singleShot(std::max(0, opt_.boardInstallMs), Qt::PreciseTimer, this, [this, index] { install(index); });
 }
 

@@ -78,12 +78,12 @@ private:
 
 // A file uploaded to the network board's FTP server, in arrival order.
 struct BoardUpload {
-    QString name;                      // its path below the server's folder ("image.bin")
+    QString name;  // its path below the server's folder ("image.bin")
     QByteArray bytes;
     // The version its image names (see BoardImageVersion); unset: nothing
     // the board can use, so it is never installed.
     std::optional<uint32_t> version;
-    bool installed = false;            // set once the install took place
+    bool installed = false;  // set once the install took place
 };
 
 // The network board's firmware as its FTP server receives it: an upload the

@@ -3,8 +3,8 @@
 #include "sim_memory.h"
 
 #include "common/bytes.h"
-#include "common/text.h"
 #include "common/logging.h"
+#include "common/text.h"
 #include "link/coms.h"
 
 #include <algorithm>
@@ -55,17 +55,26 @@ Answer Status(int32_t status) { return Answer{status, {}, false, BootLoader::Aft
 Answer Ack() { return Status(kDone); }
 Answer Refused() { return Status(kPayloadError); }
 
-
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // Address bytes by record type; S4 is reserved.
 std::optional<int> AddressBytes(char type)
 {
     switch (type) {
-    case '0': case '1': case '5': case '9': return 2;
-    case '2': case '6': case '8': return 3;
-    case '3': case '7': return 4;
-    default: return std::nullopt;
+    case '0':
+    case '1':
+    case '5':
+    case '9':
+        return 2;
+    case '2':
+    case '6':
+    case '8':
+        return 3;
+    case '3':
+    case '7':
+        return 4;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -329,7 +338,7 @@ Answer BootLoader::packet(uint32_t command, std::span<const uint8_t> p, const Op
         if (p.size() < 8 || p[0] != 'M' || p[1] != 'R')
             return Refused();
         const uint32_t length = bytes::be16(p, 2);
-        const uint32_t address = bytes::be32(p, 4);   // 00 and the 24-bit address
+        const uint32_t address = bytes::be32(p, 4);  // 00 and the 24-bit address
         if (length < boot::kMinReadBytes || length > boot::kMaxReadBytes || !Writable(address, length))
             return Refused();
         ++counts_.memoryReads;
@@ -343,7 +352,7 @@ Answer BootLoader::packet(uint32_t command, std::span<const uint8_t> p, const Op
     if (command == cmd::kBootProgram.value) {
         if (p.size() < 6)
             return Refused();
-        const uint32_t address = bytes::be32(p, 0);   // 00 and the 24-bit address
+        const uint32_t address = bytes::be32(p, 0);  // 00 and the 24-bit address
         const size_t n = bytes::be16(p, 4);
         // The packet pads the bytes to whole words, and that is all it adds.
         const size_t padded = (6 + n + 3) / 4 * 4;
@@ -474,7 +483,7 @@ Answer BootLoader::record(const std::string& line, Link link)
     if (mode_ == ProgramMode::None)
         return Refused();
     if (r->type != '1' && r->type != '2' && r->type != '3')
-        return Ack();   // a header or a count: nothing to write
+        return Ack();  // a header or a count: nothing to write
     if (r->data.empty())
         return Ack();
     // The DSP mode takes the DSP's word addresses and places the bytes in
@@ -533,7 +542,7 @@ void BootSerialChannel::split(int rate)
     using link::legacy::kEot;
     using link::legacy::kSoh;
     const auto& marker = link::packet::kStartMarker;
-    QByteArray framed;   // for the framer, in order
+    QByteArray framed;  // for the framer, in order
     auto pass = [&](qsizetype n) {
         framed.append(held_.left(n));
         held_.remove(0, n);
@@ -555,7 +564,7 @@ void BootSerialChannel::split(int rate)
             if (first == 'S')
                 n = RecordExtent(std::string_view(held_.constData(), size_t(held_.size())));
             if (!n)
-                break;   // the rest of the record is on its way
+                break;  // the rest of the record is on its way
             flush();
             const std::string line(held_.constData(), *n);
             held_.remove(0, qsizetype(*n));
@@ -564,8 +573,7 @@ void BootSerialChannel::split(int rate)
         }
         if (first == kSoh) {
             qsizetype i = 1;
-            while (i < held_.size() && uint8_t(held_[i]) != kEot && uint8_t(held_[i]) >= 32 &&
-                   uint8_t(held_[i]) <= 126)
+            while (i < held_.size() && uint8_t(held_[i]) != kEot && uint8_t(held_[i]) >= 32 && uint8_t(held_[i]) <= 126)
                 ++i;
             if (i == held_.size()) {
                 if (held_.size() <= kMaxFrame)

@@ -50,7 +50,7 @@ std::optional<uint32_t> HeadVersion(std::span<const uint8_t> head, std::string_v
 
 // --- S-records -----------------------------------------------------------------
 struct SRecord {
-    char type = '0';               // '0'-'9'
+    char type = '0';  // '0'-'9'
     uint32_t address = 0;
     std::vector<uint8_t> data;
 };
@@ -73,9 +73,9 @@ struct FlashWrite {
 // A program write that met bytes not erased (not 0xFF): still carried out as
 // the flash does it (old AND new), and kept here for the tests to see.
 struct FlashFault {
-    uint32_t address = 0;          // where the write started
+    uint32_t address = 0;  // where the write started
     uint32_t length = 0;
-    uint32_t unerased = 0;         // the written bytes that were not 0xFF before
+    uint32_t unerased = 0;  // the written bytes that were not 0xFF before
     Link link = Link::Tcp;
     // Of those, the bytes that did not come out as written (a bit the data
     // needs set was clear). A resend of the same bytes loses none.
@@ -84,7 +84,7 @@ struct FlashFault {
 
 class Flash {
 public:
-    Flash();   // erased: all 0xFF
+    Flash();  // erased: all 0xFF
 
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     // The bytes from `address` on, cut at the end of the flash.
@@ -98,7 +98,7 @@ public:
 
     // In order of arrival.
     const std::vector<FlashWrite>& writes() const { return writes_; }
-    const std::vector<uint32_t>& erasedSectors() const { return erased_; }   // sector starts
+    const std::vector<uint32_t>& erasedSectors() const { return erased_; }  // sector starts
     const std::vector<FlashFault>& unerasedWrites() const { return faults_; }
     void clearLogs();
 
@@ -113,12 +113,12 @@ private:
 enum class ProgramMode { None, Normal, Dsp };
 
 struct BootLoaderCounts {
-    int entries = 0;               // times the application handed over to it
+    int entries = 0;  // times the application handed over to it
     int pings = 0;
-    int versionQueries = 0;        // packet form and serial text
+    int versionQueries = 0;  // packet form and serial text
     int memoryReads = 0;
-    int resets = 0;                // reset requests taken (packet code or AUR+|RESET|)
-    int restarts = 0;              // times the unit restarted, whatever asked
+    int resets = 0;    // reset requests taken (packet code or AUR+|RESET|)
+    int restarts = 0;  // times the unit restarted, whatever asked
 };
 
 // The versions the image heads name; nothing for a head that is not valid.
@@ -205,10 +205,7 @@ public:
 // only packets and SOH frames. The split-off lines skip the input pacing.
 class BootSerialChannel : public SerialChannel {
 public:
-    BootSerialChannel(UnitCore& core, BootLineSink& sink, QObject* parent)
-        : SerialChannel(core, parent), sink_(sink)
-    {
-    }
+    BootSerialChannel(UnitCore& core, BootLineSink& sink, QObject* parent) : SerialChannel(core, parent), sink_(sink) {}
 
 protected:
     void lineBytes(const QByteArray& bytes) override;
@@ -218,7 +215,7 @@ private:
     void split(int rate);
 
     BootLineSink& sink_;
-    QByteArray held_;   // bytes not yet known to be a frame, a packet or a line
+    QByteArray held_;  // bytes not yet known to be a frame, a packet or a line
 };
 
 }  // namespace detail

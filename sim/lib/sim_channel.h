@@ -27,8 +27,8 @@ namespace tempesta::sim::detail {
 
 struct Frame {
     bool legacy = false;
-    std::vector<uint8_t> packet;   // a whole packet whose checksums and kind marker are sound
-    std::string text;              // legacy: what lay between SOH and EOT
+    std::vector<uint8_t> packet;  // a whole packet whose checksums and kind marker are sound
+    std::string text;             // legacy: what lay between SOH and EOT
 };
 
 // Splits what arrives into packets and legacy frames. Bytes that belong to
@@ -48,8 +48,8 @@ private:
 
 // A legacy frame read back: the command its name stands for and its payload.
 struct LegacyRequest {
-    bool known = false;        // the name is one of the unit's
-    bool wellFormed = false;   // hex pairs and checksum in order
+    bool known = false;       // the name is one of the unit's
+    bool wellFormed = false;  // hex pairs and checksum in order
     uint32_t command = 0;
     std::vector<uint8_t> payload;
 };
@@ -88,7 +88,7 @@ class UnitCore {
 public:
     virtual ~UnitCore() = default;
     virtual void handleFrame(Channel& channel, const Frame& frame) = 0;
-    virtual int linkRate() const = 0;             // bytes per second, 0 = unlimited
+    virtual int linkRate() const = 0;  // bytes per second, 0 = unlimited
     virtual int unitSerialBaud() const = 0;
     virtual QString dialResult() const = 0;
     virtual int modemGuardMs() const = 0;
@@ -102,7 +102,7 @@ public:
 // instead of sending; `after` runs once the piece is on the line.
 struct OutPiece {
     QByteArray data;
-    int delayMs = -1;          // below 0: no pause before this piece
+    int delayMs = -1;  // below 0: no pause before this piece
     bool drop = false;
     std::function<void()> after;
 };

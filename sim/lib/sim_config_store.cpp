@@ -33,12 +33,12 @@ struct WholeSection {
     size_t bytes;
 };
 constexpr WholeSection kWholeSections[] = {
-    {0x0004000A, 0x0005000D, 176},    // system
-    {0x00040009, 0x0005000C, 64},     // audio
-    {0x0004000B, 0x0005000E, 176},    // devices
-    {0x00040013, 0x00050009, 256},    // station messages
-    {0x0004000C, 0x0005000F, 1536},   // event table
-    {0x0004000D, 0x00050010, 1540},   // county table
+    {0x0004000A, 0x0005000D, 176},   // system
+    {0x00040009, 0x0005000C, 64},    // audio
+    {0x0004000B, 0x0005000E, 176},   // devices
+    {0x00040013, 0x00050009, 256},   // station messages
+    {0x0004000C, 0x0005000F, 1536},  // event table
+    {0x0004000D, 0x00050010, 1540},  // county table
 };
 
 constexpr uint32_t kProgramUsers = 0x0004000F;
@@ -59,30 +59,30 @@ struct BoardCopy {
     uint32_t query;
     size_t maxBytes;
     bool list;
-    bool scrambledProgram;   // the board reads these program payloads only scrambled
+    bool scrambledProgram;  // the board reads these program payloads only scrambled
 };
 constexpr BoardCopy kBoardCopies[] = {
-    {0x000D0009, 0x000E0008, 156, false, false},             // network settings
-    {0x000D000D, 0x000E0009, 244, false, false},             // communications
-    {0x000D0008, 0x000E000A, 24, false, false},              // SNTP
-    {0x000D0006, 0x000E0007, 12, false, false},              // digital audio
-    {0x000D0007, kQuerySnmp, 112, false, false},             // SNMP
-    {0x000D000C, 0x000E000B, 8 + 8 * 864, true, true},       // overlay devices
-    {0x000D0004, 0x000E0002, 8 + 8 * 568, true, true},       // EAC/Evertz servers
-    {0x000D0005, 0x000E0010, 8 + 8 * 624, true, true},       // DCM splicers
-    {0x000D0003, 0x000E000F, 8 + 8 * 180, true, false},      // middleware servers
-    {0x000D000F, 0x000E000D, 8 + 64 * 972, true, false},     // SCTE-18 devices
-    {0x000D000B, 0x000E0003, 8 + 8 * 176, true, false},      // IP switches
+    {0x000D0009, 0x000E0008, 156, false, false},          // network settings
+    {0x000D000D, 0x000E0009, 244, false, false},          // communications
+    {0x000D0008, 0x000E000A, 24, false, false},           // SNTP
+    {0x000D0006, 0x000E0007, 12, false, false},           // digital audio
+    {0x000D0007, kQuerySnmp, 112, false, false},          // SNMP
+    {0x000D000C, 0x000E000B, 8 + 8 * 864, true, true},    // overlay devices
+    {0x000D0004, 0x000E0002, 8 + 8 * 568, true, true},    // EAC/Evertz servers
+    {0x000D0005, 0x000E0010, 8 + 8 * 624, true, true},    // DCM splicers
+    {0x000D0003, 0x000E000F, 8 + 8 * 180, true, false},   // middleware servers
+    {0x000D000F, 0x000E000D, 8 + 64 * 972, true, false},  // SCTE-18 devices
+    {0x000D000B, 0x000E0003, 8 + 8 * 176, true, false},   // IP switches
 };
 
 // Older firmware's queries that answer one fixed reply.
 constexpr uint32_t kOlderWhole[] = {
-    0x0005000B,   // SYSQRY|
-    0x0005000A,   // EFSKQRY|
-    0x0005000C,   // AUDIOQRY|
-    0x0005000D,   // AXPQRY|
-    0x0005000F,   // CGRECQRY|
-    0x00050011,   // GNETQRY|
+    0x0005000B,  // SYSQRY|
+    0x0005000A,  // EFSKQRY|
+    0x0005000C,  // AUDIOQRY|
+    0x0005000D,  // AXPQRY|
+    0x0005000F,  // CGRECQRY|
+    0x00050011,  // GNETQRY|
 };
 struct OlderIndexed {
     uint32_t query;
@@ -90,9 +90,9 @@ struct OlderIndexed {
     size_t tableEntries;
 };
 constexpr OlderIndexed kOlderIndexed[] = {
-    {0x00050008, ConfigStore::kOlderEventRecord, 62},    // EVTQRY|, entries 0-61
-    {0x00050009, ConfigStore::kOlderCountyRecord, 64},   // SCOQRY|, the counties stored
-    {0x00050013, ConfigStore::kOlderUserRecord, 24},     // TUSERQRY|, the accounts stored
+    {0x00050008, ConfigStore::kOlderEventRecord, 62},   // EVTQRY|, entries 0-61
+    {0x00050009, ConfigStore::kOlderCountyRecord, 64},  // SCOQRY|, the counties stored
+    {0x00050013, ConfigStore::kOlderUserRecord, 24},    // TUSERQRY|, the accounts stored
 };
 
 const WholeSection* FindWhole(uint32_t command, bool byProgram)
@@ -115,7 +115,10 @@ StoreReply Status(int32_t status) { return StoreReply{status, {}}; }
 
 StoreReply Bytes(std::vector<uint8_t> payload) { return StoreReply{kDone, std::move(payload)}; }
 
-QString KeyText(uint32_t id) { return QStringLiteral("0x") + QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')).toUpper(); }
+QString KeyText(uint32_t id)
+{
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')).toUpper();
+}
 
 std::optional<uint32_t> KeyValue(const QString& key)
 {
@@ -128,7 +131,8 @@ std::optional<uint32_t> KeyValue(const QString& key)
 
 QString HexText(const std::vector<uint8_t>& v)
 {
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size())).toHex().toUpper());
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size())).toHex().toUpper());
 }
 
 std::optional<std::vector<uint8_t>> HexValue(const QString& text)
@@ -208,10 +212,10 @@ std::vector<uint8_t> ConfigStore::FactoryUserAccounts()
     copy[2] = 4;
     copy[3] = 4;
     const std::span<uint8_t> admin = v.subspan(kUserHead, kUserSlot);
-    bytes::setBe16(admin, 0, 500);    // user number
-    bytes::setBe16(admin, 2, 0x1F);   // every interface
-    bytes::setBe16(admin, 4, 0xFF);   // every permission
-    bytes::setBe16(admin, 6, 31);     // highest priority
+    bytes::setBe16(admin, 0, 500);   // user number
+    bytes::setBe16(admin, 2, 0x1F);  // every interface
+    bytes::setBe16(admin, 4, 0xFF);  // every permission
+    bytes::setBe16(admin, 6, 31);    // highest priority
     auto put = [&](size_t at, size_t room, const std::string& text) {
         std::copy_n(text.begin(), std::min(room, text.size()), admin.begin() + ptrdiff_t(at));
     };
@@ -269,8 +273,7 @@ std::optional<StoreReply> ConfigStore::handleProgram(const StoreRequest& r, bool
         const size_t start = p[1];
         const size_t count = p[3];
         const size_t head = start == 0 ? kUserHead : 0;
-        if (p[0] || p[2] || count == 0 || start + count > kUserSlots ||
-            p.size() < 4 + head + count * kUserSlot)
+        if (p[0] || p[2] || count == 0 || start + count > kUserSlots || p.size() < 4 + head + count * kUserSlot)
             return Status(kPayloadError);
         std::vector<uint8_t>& stored = sections_[kQueryUsers];
         stored.resize(kUserCopy, 0);
@@ -444,8 +447,8 @@ bool ConfigStore::fromJson(const QByteArray& json, bool older, QString* error)
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parse);
     if (!doc.isObject()) {
         if (error)
-            *error = parse.error != QJsonParseError::NoError ? parse.errorString()
-                                                             : QStringLiteral("not a JSON object");
+            *error =
+                parse.error != QJsonParseError::NoError ? parse.errorString() : QStringLiteral("not a JSON object");
         return false;
     }
     const QJsonObject root = doc.object();
@@ -552,8 +555,8 @@ void ConfigStoreCommands::addRows(HandlerTable& table)
                (command == cmd::kUserAccountDefaults.value && c.link == Link::Serial);
     };
     for (const uint8_t group : {4, 5, 13, 14})
-        table.addGroup(
-            group, Row([this](const Call& c) { return answer(c); }).afterCanned().withoutSessionWhen(freeWhen));
+        table.addGroup(group,
+                       Row([this](const Call& c) { return answer(c); }).afterCanned().withoutSessionWhen(freeWhen));
 }
 
 }  // namespace detail

@@ -36,10 +36,10 @@ struct StoreReply {
 };
 
 struct StoreCounters {
-    int endMarker = 0;      // 0x00040011, the end of a unit configuration run
-    int scte18Close = 0;    // 0x000D0010, after the last SCTE-18 page
-    int flashStore = 0;     // 0x000D000E, network board files stored in flash
-    int userDefaults = 0;   // 0x00040002, user accounts reset to the factory state
+    int endMarker = 0;     // 0x00040011, the end of a unit configuration run
+    int scte18Close = 0;   // 0x000D0010, after the last SCTE-18 page
+    int flashStore = 0;    // 0x000D000E, network board files stored in flash
+    int userDefaults = 0;  // 0x00040002, user accounts reset to the factory state
 };
 
 class ConfigStore {
@@ -48,7 +48,7 @@ public:
     static constexpr size_t kUserHead = 4;
     static constexpr size_t kUserSlot = 128;
     static constexpr size_t kUserSlots = 32;
-    static constexpr size_t kUserCopy = kUserHead + kUserSlot * kUserSlots;   // 4100
+    static constexpr size_t kUserCopy = kUserHead + kUserSlot * kUserSlots;  // 4100
     static constexpr size_t kRangeHead = 8;
     static constexpr size_t kListHead = 8;
     // Older replies kept back to back, one fixed-size record per index.

@@ -15,10 +15,10 @@
 namespace tempesta::sim {
 
 struct LogEntrySeed {
-    uint16_t type = 0;          // newer firmware's entry type (60-69 alerts, 51-57 system)
-    uint32_t time = 0;          // unit seconds since 2000-01-01 UTC
-    std::string text;           // the entry's text as the unit writes it
-    std::string record;         // the older form of the same event; empty: none
+    uint16_t type = 0;   // newer firmware's entry type (60-69 alerts, 51-57 system)
+    uint32_t time = 0;   // unit seconds since 2000-01-01 UTC
+    std::string text;    // the entry's text as the unit writes it
+    std::string record;  // the older form of the same event; empty: none
 };
 
 // A JSON list of objects {"type": N, "time": SECONDS or "ISO-8601", "text": "...",
@@ -37,7 +37,11 @@ public:
 
     std::vector<LogEntrySeed>& entries() { return entries_; }
     const std::vector<LogEntrySeed>& entries() const { return entries_; }
-    void erase() { entries_.clear(); ++erasures_; }
+    void erase()
+    {
+        entries_.clear();
+        ++erasures_;
+    }
     int erasures() const { return erasures_; }
 
     // Size reply of newer firmware: end index (count + 1), four unused bytes,

@@ -14,7 +14,6 @@ constexpr int32_t kRefused = -2;
 
 DumpAnswer Refused() { return DumpAnswer{kRefused, {}}; }
 
-
 std::optional<uint32_t> HexField(std::string_view digits)
 {
     uint32_t v = 0;

@@ -15,16 +15,16 @@ namespace tempesta::sim {
 
 struct RecipientTest {
     uint32_t command = 0;
-    uint32_t kind = 0;          // recipient test only
-    uint8_t address[4] = {};    // in dotted order
-    uint32_t port = 0;          // recipient test only
-    uint32_t location = 0;      // recipient test only
-    uint32_t outputs = 0;       // IP switch test only: 255 on, 0 off
+    uint32_t kind = 0;        // recipient test only
+    uint8_t address[4] = {};  // in dotted order
+    uint32_t port = 0;        // recipient test only
+    uint32_t location = 0;    // recipient test only
+    uint32_t outputs = 0;     // IP switch test only: 255 on, 0 off
 };
 
 struct RecipientTestState {
-    std::vector<RecipientTest> taken;   // the tests carried out, in order
-    int refused = 0;                    // payloads the unit could not read
+    std::vector<RecipientTest> taken;  // the tests carried out, in order
+    int refused = 0;                   // payloads the unit could not read
 };
 
 // The status of a recipient test request, or nothing when `command` is not

@@ -53,33 +53,29 @@ void Merge(Faults& into, const Faults& rule)
     into.legacyOnly = into.legacyOnly || rule.legacyOnly;
 }
 
-QByteArray ToBytes(const std::vector<uint8_t>& v) { return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size())); }
+QByteArray ToBytes(const std::vector<uint8_t>& v)
+{
+    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+}
 
 }  // namespace
 
 struct SimUnit::Impl final : detail::UnitCore, detail::BootLineSink {
     explicit Impl(SimUnit* owner, Options o)
-        : q(owner),
-          opt(std::move(o)),
-          sessions(opt),
-          identity(opt, [this] { return tcpServer && tcpServer->isListening() ? tcpServer->serverPort() : quint16(0); }),
-          eventLogCommands(eventLog, opt),
-          alertCommands(alerts),
-          audioCommands(alerts),
-          controls(opt, alerts),
+        : q(owner), opt(std::move(o)), sessions(opt),
+          identity(opt,
+                   [this] { return tcpServer && tcpServer->isListening() ? tcpServer->serverPort() : quint16(0); }),
+          eventLogCommands(eventLog, opt), alertCommands(alerts), audioCommands(alerts), controls(opt, alerts),
           bridge(opt, sessions, controls.state(), [this] { dropTcpConnections(); }),
-          memory(bridge.bootLoader().flash(), boardMemory, opt),
-          recipientTestCommands(recipientTests),
-          configStoreCommands(configStore, opt),
-          board(opt, [this] { dropTcpConnections(); })
+          memory(bridge.bootLoader().flash(), boardMemory, opt), recipientTestCommands(recipientTests),
+          configStoreCommands(configStore, opt), board(opt, [this] { dropTcpConnections(); })
     {
         for (detail::Feature* feature : std::initializer_list<detail::Feature*>{
-                 &controls, &bridge, &sessions, &identity, &eventLogCommands, &alertCommands, &audioCommands,
-                 &memory, &recipientTestCommands, &configStoreCommands})
+                 &controls, &bridge, &sessions, &identity, &eventLogCommands, &alertCommands, &audioCommands, &memory,
+                 &recipientTestCommands, &configStoreCommands})
             feature->addRows(table);
-        QObject::connect(&board, &BoardFirmware::installed, q, [this](quint32 version) {
-            emit q->boardInstalled(version);
-        });
+        QObject::connect(&board, &BoardFirmware::installed, q,
+                         [this](quint32 version) { emit q->boardInstalled(version); });
     }
 
     ~Impl() override
@@ -261,8 +257,7 @@ struct SimUnit::Impl final : detail::UnitCore, detail::BootLineSink {
     detail::HandlerTable table;
 };
 
-std::vector<detail::OutPiece> SimUnit::Impl::answerPieces(const Faults& fx, const Request& r,
-                                                          const Outcome& o) const
+std::vector<detail::OutPiece> SimUnit::Impl::answerPieces(const Faults& fx, const Request& r, const Outcome& o) const
 {
     QByteArray all = ToBytes(fx.garbageBefore);
     if (r.legacy && o.plainText && o.status >= 0) {
@@ -348,8 +343,8 @@ void SimUnit::Impl::serve(detail::Channel& channel, const Request& r)
 {
     const int exchange = ++exchanges;
     const Faults fx = effectiveFaults(r.command, exchange);
-    ReceivedRequest entry{exchange, channel.link(), r.legacy, r.command, r.parameter, r.payload, std::nullopt, 0,
-                          r.text};
+    ReceivedRequest entry{exchange,  channel.link(), r.legacy, r.command, r.parameter,
+                          r.payload, std::nullopt,   0,        r.text};
 
     const bool ignored = fx.noReply || (!r.legacy && (fx.legacyOnly || !answersPackets()));
     if (!ignored) {
@@ -373,7 +368,8 @@ void SimUnit::Impl::serve(detail::Channel& channel, const Request& r)
 // ---------------------------------------------------------------------------
 // SimUnit
 
-SimUnit::SimUnit(Options options, QObject* parent) : QObject(parent), d(std::make_unique<Impl>(this, std::move(options)))
+SimUnit::SimUnit(Options options, QObject* parent)
+    : QObject(parent), d(std::make_unique<Impl>(this, std::move(options)))
 {
     if (d->opt.boardFtp)
         startBoardFtp();
@@ -565,8 +561,8 @@ void SimUnit::sendLocalTerminalText(const QByteArray& text, bool withMarker)
         bytes.append(char(legacy::kEot));
     }
     bytes.append(text);
-    for (detail::Channel* channel : {static_cast<detail::Channel*>(d->serial.data()),
-                                     static_cast<detail::Channel*>(d->modem.data())})
+    for (detail::Channel* channel :
+         {static_cast<detail::Channel*>(d->serial.data()), static_cast<detail::Channel*>(d->modem.data())})
         if (channel && channel->carriesUnit())
             channel->sendPlain(channel->asDelivered(bytes));
 }

@@ -41,9 +41,9 @@ struct ReceivedRequest {
     bool legacy = false;
     uint32_t command = 0;
     uint32_t parameter = 0;
-    std::vector<uint8_t> payload;            // unscrambled, padding kept (packet form)
-    std::optional<int32_t> status;           // what the answer carried; unset: no answer
-    size_t replyBytes = 0;                   // the answer's payload bytes (before padding)
+    std::vector<uint8_t> payload;   // unscrambled, padding kept (packet form)
+    std::optional<int32_t> status;  // what the answer carried; unset: no answer
+    size_t replyBytes = 0;          // the answer's payload bytes (before padding)
     // Legacy: the text between SOH and EOT, or a boot loader's record line
     // or ESC as it came.
     std::string text;
@@ -121,9 +121,9 @@ public:
     // with the unit. Only a unit with a network board has one; the server
     // ends with the unit. True when it runs.
     bool startBoardFtp(QString* error = nullptr);
-    quint16 boardFtpPort() const;            // 0: not running
-    qint64 boardFtpProcessId() const;        // the server's process, 0: not running
-    QString boardFtpRoot() const;            // the folder it serves; empty: not running
+    quint16 boardFtpPort() const;      // 0: not running
+    qint64 boardFtpProcessId() const;  // the server's process, 0: not running
+    QString boardFtpRoot() const;      // the folder it serves; empty: not running
     const std::vector<BoardUpload>& boardUploads() const;
     // Images installed so far (each also emits boardInstalled).
     int boardInstalls() const;

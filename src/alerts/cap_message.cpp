@@ -37,9 +37,8 @@ std::vector<uint8_t> BuildCapAlertMessage(const CapAlertInput& in)
     const std::vector<uint8_t> english = UnitTextBytes(in.english);
     const std::vector<uint8_t> spanish = UnitTextBytes(in.spanish);
 
-    const size_t c = call.size() >= size_t(cap::kMinCallLetters) && call.size() <= size_t(cap::kMaxCallLetters)
-                         ? call.size()
-                         : 0;
+    const size_t c =
+        call.size() >= size_t(cap::kMinCallLetters) && call.size() <= size_t(cap::kMaxCallLetters) ? call.size() : 0;
     const size_t h = std::min<size_t>(header.size(), 0xFFFF);
     const size_t e = TextLength(english.size(), cap::kMinText, cap::kMaxText);
     const size_t s = TextLength(spanish.size(), cap::kMinText, cap::kMaxText);
@@ -48,7 +47,9 @@ std::vector<uint8_t> BuildCapAlertMessage(const CapAlertInput& in)
     const std::span<uint8_t> out(m);
     std::copy(std::begin(cap::kTagBytes), std::end(cap::kTagBytes), m.begin() + cap::kTag);
     bytes::setBe32(out, cap::kTimeStamp, in.timeStamp);
-    const uint32_t englishAudio = in.englishAudioBytes == 0 ? 0 : in.eanMode ? cap::kEanAudioLength : in.englishAudioBytes;
+    const uint32_t englishAudio = in.englishAudioBytes == 0 ? 0
+                                  : in.eanMode              ? cap::kEanAudioLength
+                                                            : in.englishAudioBytes;
     bytes::setBe32(out, cap::kEnglishAudio, englishAudio);
     bytes::setBe32(out, cap::kSpanishAudio, in.eanMode ? 0 : in.spanishAudioBytes);
     m[cap::kMustCarry] = in.mustCarry ? 1 : 0;

@@ -12,15 +12,15 @@ namespace tempesta::alerts {
 
 namespace cap {
 // Byte layout of the head (numbers big-endian).
-inline constexpr size_t kTag = 0;               // 4 bytes
-inline constexpr size_t kTimeStamp = 4;         // u32, also the alert's identifier
-inline constexpr size_t kEnglishAudio = 8;      // u32
-inline constexpr size_t kSpanishAudio = 12;     // u32
-inline constexpr size_t kMustCarry = 16;        // u8
-inline constexpr size_t kCallLettersLength = 17;// u8
-inline constexpr size_t kHeaderLength = 18;     // u16
-inline constexpr size_t kEnglishLength = 20;    // u16
-inline constexpr size_t kSpanishLength = 22;    // u16
+inline constexpr size_t kTag = 0;                 // 4 bytes
+inline constexpr size_t kTimeStamp = 4;           // u32, also the alert's identifier
+inline constexpr size_t kEnglishAudio = 8;        // u32
+inline constexpr size_t kSpanishAudio = 12;       // u32
+inline constexpr size_t kMustCarry = 16;          // u8
+inline constexpr size_t kCallLettersLength = 17;  // u8
+inline constexpr size_t kHeaderLength = 18;       // u16
+inline constexpr size_t kEnglishLength = 20;      // u16
+inline constexpr size_t kSpanishLength = 22;      // u16
 inline constexpr size_t kHeadBytes = 24;
 inline constexpr uint8_t kTagBytes[4] = {0x0A, 0x01, 0x41, 0x41};
 
@@ -36,8 +36,8 @@ inline constexpr uint32_t kEanAudioLength = 86400;
 
 struct CapAlertInput {
     uint32_t timeStamp = 0;
-    uint32_t englishAudioBytes = 0;   // 0: no English audio
-    uint32_t spanishAudioBytes = 0;   // 0: no Spanish audio
+    uint32_t englishAudioBytes = 0;  // 0: no English audio
+    uint32_t spanishAudioBytes = 0;  // 0: no Spanish audio
     bool eanMode = false;
     bool mustCarry = false;
     QString callLetters;

@@ -21,14 +21,14 @@ extern const std::array<OriginatorRow, kOriginatorCount> kOriginatorTable;
 const OriginatorRow* findOriginator(std::string_view code);
 
 enum class EventKind : uint8_t {
-    EmergencyAction,   // EAN, EAT
-    Test,              // RMT, RWT, DMO, NPT
-    Statement,         // statements and messages
+    EmergencyAction,  // EAN, EAT
+    Test,             // RMT, RWT, DMO, NPT
+    Statement,        // statements and messages
     Watch,
     Warning,
     Emergency,
-    TelephoneOutage,   // TOE
-    LocalAccess,       // LA1 ... LA9
+    TelephoneOutage,  // TOE
+    LocalAccess,      // LA1 ... LA9
 };
 
 // Default setting bytes of an event table entry: event class, an unused byte,
@@ -38,14 +38,22 @@ using EventDefaults = std::array<uint8_t, 4>;
 constexpr EventDefaults defaultBytesOf(EventKind kind)
 {
     switch (kind) {
-    case EventKind::EmergencyAction: return {0x3F, 0x00, 0x03, 0x0F};
-    case EventKind::Test:            return {0x0F, 0x00, 0x02, 0x0C};
-    case EventKind::Statement:       return {0x19, 0x00, 0x02, 0x0D};
-    case EventKind::Watch:           return {0x0D, 0x00, 0x00, 0x0D};
-    case EventKind::Warning:         return {0x2D, 0x00, 0x01, 0x0E};
-    case EventKind::LocalAccess:     return {0x2D, 0x00, 0x01, 0x0E};
-    case EventKind::Emergency:       return {0x37, 0x00, 0x03, 0x0E};
-    case EventKind::TelephoneOutage: return {0x2D, 0x00, 0x03, 0x0E};
+    case EventKind::EmergencyAction:
+        return {0x3F, 0x00, 0x03, 0x0F};
+    case EventKind::Test:
+        return {0x0F, 0x00, 0x02, 0x0C};
+    case EventKind::Statement:
+        return {0x19, 0x00, 0x02, 0x0D};
+    case EventKind::Watch:
+        return {0x0D, 0x00, 0x00, 0x0D};
+    case EventKind::Warning:
+        return {0x2D, 0x00, 0x01, 0x0E};
+    case EventKind::LocalAccess:
+        return {0x2D, 0x00, 0x01, 0x0E};
+    case EventKind::Emergency:
+        return {0x37, 0x00, 0x03, 0x0E};
+    case EventKind::TelephoneOutage:
+        return {0x2D, 0x00, 0x03, 0x0E};
     }
     return {0, 0, 0, 0};
 }
@@ -59,7 +67,7 @@ struct EventRow {
 };
 
 constexpr int kEventCount = 62;
-constexpr int kFirstLocalAccessEvent = 53;   // LA1; LA9 is the last row
+constexpr int kFirstLocalAccessEvent = 53;  // LA1; LA9 is the last row
 extern const std::array<EventRow, kEventCount> kEventTable;
 
 // Row index of an event code (exact, case-sensitive), or -1.

@@ -88,12 +88,16 @@ const std::array<StateRow, kStateCount> kStateTable = {{
 
 const std::array<MarineAreaName, 8> kMarineAreaNames = {{
     {57000, "Eastern North Pacific Ocean and along US West Coast from Canadian border to Mexican border"},
-    {58000, "North Pacific Ocean near Alaska and along Alaska coastline including the Bering Sea and the Gulf of Alaska"},
+    {58000,
+     "North Pacific Ocean near Alaska and along Alaska coastline including the Bering Sea and the Gulf of Alaska"},
     {59000, "Central Pacific Ocean including Hawaiian waters"},
     {61000, "South Central Pacific Ocean including American Samoa waters"},
     {65000, "Western Pacific Ocean including Mariana Island waters"},
-    {73000, "Western North Atlantic Ocean and along US East Coast, from Canadian border South to Currituck Beach Light NC"},
-    {75000, "Western North Atlantic Ocean and along US East Coast, South of Currituck Beach Light NC following the coastline into Gulf of Mexico to Bonita Beach FL, including the Caribbean"},
+    {73000,
+     "Western North Atlantic Ocean and along US East Coast, from Canadian border South to Currituck Beach Light NC"},
+    {75000,
+     "Western North Atlantic Ocean and along US East Coast, South of Currituck Beach Light NC following the coastline "
+     "into Gulf of Mexico to Bonita Beach FL, including the Caribbean"},
     {77000, "Gulf of Mexico and along the US Gulf Coast from the Mexican border to Bonita Beach FL"},
 }};
 
@@ -194,7 +198,14 @@ LocationRow FindLocation(std::string_view name, uint32_t number, int startRow)
 bool IsMarineArea(uint32_t stateNumber)
 {
     switch (stateNumber) {
-    case 57: case 58: case 59: case 61: case 65: case 73: case 75: case 77:
+    case 57:
+    case 58:
+    case 59:
+    case 61:
+    case 65:
+    case 73:
+    case 75:
+    case 77:
         return true;
     default:
         return false;
@@ -244,8 +255,8 @@ std::string IssueStamp(const QDateTime& instant)
     if (!instant.isValid())
         return "0000000";
     const QDateTime utc = instant.toUTC();
-    return text::dec(uint32_t(utc.date().dayOfYear()), 3) + text::dec(uint32_t(utc.time().hour()), 2)
-        + text::dec(uint32_t(utc.time().minute()), 2);
+    return text::dec(uint32_t(utc.date().dayOfYear()), 3) + text::dec(uint32_t(utc.time().hour()), 2) +
+           text::dec(uint32_t(utc.time().minute()), 2);
 }
 
 std::string UtcIssueStamp() { return IssueStamp(clock::nowUtc()); }

@@ -102,8 +102,8 @@ std::string EncoderLocationList(std::span<const std::string> checkedItems)
     return list;
 }
 
-std::string ComposeEncoderHeader(std::string_view eventItem, std::span<const std::string> checkedItems,
-                                 int hours, int minutes)
+std::string ComposeEncoderHeader(std::string_view eventItem, std::span<const std::string> checkedItems, int hours,
+                                 int minutes)
 {
     std::string header(eventItem.substr(0, 3));
     header += EncoderLocationList(checkedItems);

@@ -57,8 +57,8 @@ std::string EncoderLocationList(std::span<const std::string> checkedItems);
 // The unit completes this into a full EAS header (prefix, originator, issue
 // time, station): event code + locations + "+HHMM-", e.g.
 // "RWT-018097-018000+0015-". `eventItem` is the event list's "RWT - ..." text.
-std::string ComposeEncoderHeader(std::string_view eventItem, std::span<const std::string> checkedItems,
-                                 int hours, int minutes);
+std::string ComposeEncoderHeader(std::string_view eventItem, std::span<const std::string> checkedItems, int hours,
+                                 int minutes);
 
 // 15 minutes to 6 hours; from one hour on only whole and half hours.
 bool IsValidEncoderDuration(int hours, int minutes);
@@ -73,7 +73,7 @@ struct EncoderHeader {
     std::string header;
     std::string problem;
     int eventIndex = -1;
-    std::vector<std::string> items;   // the check-list items, in order
+    std::vector<std::string> items;  // the check-list items, in order
 };
 EncoderHeader ComposeEncoderHeaderFor(std::string_view eventCode, std::span<const uint32_t> locations, int hours,
                                       int minutes);

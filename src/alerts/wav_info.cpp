@@ -159,8 +159,8 @@ WavInfo ReadWavInfo(QIODevice& file)
         return {};
     if (file.isSequential()) {
         const QByteArray all = file.readAll();
-        return ReadWavInfo(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(all.constData()),
-                                                    size_t(all.size())));
+        return ReadWavInfo(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(all.constData()), size_t(all.size())));
     }
     return scan(file.size(), [&file](int64_t pos, std::span<uint8_t> out) {
         return file.seek(pos) &&

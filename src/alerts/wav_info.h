@@ -13,21 +13,21 @@
 namespace tempesta::alerts {
 
 struct WavInfo {
-    std::array<char, 4> riffId{};     // "RIFF"
-    uint32_t riffSize = 0;            // file size - 8, whatever the file claims
-    std::array<char, 4> waveId{};     // "WAVE"
-    std::array<char, 4> fmtId{};      // "fmt "
+    std::array<char, 4> riffId{};  // "RIFF"
+    uint32_t riffSize = 0;         // file size - 8, whatever the file claims
+    std::array<char, 4> waveId{};  // "WAVE"
+    std::array<char, 4> fmtId{};   // "fmt "
     uint32_t fmtSize = 0;
-    uint16_t formatTag = 0;           // 1 = PCM
+    uint16_t formatTag = 0;  // 1 = PCM
     uint16_t channels = 0;
     uint32_t sampleRate = 0;
     uint32_t byteRate = 0;
     uint16_t blockAlign = 0;
     uint16_t bitsPerSample = 0;
-    std::array<char, 4> dataId{};     // "data"
-    uint32_t dataSize = 0;            // clipped to the end of the file
-    uint32_t dataOffset = 0;          // file offset of the first sample byte
-    uint32_t durationSeconds = 0;     // whole seconds: dataSize / byteRate
+    std::array<char, 4> dataId{};  // "data"
+    uint32_t dataSize = 0;         // clipped to the end of the file
+    uint32_t dataOffset = 0;       // file offset of the first sample byte
+    uint32_t durationSeconds = 0;  // whole seconds: dataSize / byteRate
 
     // An all-zero record: the file is not a usable WAV file.
     bool usable() const { return *this != WavInfo{}; }

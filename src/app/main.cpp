@@ -7,9 +7,9 @@
 
 #include <QApplication>
 
-#include <cstdio>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <cstdio>
 #include <sys/stat.h>
 
 #include <exception>
@@ -27,9 +27,9 @@ public:
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& e) {
-            QMessageBox::critical(nullptr, QStringLiteral("Tempesta Management Tool"),
-                                  QStringLiteral("The operation stopped on damaged data:\n%1")
-                                      .arg(QString::fromLocal8Bit(e.what())));
+            QMessageBox::critical(
+                nullptr, QStringLiteral("Tempesta Management Tool"),
+                QStringLiteral("The operation stopped on damaged data:\n%1").arg(QString::fromLocal8Bit(e.what())));
             return false;
         }
     }
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!instance)
-        return 0;   // another instance runs in this session
+        return 0;  // another instance runs in this session
 
     GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tempesta Management Tool"));

@@ -32,8 +32,7 @@ inline uint16_t le16(std::span<const uint8_t> b, size_t off)
 inline uint32_t le32(std::span<const uint8_t> b, size_t off)
 {
     check(b, off, 4);
-    return uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 |
-           uint32_t(b[off + 3]) << 24;
+    return uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 | uint32_t(b[off + 3]) << 24;
 }
 inline uint16_t be16(std::span<const uint8_t> b, size_t off)
 {
@@ -43,8 +42,7 @@ inline uint16_t be16(std::span<const uint8_t> b, size_t off)
 inline uint32_t be32(std::span<const uint8_t> b, size_t off)
 {
     check(b, off, 4);
-    return uint32_t(b[off]) << 24 | uint32_t(b[off + 1]) << 16 | uint32_t(b[off + 2]) << 8 |
-           uint32_t(b[off + 3]);
+    return uint32_t(b[off]) << 24 | uint32_t(b[off + 1]) << 16 | uint32_t(b[off + 2]) << 8 | uint32_t(b[off + 3]);
 }
 inline void setLe16(std::span<uint8_t> b, size_t off, uint16_t v)
 {

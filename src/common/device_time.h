@@ -18,8 +18,8 @@ QDateTime DeviceEpoch();
 uint32_t DeviceSecondsFromUtc(const QDateTime& utc);
 
 struct DeviceLocalTime {
-    QDateTime wallClock;   // the local clock reading, held in a UTC QDateTime
-    bool daylight = false; // the abbreviation is the zone's daylight one
+    QDateTime wallClock;    // the local clock reading, held in a UTC QDateTime
+    bool daylight = false;  // the abbreviation is the zone's daylight one
     QString abbreviation;
 };
 

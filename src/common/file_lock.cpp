@@ -35,7 +35,7 @@ FileLock::~FileLock() { release(); }
 void FileLock::release()
 {
     if (fd_ >= 0)
-        ::close(fd_);   // lets go of the lock with the descriptor
+        ::close(fd_);  // lets go of the lock with the descriptor
     fd_ = -1;
     if (state_ == State::Held)
         state_ = State::Unavailable;
@@ -61,7 +61,7 @@ bool FileLock::tryOnce()
             fd_ = ::open(name.constData(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             created_ = fd_ >= 0;
             if (fd_ < 0 && errno == EEXIST) {
-                state_ = State::Busy;   // another writer made it first: the next try opens theirs
+                state_ = State::Busy;  // another writer made it first: the next try opens theirs
                 return false;
             }
         }
@@ -76,7 +76,8 @@ bool FileLock::tryOnce()
         return false;
     }
     // The file may have been replaced or removed while this one waited.
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (::fstat(fd_, &held) == 0 && ::stat(name.constData(), &named) == 0 && sameFile(held, named)) {
         state_ = State::Held;
         error_.clear();

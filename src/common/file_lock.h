@@ -22,8 +22,8 @@ class FileLock {
 public:
     enum class State {
         Held,
-        Busy,          // another program held it for the whole wait
-        Unavailable,   // the file cannot be opened or created
+        Busy,         // another program held it for the whole wait
+        Unavailable,  // the file cannot be opened or created
     };
 
     // Opens `path` for reading and appending (created when missing) and

@@ -13,7 +13,10 @@ namespace tempesta::files {
 
 namespace {
 
-QString systemError(const QString& path) { return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))); }
+QString systemError(const QString& path)
+{
+    return QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+}
 
 std::optional<QString> statProblem(const QString& path, const struct stat& st, qint64 maxBytes)
 {
@@ -22,7 +25,10 @@ std::optional<QString> statProblem(const QString& path, const struct stat& st, q
     if (!S_ISREG(st.st_mode))
         return QStringLiteral("%1: not a regular file (a device or pipe is not read)").arg(path);
     if (st.st_size > maxBytes)
-        return QStringLiteral("%1: too large (%2 bytes; at most %3 are read)").arg(path).arg(qint64(st.st_size)).arg(maxBytes);
+        return QStringLiteral("%1: too large (%2 bytes; at most %3 are read)")
+            .arg(path)
+            .arg(qint64(st.st_size))
+            .arg(maxBytes);
     return std::nullopt;
 }
 

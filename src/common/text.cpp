@@ -88,8 +88,8 @@ std::string upper(std::string_view s)
 
 std::string ipv4ToText(uint32_t a)
 {
-    return std::to_string(a & 0xFF) + '.' + std::to_string((a >> 8) & 0xFF) + '.' +
-           std::to_string((a >> 16) & 0xFF) + '.' + std::to_string(a >> 24);
+    return std::to_string(a & 0xFF) + '.' + std::to_string((a >> 8) & 0xFF) + '.' + std::to_string((a >> 16) & 0xFF) +
+           '.' + std::to_string(a >> 24);
 }
 
 uint32_t ipv4FromText(std::string_view s)

@@ -7,9 +7,9 @@
 namespace tempesta::unit_time {
 
 struct TimeZone {
-    int offsetHours;                 // from UTC, standard time
-    std::string_view standard;       // abbreviation
-    std::string_view daylight;       // empty: the zone keeps no daylight time
+    int offsetHours;            // from UTC, standard time
+    std::string_view standard;  // abbreviation
+    std::string_view daylight;  // empty: the zone keeps no daylight time
     std::string_view displayName;
 
     bool keepsDaylightTime() const { return !daylight.empty(); }

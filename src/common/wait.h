@@ -10,8 +10,8 @@ namespace tempesta {
 enum class WaitResult { Done, TimedOut, Cancelled };
 
 struct WaitOptions {
-    uint32_t timeoutMs = 0;                  // 0 = no limit
-    std::function<bool()> cancelled;         // polled on every turn, may be empty
+    uint32_t timeoutMs = 0;           // 0 = no limit
+    std::function<bool()> cancelled;  // polled on every turn, may be empty
 };
 
 WaitResult waitUntil(const std::function<bool()>& done, const WaitOptions& options = {});

@@ -17,12 +17,12 @@ using namespace record_fields;
 namespace {
 
 constexpr uint8_t kSourceTelephone = 7;
-constexpr uint8_t kSpeakerNoSource = 6;   // the microphone cannot feed the speaker
+constexpr uint8_t kSpeakerNoSource = 6;  // the microphone cannot feed the speaker
 constexpr uint8_t kLevelMask = 0x7F;
 constexpr uint8_t kMaxVolume = 31;
 constexpr uint8_t kMaxAesEbu = 48;
 constexpr uint8_t kMaxBoard = 2;
-constexpr uint8_t kBandAm = 0, kBandNoaa = 2;   // FM is band 1
+constexpr uint8_t kBandAm = 0, kBandNoaa = 2;  // FM is band 1
 constexpr uint8_t kReceiverFixedValue = 4;
 // Station counts per band: AM, FM, the seven NOAA frequencies 162.400-162.550 MHz.
 constexpr std::array<uint8_t, 3> kStationsPerBand = {121, 206, 7};
@@ -38,7 +38,10 @@ constexpr size_t kLegacyAudioReservedLevel = 16;
 constexpr size_t kLegacyAudioTelephoneVolume = 17;
 constexpr size_t kLegacyExpansionBytes = 16;
 
-std::span<uint8_t> receiver(std::span<uint8_t> r, size_t i) { return r.subspan(kReceivers + i * kReceiverBytes, kReceiverBytes); }
+std::span<uint8_t> receiver(std::span<uint8_t> r, size_t i)
+{
+    return r.subspan(kReceivers + i * kReceiverBytes, kReceiverBytes);
+}
 
 void sanitizeReceiver(std::span<uint8_t> e, uint8_t board)
 {

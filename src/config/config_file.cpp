@@ -3,8 +3,8 @@
 #include "common/bytes.h"
 #include "common/clock.h"
 #include "common/logging.h"
-#include "config/section_bodies.h"
 #include "common/simple_crypto.h"
+#include "config/section_bodies.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +23,7 @@ std::optional<qint64>& writeFault()
     return f;
 }
 
-constexpr uint32_t kIdentLength = sizeof(kIdentText) - 1;   // 23
+constexpr uint32_t kIdentLength = sizeof(kIdentText) - 1;  // 23
 
 // MainInfo: bytes 18-63 under the 16-bit key in bytes 16-17.
 constexpr size_t kMainKeyOffset = 16;
@@ -131,7 +131,10 @@ bool ContainerBytes::headerOk() const
     return formatVersion() >= kFormatVersion && int32_t(blockLimit()) > 0;
 }
 
-uint32_t ContainerBytes::formatVersion() const { return data_.size() >= kHeaderBytes ? bytes::le32(view(data_), 24) : 0; }
+uint32_t ContainerBytes::formatVersion() const
+{
+    return data_.size() >= kHeaderBytes ? bytes::le32(view(data_), 24) : 0;
+}
 uint32_t ContainerBytes::blockLimit() const { return data_.size() >= kHeaderBytes ? bytes::le32(view(data_), 28) : 0; }
 
 std::optional<BlockPos> ContainerBytes::findBlock(uint32_t tag1, uint32_t tag2) const
@@ -545,8 +548,8 @@ bool importLegacy(ConfigImage& image, const LegacyConfigFile& file)
     if (c.mainFromNetworkBoard)
         c.mainFromNetworkBoard(image, file, v, side);
     if (v >= 0x0006005A) {
-        run(c.recipients, {Section::Dvs168Config, Section::Scte18Config, Section::OverlayConfig,
-                           Section::SnmpConfig, Section::IpSwitchConfig});
+        run(c.recipients, {Section::Dvs168Config, Section::Scte18Config, Section::OverlayConfig, Section::SnmpConfig,
+                           Section::IpSwitchConfig});
     } else {
         run(c.oldRecipients, {Section::Dvs168Config, Section::Scte18Config, Section::SnmpConfig,
                               Section::IpSwitchConfig, Section::OverlayConfig});

@@ -31,7 +31,7 @@ bool replaceFileAtomically(const QString& path, const QByteArray& data);
 void setWriteFaultAfterBytes(std::optional<qint64> bytes);
 
 struct BlockPos {
-    qint64 header;      // offset of the 16-byte block header
+    qint64 header;  // offset of the 16-byte block header
     uint32_t version;
     uint32_t length;
 };
@@ -59,8 +59,7 @@ public:
     void appendBlock(uint32_t tag1, uint32_t tag2, uint32_t version, std::span<const uint8_t> record);
     // In place: over a block of equal length, appended when there is none,
     // refused when the stored block is shorter or longer.
-    WriteResult writeBlockInPlace(uint32_t tag1, uint32_t tag2, uint32_t version,
-                                  std::span<const uint8_t> record);
+    WriteResult writeBlockInPlace(uint32_t tag1, uint32_t tag2, uint32_t version, std::span<const uint8_t> record);
 
     const QByteArray& data() const { return data_; }
 
@@ -114,14 +113,13 @@ QByteArray buildConfigFile(ConfigImage& image);
 bool SaveConfigFile(ConfigImage& image, const QString& path);
 
 struct SaveChangesResult {
-    bool ok = true;                      // every changed section is in the file
-    bool fileUnreadable = false;         // the site's file did not open
-    std::vector<Section> failed;         // sections whose flags stay set
+    bool ok = true;               // every changed section is in the file
+    bool fileUnreadable = false;  // the site's file did not open
+    std::vector<Section> failed;  // sections whose flags stay set
 };
 // Writes the changed sections into the existing file (in place, atomically).
 // When MainInfo changed it is also written into `homePath` (if not empty).
-SaveChangesResult SaveChangedSections(ConfigImage& image, const QString& path,
-                                      const QString& homePath = {});
+SaveChangesResult SaveChangedSections(ConfigImage& image, const QString& path, const QString& homePath = {});
 // Writes one section in place, atomically, into another current-format file
 // (the home file); never rewrites that file whole from this image.
 bool writeSectionInPlace(ConfigImage& image, const QString& path, Section s);

@@ -30,10 +30,10 @@ constexpr size_t kSlotByte16 = 16;
 
 // Older file format.
 constexpr size_t kLegacyRowBytes = 98;
-constexpr size_t kLegacyBytes = kEntryCount * kLegacyRowBytes;   // 6272
-constexpr size_t kLegacyLocation = 0;    // u32
-constexpr size_t kLegacyParts = 8;       // u16
-constexpr size_t kLegacyLicense = 96;    // u8, non-zero on the county of license
+constexpr size_t kLegacyBytes = kEntryCount * kLegacyRowBytes;  // 6272
+constexpr size_t kLegacyLocation = 0;                           // u32
+constexpr size_t kLegacyParts = 8;                              // u16
+constexpr size_t kLegacyLicense = 96;                           // u8, non-zero on the county of license
 constexpr size_t kSideWordBytes = 4;
 
 void swapEntries(std::span<uint8_t> table, size_t a, size_t b)

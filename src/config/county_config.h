@@ -19,12 +19,12 @@ constexpr size_t kEntryBytes = 24;
 constexpr size_t kEntryCount = 64;
 
 // Within an entry.
-constexpr size_t kLocation = 0;         // u32, location number 1000-99999
-constexpr size_t kState = 4;            // u16, always location / 1000
-constexpr size_t kParts = 6;            // u16, bit i = part i + 1 (Northwest ... Southeast)
-constexpr size_t kReserved8 = 8;        // 10 bytes, always 0
+constexpr size_t kLocation = 0;   // u32, location number 1000-99999
+constexpr size_t kState = 4;      // u16, always location / 1000
+constexpr size_t kParts = 6;      // u16, bit i = part i + 1 (Northwest ... Southeast)
+constexpr size_t kReserved8 = 8;  // 10 bytes, always 0
 constexpr size_t kReserved8Bytes = 10;
-constexpr size_t kCarried18 = 18;       // 6 bytes, kept as they are
+constexpr size_t kCarried18 = 18;  // 6 bytes, kept as they are
 constexpr size_t kCarried18Bytes = 6;
 
 constexpr uint32_t kMinLocation = 1000;
@@ -33,13 +33,13 @@ constexpr uint16_t kAllParts = 0x1FF;
 
 // Current units' data, both ways: a 4-byte head and 64 slots of 24 bytes.
 constexpr size_t kUnitLength = 1540;
-constexpr size_t kUnitCount = 1;        // u8, entries that follow
-constexpr size_t kUnitLicense = 3;      // u8, index of the county of license among them
+constexpr size_t kUnitCount = 1;    // u8, entries that follow
+constexpr size_t kUnitLicense = 3;  // u8, index of the county of license among them
 constexpr size_t kUnitSlots = 4;
 // Older units: one reply per entry; entry 0's data starts later in its reply.
 constexpr size_t kOlderReplyMin = 96;
 constexpr size_t kOlderFirstEntryStart = 7;
-constexpr size_t kOlderParts = 8;       // big-endian u16 after the location number
+constexpr size_t kOlderParts = 8;  // big-endian u16 after the location number
 
 constexpr bool validLocation(uint32_t n) { return n >= kMinLocation && n <= kMaxLocation; }
 
@@ -50,8 +50,8 @@ uint16_t parts(std::span<const uint8_t> table, size_t index);
 bool inUse(std::span<const uint8_t> table, size_t index);
 size_t countInUse(std::span<const uint8_t> table);
 
-void defaults(std::span<uint8_t> table);                     // all 64 entries zero
-void defaultEntry(std::span<uint8_t> table, size_t index);   // one entry zero
+void defaults(std::span<uint8_t> table);                    // all 64 entries zero
+void defaultEntry(std::span<uint8_t> table, size_t index);  // one entry zero
 void sanitize(std::span<uint8_t> table);
 void sanitizeEntry(std::span<uint8_t> table, size_t index);
 
@@ -87,8 +87,7 @@ bool decodeOlderEntry(std::span<uint8_t> table, size_t index, const QByteArray& 
 
 // Older file format: "COUNTIES", 64 rows of 98 bytes. Also hands the rows'
 // location numbers, in row order, to the older recipient conversion.
-void convertLegacy(ConfigImage& image, const LegacyConfigFile& file, uint32_t dataVersion,
-                   LegacySideData& side);
+void convertLegacy(ConfigImage& image, const LegacyConfigFile& file, uint32_t dataVersion, LegacySideData& side);
 // The location number of old county row `row` (0-63) as the conversion left it
 // in the side data; 0 outside the rows.
 uint32_t legacyRowLocation(const LegacySideData& side, size_t row);

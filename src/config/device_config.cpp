@@ -28,7 +28,7 @@ constexpr uint8_t kCgCarriedBit = 0x02;
 constexpr uint8_t kDefaultCgFlags = kCgEnabled;
 constexpr uint8_t kMaxDisplayMode = 2;
 constexpr uint8_t kMaxColour = 4;
-constexpr uint8_t kDefaultColour = 3;        // white text, black background
+constexpr uint8_t kDefaultColour = 3;  // white text, black background
 constexpr uint8_t kMaxCrawlLine = 11;
 constexpr uint8_t kDefaultCrawlLine = 2;
 constexpr uint8_t kMaxRepeat = 9;
@@ -44,7 +44,7 @@ constexpr uint8_t kMaxRings = 9, kDefaultRings = 1;
 
 constexpr uint16_t kMaxProtocol = 8;
 constexpr uint8_t kProtocolFixedValue = 5;
-constexpr uint8_t kMinBaud = 2, kMaxBaud = 7, kDefaultBaud = 5;   // 1200 ... 38400, default 9600
+constexpr uint8_t kMinBaud = 2, kMaxBaud = 7, kDefaultBaud = 5;  // 1200 ... 38400, default 9600
 
 // Unit data, part D: protocol as u16 at 112, the fixed byte and the baud rate,
 // then the tags' characters without length bytes.
@@ -60,7 +60,7 @@ constexpr size_t kLegacyPhoneCustomMessages = 8;
 
 bool within(uint8_t v, uint8_t low, uint8_t high) { return v >= low && v <= high; }
 
-void zero(std::span<uint8_t> r, size_t from, size_t to)   // [from, to)
+void zero(std::span<uint8_t> r, size_t from, size_t to)  // [from, to)
 {
     std::fill(r.begin() + std::ptrdiff_t(from), r.begin() + std::ptrdiff_t(to), uint8_t(0));
 }

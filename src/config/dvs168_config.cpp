@@ -64,8 +64,8 @@ std::vector<uint32_t> listNumbers(std::span<const uint8_t> values, uint32_t coun
     return std::vector<uint32_t>(v.begin(), v.begin() + std::ptrdiff_t(n));
 }
 
-void putListForUnit(std::span<uint8_t> unit, size_t countOffset, size_t valuesOffset,
-                    std::span<const uint8_t> values, uint32_t count)
+void putListForUnit(std::span<uint8_t> unit, size_t countOffset, size_t valuesOffset, std::span<const uint8_t> values,
+                    uint32_t count)
 {
     bytes::setBe32(unit, countOffset, count);
     for (size_t i = 0; i < kListValues; ++i)
@@ -102,8 +102,7 @@ size_t rangeReplyBytes(size_t entryBytes, size_t first, size_t n)
     return n * entryBytes + (first == 0 ? kListHeadBytes : 0);
 }
 
-QByteArray page(size_t entryBytes, size_t first, const std::vector<QByteArray>& entries, bool inUse,
-                uint32_t count)
+QByteArray page(size_t entryBytes, size_t first, const std::vector<QByteArray>& entries, bool inUse, uint32_t count)
 {
     QByteArray out = rangeRequest(entryBytes, first, entries.size());
     if (first == 0) {
@@ -167,9 +166,12 @@ void takeText(std::span<const uint8_t> unit, size_t offset, size_t fieldBytes, s
 uint32_t kindBit(ServerKind k)
 {
     switch (k) {
-    case ServerKind::DcmSplicer: return kDcmSplicer;
-    case ServerKind::TextProtocol: return kTextProtocol;
-    default: return 0;
+    case ServerKind::DcmSplicer:
+        return kDcmSplicer;
+    case ServerKind::TextProtocol:
+        return kTextProtocol;
+    default:
+        return 0;
     }
 }
 
@@ -181,24 +183,29 @@ void recount(std::span<uint8_t> r)
 }
 
 // The servers of every kind, one by address and port.
-constexpr SlotTable kServerTable{
-    kEntryCount,
-    kEntryBytes,
-    [](auto r, size_t i) { return entry(r, i); },
-    [](std::span<const uint8_t> e) { return inUse(e); },
-    [](std::span<uint8_t> e) { defaultEntry(e); },
-    [](std::span<const uint8_t> e) { return std::pair{bytes::le32(e, kAddress), bytes::le32(e, kPort)}; },
-    [](std::span<uint8_t> r) { recount(r); }};
+constexpr SlotTable kServerTable{kEntryCount,
+                                 kEntryBytes,
+                                 [](auto r, size_t i) { return entry(r, i); },
+                                 [](std::span<const uint8_t> e) { return inUse(e); },
+                                 [](std::span<uint8_t> e) { defaultEntry(e); },
+                                 [](std::span<const uint8_t> e) {
+                                     return std::pair{bytes::le32(e, kAddress), bytes::le32(e, kPort)};
+                                 },
+                                 [](std::span<uint8_t> r) { recount(r); }};
 
 }  // namespace
 
 size_t unitEntryBytes(ServerKind kind)
 {
     switch (kind) {
-    case ServerKind::EacEvertz: return kEacBytes;
-    case ServerKind::DcmSplicer: return kDcmBytes;
-    case ServerKind::TextProtocol: return kTextBytes;
-    case ServerKind::Other: break;
+    case ServerKind::EacEvertz:
+        return kEacBytes;
+    case ServerKind::DcmSplicer:
+        return kDcmBytes;
+    case ServerKind::TextProtocol:
+        return kTextBytes;
+    case ServerKind::Other:
+        break;
     }
     return 0;
 }
@@ -319,7 +326,8 @@ int put(std::span<uint8_t> r, std::span<const uint8_t> newEntry, int place)
             --sameKind;
         return sameKind < kMaxPerKind;
     };
-    return kServerTable.put(r, newEntry, place, [](std::span<uint8_t> e) { sanitizeEntry(e); }, roomForKind);
+    return kServerTable.put(
+        r, newEntry, place, [](std::span<uint8_t> e) { sanitizeEntry(e); }, roomForKind);
 }
 
 void compact(std::span<uint8_t> r) { kServerTable.compact(r); }
@@ -436,9 +444,18 @@ std::optional<PageRead> decodePage(std::span<uint8_t> r, ServerKind kind, size_t
         defaultEntry(e);
         size_t addressAt = 0, portAt = 0;
         switch (kind) {
-        case ServerKind::EacEvertz: addressAt = kEacAddress; portAt = kEacPort; break;
-        case ServerKind::DcmSplicer: addressAt = kDcmAddress; portAt = kDcmPort; break;
-        default: addressAt = kTextAddress; portAt = kTextPort; break;
+        case ServerKind::EacEvertz:
+            addressAt = kEacAddress;
+            portAt = kEacPort;
+            break;
+        case ServerKind::DcmSplicer:
+            addressAt = kDcmAddress;
+            portAt = kDcmPort;
+            break;
+        default:
+            addressAt = kTextAddress;
+            portAt = kTextPort;
+            break;
         }
         copy4(e, kAddress, u, addressAt);
         const uint32_t port = bytes::be32(u, portAt);
@@ -465,7 +482,8 @@ std::optional<PageRead> decodePage(std::span<uint8_t> r, ServerKind kind, size_t
         default:
             takeText(u, kTextName, kTextNameBytes, e, kDeviceName, kDeviceNameMax);
             bytes::setLe32(e, kToken, bytes::be32(u, kTextToken));
-            bytes::setLe32(e, kListCount, takeListFromUnit(u, kTextListCount, kTextList, listOf(std::span<uint8_t>(e))));
+            bytes::setLe32(e, kListCount,
+                           takeListFromUnit(u, kTextListCount, kTextList, listOf(std::span<uint8_t>(e))));
             break;
         }
         sanitizeEntry(e);

@@ -28,10 +28,10 @@ constexpr size_t kListValues = 32;
 constexpr size_t kListBytes = kListValues * 4;
 constexpr uint32_t kListAll = 0;
 constexpr uint32_t kListUnused = 0xFFFFFFFF;
-constexpr uint32_t kLowestNumber = 500;      // lowest user number
+constexpr uint32_t kLowestNumber = 500;  // lowest user number
 constexpr uint32_t kHighestUser = 999;
 constexpr uint32_t kLowestLocation = 1000;
-constexpr uint32_t kHighestNumber = 99999;   // highest location number
+constexpr uint32_t kHighestNumber = 99999;  // highest location number
 
 bool isListNumber(uint32_t value);
 // The 32 values (little-endian, as in a record) of `values`, a 128-byte span.
@@ -50,8 +50,8 @@ uint32_t sanitizeList(std::span<uint8_t> values);
 // The numbers of a stored list (count clamped to 32); empty for "all".
 std::vector<uint32_t> listNumbers(std::span<const uint8_t> values, uint32_t count);
 // Unit form: the count and 32 values, big-endian. Reading clamps the count.
-void putListForUnit(std::span<uint8_t> unit, size_t countOffset, size_t valuesOffset,
-                    std::span<const uint8_t> values, uint32_t count);
+void putListForUnit(std::span<uint8_t> unit, size_t countOffset, size_t valuesOffset, std::span<const uint8_t> values,
+                    uint32_t count);
 uint32_t takeListFromUnit(std::span<const uint8_t> unit, size_t countOffset, size_t valuesOffset,
                           std::span<uint8_t> values);
 QJsonArray listJson(std::span<const uint8_t> values, uint32_t count);
@@ -73,8 +73,7 @@ QByteArray rangeRequest(size_t entryBytes, size_t first, size_t n);
 size_t rangeReplyBytes(size_t entryBytes, size_t first, size_t n);
 // A programming page: range head, the list head when first is 0, then the
 // given entries (already in unit form, each `entryBytes`).
-QByteArray page(size_t entryBytes, size_t first, const std::vector<QByteArray>& entries, bool inUse,
-                uint32_t count);
+QByteArray page(size_t entryBytes, size_t first, const std::vector<QByteArray>& entries, bool inUse, uint32_t count);
 
 // IPv4 address as stored: the record's u32 whose lowest byte is the first octet.
 bool validAddress(uint32_t address);
@@ -85,25 +84,25 @@ bool validPort(uint32_t port);
 namespace tempesta::config::dvs168 {
 
 constexpr size_t kLength = 8584;
-constexpr size_t kInUse = 0;         // u32, 1 when at least one server
-constexpr size_t kServerCount = 4;   // u32
+constexpr size_t kInUse = 0;        // u32, 1 when at least one server
+constexpr size_t kServerCount = 4;  // u32
 constexpr size_t kEntries = 8;
 constexpr size_t kEntryBytes = 536;
 constexpr size_t kEntryCount = 16;
-constexpr size_t kMaxPerKind = 8;    // servers of one kind the board keeps
+constexpr size_t kMaxPerKind = 8;  // servers of one kind the board keeps
 
 // Within an entry.
-constexpr size_t kKind = 0;          // u32, kind and options
-constexpr size_t kAddress = 4;       // u32, IPv4 as stored
-constexpr size_t kPort = 8;          // u32, 1-65535
-constexpr size_t kToken = 12;        // u32: the token of an EAS text protocol server,
-                                     // for the other kinds a copy of the address
-constexpr size_t kFixed16 = 16;      // u32, 8000
-constexpr size_t kListCount = 20;    // u32
-constexpr size_t kList = 24;         // 32 x u32
-constexpr size_t kUserName = 152;    // short string of 127
+constexpr size_t kKind = 0;        // u32, kind and options
+constexpr size_t kAddress = 4;     // u32, IPv4 as stored
+constexpr size_t kPort = 8;        // u32, 1-65535
+constexpr size_t kToken = 12;      // u32: the token of an EAS text protocol server,
+                                   // for the other kinds a copy of the address
+constexpr size_t kFixed16 = 16;    // u32, 8000
+constexpr size_t kListCount = 20;  // u32
+constexpr size_t kList = 24;       // 32 x u32
+constexpr size_t kUserName = 152;  // short string of 127
 constexpr size_t kUserNameMax = 127;
-constexpr size_t kPassword = 280;    // short string of 63
+constexpr size_t kPassword = 280;  // short string of 63
 constexpr size_t kPasswordMax = 63;
 constexpr size_t kExtraText1 = 344;  // short string of 31
 constexpr size_t kExtraText1Max = 31;
@@ -114,14 +113,14 @@ constexpr size_t kExtraText2Max = 127;
 
 // Kind word.
 constexpr uint32_t kUseEasDuration = 1u << 1;
-constexpr uint32_t kFtpAlertFiles = 1u << 2;    // set together with kIncludeEanText
+constexpr uint32_t kFtpAlertFiles = 1u << 2;  // set together with kIncludeEanText
 constexpr uint32_t kIncludeEanText = 1u << 3;
 constexpr uint32_t kDisableEomAbort = 1u << 4;
 constexpr uint32_t kDcmSplicer = 1u << 29;
 constexpr uint32_t kTextProtocol = 1u << 30;
 constexpr uint32_t kKeepExtraTexts = 1u << 31;
-constexpr uint32_t kOptionBits = 0x0000001F;     // what travels to the board
-constexpr uint32_t kKindBitsKept = 0xE000001F;   // bits 5-28 cleared
+constexpr uint32_t kOptionBits = 0x0000001F;    // what travels to the board
+constexpr uint32_t kKindBitsKept = 0xE000001F;  // bits 5-28 cleared
 
 constexpr uint32_t kFixed16Value = 8000;
 constexpr uint32_t kDefaultPort = 4098;
@@ -141,16 +140,15 @@ enum class ServerKind { EacEvertz, DcmSplicer, TextProtocol, Other };
 
 // Unit forms of one server of each kind.
 constexpr size_t kEacBytes = 568;
-constexpr size_t kEacKind = 0, kEacAddress = 4, kEacPort = 8, kEacName = 12, kEacNameBytes = 31,
-                 kEacAddressCopy = 44, kEacFixed = 48, kEacListCount = 52, kEacList = 56,
-                 kEacUserName = 184, kEacPassword = 312, kEacExtraText2 = 440, kEacTextBytes = 128;
+constexpr size_t kEacKind = 0, kEacAddress = 4, kEacPort = 8, kEacName = 12, kEacNameBytes = 31, kEacAddressCopy = 44,
+                 kEacFixed = 48, kEacListCount = 52, kEacList = 56, kEacUserName = 184, kEacPassword = 312,
+                 kEacExtraText2 = 440, kEacTextBytes = 128;
 constexpr size_t kDcmBytes = 624;
-constexpr size_t kDcmKind = 0, kDcmName = 4, kDcmNameBytes = 32, kDcmAddress = 36, kDcmPort = 40,
-                 kDcmListCount = 44, kDcmList = 48, kDcmUserName = 176, kDcmPassword = 304,
-                 kDcmExtraText2 = 432, kDcmTextBytes = 128;
+constexpr size_t kDcmKind = 0, kDcmName = 4, kDcmNameBytes = 32, kDcmAddress = 36, kDcmPort = 40, kDcmListCount = 44,
+                 kDcmList = 48, kDcmUserName = 176, kDcmPassword = 304, kDcmExtraText2 = 432, kDcmTextBytes = 128;
 constexpr size_t kTextBytes = 180;
-constexpr size_t kTextKind = 0, kTextAddress = 4, kTextPort = 8, kTextName = 12, kTextNameBytes = 32,
-                 kTextToken = 44, kTextListCount = 48, kTextList = 52;
+constexpr size_t kTextKind = 0, kTextAddress = 4, kTextPort = 8, kTextName = 12, kTextNameBytes = 32, kTextToken = 44,
+                 kTextListCount = 48, kTextList = 52;
 // Programming sends EAC/Evertz servers and DCM splicers four to a page; the
 // text protocol servers travel in one command.
 constexpr size_t kServersPerPage = 4;
@@ -222,7 +220,6 @@ size_t freePlaces(std::span<const uint8_t> record);
 // Older file format (data version 6.90 and later): "DVS-168", the 16 entries
 // as they are, every one an EAC/Evertz server.
 constexpr size_t kLegacyBytes = 8576;
-void convertLegacy(ConfigImage& image, const LegacyConfigFile& file, uint32_t dataVersion,
-                   LegacySideData& side);
+void convertLegacy(ConfigImage& image, const LegacyConfigFile& file, uint32_t dataVersion, LegacySideData& side);
 
 }  // namespace tempesta::config::dvs168

@@ -98,9 +98,9 @@ namespace {
 constexpr uint8_t kFlagsMask = kEnabled | kSendAutomatically;
 constexpr uint8_t kMaxDelay = 60;
 constexpr uint8_t kDefaultDelay = 15;
-constexpr uint8_t kEmergencyActionDelay = 1;   // EAN and EAT go out after one minute
+constexpr uint8_t kEmergencyActionDelay = 1;  // EAN and EAT go out after one minute
 constexpr size_t kEmergencyActionEntries = 2;
-constexpr size_t kTestFlagEntries = 4;         // EAN, EAT, RMT and RWT start enabled and automatic
+constexpr size_t kTestFlagEntries = 4;  // EAN, EAT, RMT and RWT start enabled and automatic
 constexpr uint8_t kDefaultFlags = kSendAutomatically;
 constexpr uint8_t kMaxLevel = 3;
 constexpr uint8_t kByte9Mask = 0x0F;
@@ -110,12 +110,12 @@ constexpr size_t kDefaultClass = 0, kDefaultLevel = 2, kDefaultPriority = 3;
 
 constexpr qsizetype kOlderReplyMin = 84;
 constexpr size_t kOlderFlags = 46;
-constexpr size_t kOlderDelay = 50;      // u16, low byte used
+constexpr size_t kOlderDelay = 50;  // u16, low byte used
 constexpr size_t kOlderPriority = 55;
 constexpr uint8_t kOlderPriorityMin = 3;
 
 constexpr size_t kLegacyRowBytes = 98;
-constexpr size_t kLegacyBytes = kUsedEntries * kLegacyRowBytes;   // 6076
+constexpr size_t kLegacyBytes = kUsedEntries * kLegacyRowBytes;  // 6076
 constexpr size_t kLegacyFlags = 48;
 constexpr size_t kLegacyDelay = 52;
 constexpr size_t kLegacyPriority = 57;

@@ -16,13 +16,13 @@ namespace tempesta::config::station_messages {
 
 constexpr size_t kLength = 256;
 
-constexpr size_t kMode = 0;            // u8: 0 disabled, 1 caption, 2 crawl
-constexpr size_t kColour = 1;          // u8: the five character generator colours
-constexpr size_t kLine = 2;            // u8: 1-11, 12 = default position
-constexpr size_t kJustification = 3;   // u8: 0 left, 1 centre, 2 right
-constexpr size_t kDuration = 4;        // u8 seconds, 1-240
-constexpr size_t kReserved5 = 5;       // 7 bytes, 0
-constexpr size_t kText = 12;           // short string of 243
+constexpr size_t kMode = 0;           // u8: 0 disabled, 1 caption, 2 crawl
+constexpr size_t kColour = 1;         // u8: the five character generator colours
+constexpr size_t kLine = 2;           // u8: 1-11, 12 = default position
+constexpr size_t kJustification = 3;  // u8: 0 left, 1 centre, 2 right
+constexpr size_t kDuration = 4;       // u8 seconds, 1-240
+constexpr size_t kReserved5 = 5;      // 7 bytes, 0
+constexpr size_t kText = 12;          // short string of 243
 constexpr size_t kTextField = 243;
 constexpr size_t kCaptionTextMax = 25;
 constexpr size_t kCrawlTextMax = 242;
@@ -47,12 +47,12 @@ namespace tempesta::config::event_table {
 
 constexpr size_t kLength = 1536;
 constexpr size_t kEntryBytes = 24;
-constexpr size_t kEntryCount = 64;      // entries 62 and 63 are always zero
+constexpr size_t kEntryCount = 64;  // entries 62 and 63 are always zero
 constexpr size_t kUsedEntries = 62;
-constexpr size_t kCustomCodeEntries[] = {60, 61};   // LA8, LA9
+constexpr size_t kCustomCodeEntries[] = {60, 61};  // LA8, LA9
 
 // Within an entry.
-constexpr size_t kCode = 0;             // short string of 3
+constexpr size_t kCode = 0;  // short string of 3
 constexpr size_t kCodeMax = 3;
 constexpr size_t kFlags = 4;            // bit 0 enabled, bit 1 send automatically
 constexpr size_t kEventClass = 5;       // the row's first default byte
@@ -87,7 +87,6 @@ bool decode(std::span<uint8_t> eventTable, const QByteArray& data);
 bool decodeOlderEntry(std::span<uint8_t> eventTable, size_t index, const QByteArray& reply);
 
 // Older file format: "EVENTSDB", 62 rows of 98 bytes.
-void convertLegacy(ConfigImage& image, const LegacyConfigFile& file, uint32_t dataVersion,
-                   LegacySideData& side);
+void convertLegacy(ConfigImage& image, const LegacyConfigFile& file, uint32_t dataVersion, LegacySideData& side);
 
 }  // namespace tempesta::config::event_table

@@ -42,13 +42,12 @@ void clear(std::span<uint8_t> e) { std::fill(e.begin(), e.end(), uint8_t(0)); }
 
 // The entries the unit drives (the rest of the record is carried), one
 // device by address.
-constexpr SlotTable kDeviceTable{
-    kMaxDevices,
-    kDeviceBytes,
-    [](auto r, size_t p) { return slot(r, p); },
-    [](std::span<const uint8_t> e) { return bytes::le32(e, kAddress) != 0; },
-    [](std::span<uint8_t> e) { clear(e); },
-    [](std::span<const uint8_t> e) { return bytes::le32(e, kAddress); }};
+constexpr SlotTable kDeviceTable{kMaxDevices,
+                                 kDeviceBytes,
+                                 [](auto r, size_t p) { return slot(r, p); },
+                                 [](std::span<const uint8_t> e) { return bytes::le32(e, kAddress) != 0; },
+                                 [](std::span<uint8_t> e) { clear(e); },
+                                 [](std::span<const uint8_t> e) { return bytes::le32(e, kAddress); }};
 
 // Values outside 500-99999 do not count and the counted ones move to the
 // front; a first value of 0, or nothing counted, means all.
@@ -106,10 +105,7 @@ Device device(std::span<const uint8_t> r, size_t p)
 
 void setDevice(std::span<uint8_t> r, size_t p, const Device& d) { writeDevice(slot(r, p), d); }
 
-bool deviceInUse(std::span<const uint8_t> r, size_t p)
-{
-    return p < kMaxDevices && kDeviceTable.inUse(r, p);
-}
+bool deviceInUse(std::span<const uint8_t> r, size_t p) { return p < kMaxDevices && kDeviceTable.inUse(r, p); }
 
 size_t devicesInUse(std::span<const uint8_t> r) { return kDeviceTable.inUseCount(r); }
 

@@ -17,21 +17,21 @@ namespace tempesta::config::ip_switch {
 constexpr size_t kLength = 8808;
 
 // Head.
-constexpr size_t kInUse = 0;          // u32, 1 with at least one device
-constexpr size_t kDeviceCount = 4;    // u32, entries 0-7 with an address
+constexpr size_t kInUse = 0;        // u32, 1 with at least one device
+constexpr size_t kDeviceCount = 4;  // u32, entries 0-7 with an address
 constexpr size_t kDevices = 8;
 constexpr size_t kDeviceBytes = 176;
 constexpr size_t kDeviceSlots = 50;
 constexpr size_t kMaxDevices = 8;
 
 // Within a device entry.
-constexpr size_t kReserved = 0;       // u32, always 0
-constexpr size_t kAddress = 4;        // u32 address, stored byte order
-constexpr size_t kPort = 8;           // u32 TCP port, 1-65535
-constexpr size_t kName = 12;          // short string of 31
+constexpr size_t kReserved = 0;  // u32, always 0
+constexpr size_t kAddress = 4;   // u32 address, stored byte order
+constexpr size_t kPort = 8;      // u32 TCP port, 1-65535
+constexpr size_t kName = 12;     // short string of 31
 constexpr size_t kNameField = 31;
-constexpr size_t kListCount = 44;     // u32
-constexpr size_t kList = 48;          // 32 x u32 location and user numbers; first 0 = all
+constexpr size_t kListCount = 44;  // u32
+constexpr size_t kList = 48;       // 32 x u32 location and user numbers; first 0 = all
 constexpr size_t kListMax = 32;
 
 constexpr uint32_t kAllAddresses = 0xFFFFFFFF;
@@ -53,7 +53,7 @@ void setDevice(std::span<uint8_t> record, size_t place, const Device& d);
 bool deviceInUse(std::span<const uint8_t> record, size_t place);
 size_t devicesInUse(std::span<const uint8_t> record);
 
-void defaults(std::span<uint8_t> record);   // all zero
+void defaults(std::span<uint8_t> record);  // all zero
 // Entries 0-7 (a bad address or port zeroes the entry; the list is recounted),
 // devices in use moved to the front, head recounted. This is also the step run
 // after every file read, after every retrieve and before every program.

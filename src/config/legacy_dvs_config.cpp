@@ -21,8 +21,7 @@ namespace tempesta::config::legacy_recipients {
 
 using namespace record_fields;
 
-void convertRecipients(ConfigImage& image, const LegacyConfigFile& file, uint32_t dataVersion,
-                       LegacySideData& side)
+void convertRecipients(ConfigImage& image, const LegacyConfigFile& file, uint32_t dataVersion, LegacySideData& side)
 {
     dvs168::convertLegacy(image, file, dataVersion, side);
     scte18::convertLegacy(image, file, dataVersion, side);
@@ -83,10 +82,7 @@ std::vector<uint32_t> oldRecipients(std::span<const uint8_t> device, const Legac
     return out;
 }
 
-std::string oldText(std::span<const uint8_t> msg, size_t offset, size_t max)
-{
-    return shortString(msg, offset, max);
-}
+std::string oldText(std::span<const uint8_t> msg, size_t offset, size_t max) { return shortString(msg, offset, max); }
 
 // ---- DVS-168 servers -------------------------------------------------------------
 
@@ -244,8 +240,9 @@ void convertSwitches(ConfigImage& image, std::span<const uint8_t> main, std::spa
         bytes::setLe32(e, ip_switch::kAddress, address);
         bytes::setLe32(e, ip_switch::kPort, port);
         setShortString(e, ip_switch::kName, ip_switch::kNameField, kSwitchNamePrefix + text::dec(uint32_t(made + 1)));
-        bytes::setLe32(e, ip_switch::kListCount,
-                       recipients::setList(e.subspan(ip_switch::kList, recipients::kListBytes), oldRecipients(d, side)));
+        bytes::setLe32(
+            e, ip_switch::kListCount,
+            recipients::setList(e.subspan(ip_switch::kList, recipients::kListBytes), oldRecipients(d, side)));
         ++made;
         return true;
     });

@@ -2,11 +2,11 @@
 
 #include "common/bytes.h"
 #include "common/text.h"
+#include "common/time_zones.h"
 #include "config/config_file.h"
 #include "config/main_config.h"
 #include "config/record_fields.h"
 #include "config/system_config.h"
-#include "common/time_zones.h"
 
 #include <algorithm>
 #include <array>
@@ -31,22 +31,22 @@ constexpr uint32_t kDefaultOperatorPort = 59909;
 constexpr uint32_t kMinTcpTimeout = 2, kMaxByteValue = 255, kDefaultTcpTimeout = 30;
 constexpr uint32_t kDefaultTtl = 127;
 constexpr uint32_t kDefaultMulticastTtl = 32;
-constexpr uint32_t kHighestUnicast = 0xDF000000;          // 223.0.0.0, compared in host order
-constexpr uint32_t kDefaultSubnetMask = 0x00FFFFFF;       // 255.255.255.0 as stored
+constexpr uint32_t kHighestUnicast = 0xDF000000;     // 223.0.0.0, compared in host order
+constexpr uint32_t kDefaultSubnetMask = 0x00FFFFFF;  // 255.255.255.0 as stored
 constexpr uint32_t kBroadcast = 0xFFFFFFFF;
-constexpr uint32_t kLoopbackReversed = 0x7F000000;        // 0.0.0.127 as stored
-constexpr uint32_t kLoopback = 0x0100007F;                // 127.0.0.1 as stored
+constexpr uint32_t kLoopbackReversed = 0x7F000000;  // 0.0.0.127 as stored
+constexpr uint32_t kLoopback = 0x0100007F;          // 127.0.0.1 as stored
 constexpr uint32_t kMinSntpInterval = 3600, kMaxSntpInterval = 604800, kDefaultSntpInterval = 86400;
-constexpr uint32_t kDefaultTimeZone = 1;                  // SystemConfig's default zone
+constexpr uint32_t kDefaultTimeZone = 1;  // SystemConfig's default zone
 constexpr uint32_t kMinSampleRate = 5500, kMaxSampleRate = 8000, kDefaultSampleRate = 8000;
 constexpr uint32_t kMinSampleSize = 1, kMaxSampleSize = 2, kDefaultSampleSize = 2;
 constexpr uint32_t kMaxVolume = 512, kDefaultVolume = 410;
-constexpr size_t kMachineNameReadMax = 63;                // what the unit reports of the name
+constexpr size_t kMachineNameReadMax = 63;  // what the unit reports of the name
 
 // Part A's numbers that travel big-endian.
 constexpr std::array<size_t, 13> kCommunicationsWords = {
-    kLinkRate, kFixed4, kTcpPort, kAudioTcpPort, kReceiverUdpPort, kFtpDisabled, kTcpTimeout,
-    kTtl, kMulticastTtl, kFixed36, kAlertsToOperator, kOperatorPort, kFtpAlertFiles};
+    kLinkRate, kFixed4,       kTcpPort, kAudioTcpPort,     kReceiverUdpPort, kFtpDisabled,  kTcpTimeout,
+    kTtl,      kMulticastTtl, kFixed36, kAlertsToOperator, kOperatorPort,    kFtpAlertFiles};
 // Part B's fields as stored on the wire (addresses) and big-endian (the rest).
 constexpr std::array<size_t, 6> kNetworkAddresses = {kIpAddress, kSubnetMask, kGateway, kDns1, kDns2, kFixed396};
 constexpr size_t kNetworkWord = kFixed256;
@@ -366,7 +366,7 @@ QByteArray encodeIpAddress(std::span<const uint8_t> record)
     std::vector<uint8_t> r = recordCopy(record, kLength);
     sanitize(r);
     std::vector<uint8_t> out(kIpAddressCommandBytes, 0);
-    copyRaw(r, kIpAddress, out, 0, kIpAddressCommandBytes);   // address, mask, gateway
+    copyRaw(r, kIpAddress, out, 0, kIpAddressCommandBytes);  // address, mask, gateway
     return toByteArray(out);
 }
 

@@ -41,12 +41,11 @@ constexpr size_t kNameFieldBytes = kNameMax + 1;
 
 // Device u32 fields that travel big-endian at the same offsets.
 constexpr std::array<size_t, 4> kDeviceWords572 = {kFixed572, kInputTrigger, kHoldOffInput, kFullScreen};
-constexpr std::array<size_t, 6> kImageWords = {kShowAlertImage, kAlertImageX, kAlertImageY,
-                                               kShowLogo, kLogoX, kLogoY};
+constexpr std::array<size_t, 6> kImageWords = {kShowAlertImage, kAlertImageX, kAlertImageY, kShowLogo, kLogoX, kLogoY};
 // Display u32 fields that travel big-endian at the same offsets.
 constexpr std::array<size_t, 9> kDisplayWords = {kDisplayFixed600, kShowStaticText, kDisplayFixed740,
-                                                 kStaticTextY, kCrawlY, kDisplayFixed756,
-                                                 kCrawlRepeat, kStaticFont, kStaticSize};
+                                                 kStaticTextY,     kCrawlY,         kDisplayFixed756,
+                                                 kCrawlRepeat,     kStaticFont,     kStaticSize};
 constexpr std::array<size_t, 2> kDisplayWords784 = {kCrawlFont, kCrawlSize};
 
 uint32_t rotr8(uint32_t v) { return (v >> 8) | (v << 24); }
@@ -86,14 +85,15 @@ void recount(std::span<uint8_t> r)
 }
 
 // The device blocks (not the display block), one device by address and port.
-constexpr SlotTable kDeviceTable{
-    kDeviceBlocks,
-    kBlockBytes,
-    [](auto r, size_t i) { return block(r, i); },
-    [](std::span<const uint8_t> d) { return inUse(d); },
-    [](std::span<uint8_t> d) { defaultDevice(d); },
-    [](std::span<const uint8_t> d) { return std::pair{bytes::le32(d, kAddress), bytes::le32(d, kPort)}; },
-    [](std::span<uint8_t> r) { recount(r); }};
+constexpr SlotTable kDeviceTable{kDeviceBlocks,
+                                 kBlockBytes,
+                                 [](auto r, size_t i) { return block(r, i); },
+                                 [](std::span<const uint8_t> d) { return inUse(d); },
+                                 [](std::span<uint8_t> d) { defaultDevice(d); },
+                                 [](std::span<const uint8_t> d) {
+                                     return std::pair{bytes::le32(d, kAddress), bytes::le32(d, kPort)};
+                                 },
+                                 [](std::span<uint8_t> r) { recount(r); }};
 
 }  // namespace
 
@@ -254,9 +254,12 @@ bool removeDevice(std::span<uint8_t> r, uint32_t address, uint32_t port)
 std::string resolutionText(std::span<const uint8_t> d)
 {
     switch (bytes::le32(d, kResolution)) {
-    case 2: return "720";
-    case 3: return "1080";
-    default: return "525";
+    case 2:
+        return "720";
+    case 3:
+        return "1080";
+    default:
+        return "525";
     }
 }
 
@@ -421,21 +424,21 @@ void resetDevicesFrom(std::span<uint8_t> r, size_t count)
 namespace {
 // "PNR DEVS" device record.
 constexpr size_t kOldOptions = 0;
-constexpr size_t kOldAddress = 4;     // address and port, 8 bytes
-constexpr size_t kOldWords12 = 12;    // four u32 -> the block's u32 at 44-56
+constexpr size_t kOldAddress = 4;   // address and port, 8 bytes
+constexpr size_t kOldWords12 = 12;  // four u32 -> the block's u32 at 44-56
 constexpr size_t kOldWords12Bytes = 16;
 constexpr size_t kOldList = 28;
-constexpr size_t kOldText1 = 156;     // short string of 127
-constexpr size_t kOldText2 = 284;     // short string, up to the name at 380
+constexpr size_t kOldText1 = 156;  // short string of 127
+constexpr size_t kOldText2 = 284;  // short string, up to the name at 380
 constexpr size_t kOldText2Max = 95;
-constexpr size_t kOldName = 380;      // short string of 31
-constexpr size_t kOldText3 = 412;     // short string of 127
-constexpr size_t kOldTail = 540;      // 24 bytes -> the block's bytes 572-595
+constexpr size_t kOldName = 380;   // short string of 31
+constexpr size_t kOldText3 = 412;  // short string of 127
+constexpr size_t kOldTail = 540;   // 24 bytes -> the block's bytes 572-595
 constexpr size_t kOldTailBytes = 24;
 // "PANR DSP".
 constexpr size_t kOldDisplayOptions = 136;
-constexpr size_t kDeviceDisplayCopy = 596;   // where a device block takes "PANR DSP"
-constexpr size_t kDisplayCopy = 588;         // where the display block takes it
+constexpr size_t kDeviceDisplayCopy = 596;  // where a device block takes "PANR DSP"
+constexpr size_t kDisplayCopy = 588;        // where the display block takes it
 }  // namespace
 
 void convertLegacy(ConfigImage& image, const LegacyConfigFile& file, uint32_t, LegacySideData&)
@@ -449,8 +452,8 @@ void convertLegacy(ConfigImage& image, const LegacyConfigFile& file, uint32_t, L
     bytes::setLe32(panr, kOldDisplayOptions, 0);
     const std::span<const uint8_t> panrView(panr);
     for (size_t i = 0; i < kDeviceBlocks; ++i) {
-        const std::span<const uint8_t> old = std::span<const uint8_t>(devs).subspan(i * kLegacyDeviceBytes,
-                                                                                   kLegacyDeviceBytes);
+        const std::span<const uint8_t> old =
+            std::span<const uint8_t>(devs).subspan(i * kLegacyDeviceBytes, kLegacyDeviceBytes);
         auto d = block(r, i);
         bytes::setLe32(d, kOptions, bytes::le32(old, kOldOptions) | displayOptions);
         copyBytes(d, kAddress, old, kOldAddress, 8);
@@ -486,8 +489,8 @@ QJsonObject fields(std::span<const uint8_t> r)
         j["streamPort"] = qint64(bytes::le32(d, kStreamPort));
         j["streamingAudio"] = (bytes::le32(d, kOptions) & kStreamingAudio) != 0;
         j["options"] = qint64(bytes::le32(d, kOptions));
-        j["accessTextsSet"] = !shortString(d, kAccessText1, kTextMax).empty() &&
-                              !shortString(d, kAccessText2, kTextMax).empty();
+        j["accessTextsSet"] =
+            !shortString(d, kAccessText1, kTextMax).empty() && !shortString(d, kAccessText2, kTextMax).empty();
         j["inputTrigger"] = bytes::le32(d, kInputTrigger) != 0;
         j["holdOffInput"] = bytes::le32(d, kHoldOffInput) != 0;
         j["fullScreen"] = bytes::le32(d, kFullScreen) != 0;

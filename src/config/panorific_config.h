@@ -16,69 +16,69 @@
 namespace tempesta::config::overlay {
 
 constexpr size_t kLength = 13832;
-constexpr size_t kInUse = 0;          // u32, 1 when at least one device
-constexpr size_t kDeviceCount = 4;    // u32
+constexpr size_t kInUse = 0;        // u32, 1 when at least one device
+constexpr size_t kDeviceCount = 4;  // u32
 constexpr size_t kBlocks = 8;
 constexpr size_t kBlockBytes = 864;
 constexpr size_t kBlockCount = 16;
-constexpr size_t kDeviceBlocks = 8;   // blocks 0-7; blocks 8-14 stay at the default device
+constexpr size_t kDeviceBlocks = 8;  // blocks 0-7; blocks 8-14 stay at the default device
 constexpr size_t kDisplayBlock = 15;
 
 // Device block.
-constexpr size_t kOptions = 0;          // u32
-constexpr size_t kAddress = 4;          // u32, IPv4 as stored
-constexpr size_t kPort = 8;             // u32, 1-65535
-constexpr size_t kName = 12;            // short string of 31
+constexpr size_t kOptions = 0;  // u32
+constexpr size_t kAddress = 4;  // u32, IPv4 as stored
+constexpr size_t kPort = 8;     // u32, 1-65535
+constexpr size_t kName = 12;    // short string of 31
 constexpr size_t kNameMax = 31;
-constexpr size_t kStreamPort = 44;      // u32, UDP port for streaming audio
-constexpr size_t kAddressCopy = 48;     // u32
-constexpr size_t kFixed52 = 52;         // u32, 8000
-constexpr size_t kListCount = 56;       // u32
-constexpr size_t kList = 60;            // 32 x u32
-constexpr size_t kAccessText1 = 188;    // short string of 127, the device's factory value
-constexpr size_t kAccessText2 = 316;    // short string of 127, the device's factory value
-constexpr size_t kFixedText444 = 444;   // short string of 127, empty
+constexpr size_t kStreamPort = 44;     // u32, UDP port for streaming audio
+constexpr size_t kAddressCopy = 48;    // u32
+constexpr size_t kFixed52 = 52;        // u32, 8000
+constexpr size_t kListCount = 56;      // u32
+constexpr size_t kList = 60;           // 32 x u32
+constexpr size_t kAccessText1 = 188;   // short string of 127, the device's factory value
+constexpr size_t kAccessText2 = 316;   // short string of 127, the device's factory value
+constexpr size_t kFixedText444 = 444;  // short string of 127, empty
 constexpr size_t kTextMax = 127;
-constexpr size_t kFixed572 = 572;       // u32, 1
-constexpr size_t kInputTrigger = 576;   // u32, GPI-2
-constexpr size_t kHoldOffInput = 580;   // u32, GPI-4
-constexpr size_t kFullScreen = 584;     // u32
-constexpr size_t kBackground = 588;     // u32, colour in bits 8-31, bits 0-7 0xFF with full screen
-constexpr size_t kResolution = 592;     // u32, 1 = 525 lines, 2 = 720, 3 = 1080
-constexpr size_t kFixed596 = 596;       // u32, 0
-constexpr size_t kReserved600 = 600;    // 8 bytes, 0
+constexpr size_t kFixed572 = 572;      // u32, 1
+constexpr size_t kInputTrigger = 576;  // u32, GPI-2
+constexpr size_t kHoldOffInput = 580;  // u32, GPI-4
+constexpr size_t kFullScreen = 584;    // u32
+constexpr size_t kBackground = 588;    // u32, colour in bits 8-31, bits 0-7 0xFF with full screen
+constexpr size_t kResolution = 592;    // u32, 1 = 525 lines, 2 = 720, 3 = 1080
+constexpr size_t kFixed596 = 596;      // u32, 0
+constexpr size_t kReserved600 = 600;   // 8 bytes, 0
 constexpr size_t kReserved600Bytes = 8;
-constexpr size_t kFixedText608 = 608;   // short string of 127, empty
-constexpr size_t kFixed736 = 736;       // u32, 1
-constexpr size_t kReserved740 = 740;    // 100 bytes, 0
+constexpr size_t kFixedText608 = 608;  // short string of 127, empty
+constexpr size_t kFixed736 = 736;      // u32, 1
+constexpr size_t kReserved740 = 740;   // 100 bytes, 0
 constexpr size_t kReserved740Bytes = 100;
-constexpr size_t kShowAlertImage = 840; // u32
-constexpr size_t kAlertImageX = 844;    // u32, 1-850
-constexpr size_t kAlertImageY = 848;    // u32, 1-479
-constexpr size_t kShowLogo = 852;       // u32
-constexpr size_t kLogoX = 856;          // u32, 1-850
-constexpr size_t kLogoY = 860;          // u32, 1-479
+constexpr size_t kShowAlertImage = 840;  // u32
+constexpr size_t kAlertImageX = 844;     // u32, 1-850
+constexpr size_t kAlertImageY = 848;     // u32, 1-479
+constexpr size_t kShowLogo = 852;        // u32
+constexpr size_t kLogoX = 856;           // u32, 1-850
+constexpr size_t kLogoY = 860;           // u32, 1-479
 
 constexpr uint32_t kStreamingAudio = 1u << 0;
-constexpr uint32_t kDeviceOptionBits = 0x0000000F;   // bits 4-31 cleared
+constexpr uint32_t kDeviceOptionBits = 0x0000000F;  // bits 4-31 cleared
 
 // Display block.
-constexpr size_t kDisplayOptions = 0;   // u32
-constexpr size_t kDisplayFixed600 = 600;  // u32, 0
-constexpr size_t kShowStaticText = 604;   // u32
+constexpr size_t kDisplayOptions = 0;       // u32
+constexpr size_t kDisplayFixed600 = 600;    // u32, 0
+constexpr size_t kShowStaticText = 604;     // u32
 constexpr size_t kDisplayCarried736 = 736;  // u32, default 1
-constexpr size_t kDisplayFixed740 = 740;  // u32, 1
-constexpr size_t kStaticTextY = 744;    // u32, 1-479
-constexpr size_t kCrawlY = 748;         // u32, 1-478
-constexpr size_t kCrawlSpeed = 752;     // u32, 1-10
-constexpr size_t kDisplayFixed756 = 756;  // u32, 0
-constexpr size_t kCrawlRepeat = 760;    // u32, 1-99
-constexpr size_t kStaticFont = 764;     // u32, 1-3
-constexpr size_t kStaticSize = 768;     // u32, 8-40
-constexpr size_t kStaticColours = 772;  // 3 x u32: foreground, outline, background
-constexpr size_t kCrawlFont = 784;      // u32, 1-3
-constexpr size_t kCrawlSize = 788;      // u32, 8-80
-constexpr size_t kCrawlColours = 792;   // 4 alert levels x 3 x u32
+constexpr size_t kDisplayFixed740 = 740;    // u32, 1
+constexpr size_t kStaticTextY = 744;        // u32, 1-479
+constexpr size_t kCrawlY = 748;             // u32, 1-478
+constexpr size_t kCrawlSpeed = 752;         // u32, 1-10
+constexpr size_t kDisplayFixed756 = 756;    // u32, 0
+constexpr size_t kCrawlRepeat = 760;        // u32, 1-99
+constexpr size_t kStaticFont = 764;         // u32, 1-3
+constexpr size_t kStaticSize = 768;         // u32, 8-40
+constexpr size_t kStaticColours = 772;      // 3 x u32: foreground, outline, background
+constexpr size_t kCrawlFont = 784;          // u32, 1-3
+constexpr size_t kCrawlSize = 788;          // u32, 8-80
+constexpr size_t kCrawlColours = 792;       // 4 alert levels x 3 x u32
 constexpr size_t kCrawlColourCount = 12;
 
 constexpr uint32_t kBoldText = 1u << 1;
@@ -176,7 +176,6 @@ void resetDevicesFrom(std::span<uint8_t> record, size_t count);
 constexpr size_t kLegacyDisplayBytes = 268;
 constexpr size_t kLegacyDevicesBytes = 4512;
 constexpr size_t kLegacyDeviceBytes = 564;
-void convertLegacy(ConfigImage& image, const LegacyConfigFile& file, uint32_t dataVersion,
-                   LegacySideData& side);
+void convertLegacy(ConfigImage& image, const LegacyConfigFile& file, uint32_t dataVersion, LegacySideData& side);
 
 }  // namespace tempesta::config::overlay

@@ -3,8 +3,8 @@
 // string form, byte-order swaps between the record (little-endian) and the
 // unit (big-endian), the two text forms, and the table of slots the list
 // sections keep their entries in.
-#include <algorithm>
 #include <QByteArray>
+#include <algorithm>
 
 #include <cstddef>
 #include <cstdint>
@@ -110,7 +110,8 @@ public:
     // The slot in use, other than `skip`, that holds an entry of this key.
     int findDuplicate(std::span<const uint8_t> r, const KeyType& k, int skip = -1) const
     {
-        return findIf(r, [&](std::span<const uint8_t> slot) { return key_(slot) == k; }, 0, skip);
+        return findIf(
+            r, [&](std::span<const uint8_t> slot) { return key_(slot) == k; }, 0, skip);
     }
     int firstFree(std::span<const uint8_t> r, size_t from = 0) const
     {

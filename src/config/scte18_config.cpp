@@ -29,13 +29,13 @@ constexpr uint16_t kVecimaMinPid = 16, kVecimaMaxPid = 8190;
 constexpr uint16_t kVecimaMinUdpPort = 256;
 constexpr uint16_t kVecimaMinGige = 1, kVecimaMaxGige = 2;
 constexpr int32_t kVecimaModeFromUnit = -1, kVecimaMaxMode = 2;
-constexpr size_t kInBandFixedLength = 6;   // length = 6 + 4 x count
+constexpr size_t kInBandFixedLength = 6;  // length = 6 + 4 x count
 constexpr size_t kInBandChannelBytes = 4;
-constexpr size_t kNdsFixedLength = 14;     // length = 14 + 6 x count
+constexpr size_t kNdsFixedLength = 14;  // length = 14 + 6 x count
 constexpr size_t kNdsChannelBytes = 6;
 constexpr size_t kCustomMinLength = 2;
-constexpr size_t kInBandMinLength = 6;     // "above 5"
-constexpr size_t kNdsMinLength = 14;       // "above 13"
+constexpr size_t kInBandMinLength = 6;  // "above 5"
+constexpr size_t kNdsMinLength = 14;    // "above 13"
 
 // Unit descriptor forms.
 constexpr uint8_t kTagInBandDetails = 0x00;
@@ -43,18 +43,18 @@ constexpr uint8_t kInBandDetailsLength = 3;
 constexpr uint8_t kTagInBandExceptions = 0x01;
 constexpr uint8_t kInBandExceptionsMinLength = 4;
 constexpr uint8_t kTagNds = 0xE8;
-constexpr uint8_t kNdsMinUnitLength = 16;   // length = 16 + 6 x count
+constexpr uint8_t kNdsMinUnitLength = 16;  // length = 16 + 6 x count
 constexpr std::array<uint8_t, 3> kNdsPrefix = {0x00, 0x0D, 0xF9};
 constexpr uint8_t kTagVecimaAudio = 0xE2;
 constexpr uint8_t kVecimaAudioLength = 16;
 constexpr uint8_t kTagVecimaTune = 0xE1;
 constexpr uint8_t kVecimaTuneLength = 17;
 constexpr std::array<uint8_t, 3> kVecimaId = {'B', 'R', 'W'};
-constexpr uint32_t kVecimaUnitLength = 18;    // what the length word at 456 says
-constexpr size_t kVecimaTuneAt = 44;          // the force-tune descriptor within the 512 bytes
-constexpr size_t kVecimaBlocks[] = {40, 84, 128};   // u32 19 and a force-tune descriptor, three times
+constexpr uint32_t kVecimaUnitLength = 18;         // what the length word at 456 says
+constexpr size_t kVecimaTuneAt = 44;               // the force-tune descriptor within the 512 bytes
+constexpr size_t kVecimaBlocks[] = {40, 84, 128};  // u32 19 and a force-tune descriptor, three times
 constexpr uint32_t kVecimaBlockLength = 19;
-constexpr size_t kVecimaBlockFlag = 11;       // the byte after the PID in each copy
+constexpr size_t kVecimaBlockFlag = 11;  // the byte after the PID in each copy
 constexpr uint32_t kDurationFromAudioValue = 2, kDurationFromHeaderValue = 1;
 constexpr uint8_t kExceptionInBand = 0xFF;
 constexpr uint8_t kExceptionOutOfBand = 0x7F;
@@ -90,14 +90,15 @@ void recount(std::span<uint8_t> r)
 }
 
 // The devices, one by address and port.
-constexpr SlotTable kEntryTable{
-    kEntryCount,
-    kEntryBytes,
-    [](auto r, size_t i) { return entry(r, i); },
-    [](std::span<const uint8_t> e) { return inUse(e); },
-    [](std::span<uint8_t> e) { defaultEntry(e); },
-    [](std::span<const uint8_t> e) { return std::pair{bytes::le32(e, kAddress), bytes::le16(e, kPort)}; },
-    [](std::span<uint8_t> r) { recount(r); }};
+constexpr SlotTable kEntryTable{kEntryCount,
+                                kEntryBytes,
+                                [](auto r, size_t i) { return entry(r, i); },
+                                [](std::span<const uint8_t> e) { return inUse(e); },
+                                [](std::span<uint8_t> e) { defaultEntry(e); },
+                                [](std::span<const uint8_t> e) {
+                                    return std::pair{bytes::le32(e, kAddress), bytes::le16(e, kPort)};
+                                },
+                                [](std::span<uint8_t> r) { recount(r); }};
 
 void zeroFrom(std::span<uint8_t> b, size_t from)
 {
@@ -182,10 +183,7 @@ std::span<const uint8_t> slot(std::span<const uint8_t> e, size_t i)
     return e.subspan(kSlots + i * kSlotBytes, kSlotBytes);
 }
 
-bool inUse(std::span<const uint8_t> e)
-{
-    return validAddress(bytes::le32(e, kAddress)) && bytes::le16(e, kPort) != 0;
-}
+bool inUse(std::span<const uint8_t> e) { return validAddress(bytes::le32(e, kAddress)) && bytes::le16(e, kPort) != 0; }
 
 std::string name(std::span<const uint8_t> e) { return shortString(e, kName, kNameMax); }
 
@@ -197,7 +195,7 @@ void defaultEntry(std::span<uint8_t> e)
     bytes::setLe16(e, kMtu, kDefaultMtu);
     e[kTransport] = kUdpMpeg;
     e[kStartupRepeat] = kDefaultStartupRepeat;
-    e[kListCount] = 1;   // first value 0: all
+    e[kListCount] = 1;  // first value 0: all
 }
 
 void defaults(std::span<uint8_t> r)
@@ -376,8 +374,8 @@ struct ChannelList {
     size_t max;
     size_t fixedLength;
 };
-constexpr ChannelList kInBandList = {kInBandCount, false, kInBandChannels, kInBandChannelBytes,
-                                     kMaxInBandChannels, kInBandFixedLength};
+constexpr ChannelList kInBandList = {kInBandCount,      false, kInBandChannels, kInBandChannelBytes, kMaxInBandChannels,
+                                     kInBandFixedLength};
 constexpr ChannelList kNdsList = {kNdsCount, true, kNdsChannels, kNdsChannelBytes, kMaxNdsChannels, kNdsFixedLength};
 
 size_t countOf(std::span<const uint8_t> s, const ChannelList& l)
@@ -454,16 +452,19 @@ bool removeNdsChannel(std::span<uint8_t> s, size_t index) { return removeChannel
 std::string transportText(std::span<const uint8_t> e)
 {
     switch (e[kTransport]) {
-    case kTcpRawTable: return "TCP, RAW MPEG Table";
-    case kDocsisGateway: return "Docsis Set-top Gateway";
-    default: return "UDP MPEG Packets";
+    case kTcpRawTable:
+        return "TCP, RAW MPEG Table";
+    case kDocsisGateway:
+        return "Docsis Set-top Gateway";
+    default:
+        return "UDP MPEG Packets";
     }
 }
 
 std::string optionsText(std::span<const uint8_t> e)
 {
-    std::string out = e[kRepeatRate] == 0 ? std::string("No Repeats")
-                                          : "Repeat every " + std::to_string(e[kRepeatRate]) + " seconds";
+    std::string out =
+        e[kRepeatRate] == 0 ? std::string("No Repeats") : "Repeat every " + std::to_string(e[kRepeatRate]) + " seconds";
     const size_t n = std::min<size_t>(bytes::le16(e, kExceptionCount), kMaxExceptions);
     if (n == 1)
         out += ", 1 exception";
@@ -554,7 +555,7 @@ void putVecima(std::span<uint8_t> u, std::span<const uint8_t> s)
     d[0] = kTagVecimaAudio;
     d[1] = kVecimaAudioLength;
     std::copy(kVecimaId.begin(), kVecimaId.end(), d.begin() + 2);
-    std::copy_n(s.begin() + kVecimaGroup, 8, d.begin() + 5);   // both addresses as stored
+    std::copy_n(s.begin() + kVecimaGroup, 8, d.begin() + 5);  // both addresses as stored
     bytes::setBe16(d, 13, bytes::le16(s, kVecimaUdpPort));
     bytes::setBe16(d, 15, bytes::le16(s, kVecimaProgram));
     d[17] = uint8_t(bytes::le16(s, kVecimaGigePort));
@@ -617,7 +618,8 @@ QByteArray encodeDevice(std::span<const uint8_t> e)
         }
     }
     const size_t descriptorSlots = std::min<size_t>(bytes::le16(e, kDescriptorCount), kSlotCount);
-    if ((bytes::le32(e, kOptions) & kOptVecima) && descriptorSlots > 0 && bytes::le16(slot(e, 0), kSlotKind) == kVecima) {
+    if ((bytes::le32(e, kOptions) & kOptVecima) && descriptorSlots > 0 &&
+        bytes::le16(slot(e, 0), kSlotKind) == kVecima) {
         putVecima(u, slot(e, 0));
     } else {
         std::vector<uint8_t> d;
@@ -677,7 +679,7 @@ void takeDescriptors(std::span<uint8_t> e, std::span<const uint8_t> u)
         const size_t avail = total - pos;
         const uint8_t tag = d[pos];
         const size_t len = d[pos + 1];
-        const size_t whole = std::min(2 + len, avail);   // the descriptor as far as it is present
+        const size_t whole = std::min(2 + len, avail);  // the descriptor as far as it is present
         if (tag == kTagNds && len >= kNdsMinUnitLength && avail >= 2 + kNdsMinUnitLength &&
             std::equal(kNdsPrefix.begin(), kNdsPrefix.end(), d.begin() + std::ptrdiff_t(pos + 2))) {
             bytes::setLe16(s, kSlotKind, kNds);
@@ -896,9 +898,15 @@ QJsonObject fields(std::span<const uint8_t> r)
             const auto s = slot(e, k);
             QJsonObject dj;
             switch (bytes::le16(s, kSlotKind)) {
-            case kCustom: dj["kind"] = "custom"; break;
-            case kInBandDescriptor: dj["kind"] = "inBand"; break;
-            case kNds: dj["kind"] = "nds"; break;
+            case kCustom:
+                dj["kind"] = "custom";
+                break;
+            case kInBandDescriptor:
+                dj["kind"] = "inBand";
+                break;
+            case kNds:
+                dj["kind"] = "nds";
+                break;
             case kVecima:
                 dj["kind"] = "vecima";
                 dj["groupAddress"] = str(text::ipv4ToText(bytes::le32(s, kVecimaGroup)));

@@ -17,48 +17,48 @@
 namespace tempesta::config::scte18 {
 
 constexpr size_t kLength = 100616;
-constexpr size_t kInUse = 0;          // u32, 1 when at least one device
-constexpr size_t kDeviceCount = 4;    // u32
+constexpr size_t kInUse = 0;        // u32, 1 when at least one device
+constexpr size_t kDeviceCount = 4;  // u32
 constexpr size_t kEntries = 8;
 constexpr size_t kEntryBytes = 1572;
 constexpr size_t kEntryCount = 64;
 
 // Within an entry.
-constexpr size_t kOptions = 0;            // u32
-constexpr size_t kAddress = 4;            // u32, IPv4 as stored
-constexpr size_t kPort = 8;               // u16
-constexpr size_t kPid = 10;               // u16, 1-8191
-constexpr size_t kMtu = 12;               // u16, 260-1500
-constexpr size_t kTransport = 14;         // u8
-constexpr size_t kRepeatRate = 15;        // u8, seconds 0-60
-constexpr size_t kDetailsSource = 16;     // u16, out-of-band details source ID
-constexpr size_t kMajorChannel = 18;      // u16, in-band details major channel (10 bits)
-constexpr size_t kMinorChannel = 20;      // u16, in-band details minor channel (10 bits)
-constexpr size_t kAudioSource = 22;       // u16, out-of-band audio source ID
-constexpr size_t kDiscontinuity = 24;     // u8
-constexpr size_t kSendTwice = 25;         // u8
-constexpr size_t kExcludeStartTime = 26;  // u8
-constexpr size_t kExcludeCrawlText = 27;  // u8
-constexpr size_t kDurationFromAudio = 28; // u8
-constexpr size_t kStartupRepeat = 29;     // u8, 0-7
-constexpr size_t kGroup = 30;             // u8, 0-31
-constexpr size_t kListCount = 31;         // u8
-constexpr size_t kList = 32;              // 32 x u32
-constexpr size_t kExceptionCount = 160;   // u16
-constexpr size_t kExceptions = 162;       // 48 x 6 bytes
+constexpr size_t kOptions = 0;             // u32
+constexpr size_t kAddress = 4;             // u32, IPv4 as stored
+constexpr size_t kPort = 8;                // u16
+constexpr size_t kPid = 10;                // u16, 1-8191
+constexpr size_t kMtu = 12;                // u16, 260-1500
+constexpr size_t kTransport = 14;          // u8
+constexpr size_t kRepeatRate = 15;         // u8, seconds 0-60
+constexpr size_t kDetailsSource = 16;      // u16, out-of-band details source ID
+constexpr size_t kMajorChannel = 18;       // u16, in-band details major channel (10 bits)
+constexpr size_t kMinorChannel = 20;       // u16, in-band details minor channel (10 bits)
+constexpr size_t kAudioSource = 22;        // u16, out-of-band audio source ID
+constexpr size_t kDiscontinuity = 24;      // u8
+constexpr size_t kSendTwice = 25;          // u8
+constexpr size_t kExcludeStartTime = 26;   // u8
+constexpr size_t kExcludeCrawlText = 27;   // u8
+constexpr size_t kDurationFromAudio = 28;  // u8
+constexpr size_t kStartupRepeat = 29;      // u8, 0-7
+constexpr size_t kGroup = 30;              // u8, 0-31
+constexpr size_t kListCount = 31;          // u8
+constexpr size_t kList = 32;               // 32 x u32
+constexpr size_t kExceptionCount = 160;    // u16
+constexpr size_t kExceptions = 162;        // 48 x 6 bytes
 constexpr size_t kExceptionBytes = 6;
 constexpr size_t kMaxExceptions = 48;
 constexpr size_t kDescriptorCount = 450;  // u16
 constexpr size_t kSlots = 452;            // 4 x 272 bytes
 constexpr size_t kSlotBytes = 272;
 constexpr size_t kSlotCount = 4;
-constexpr size_t kName = 1540;            // short string of 31
+constexpr size_t kName = 1540;  // short string of 31
 constexpr size_t kNameMax = 31;
 
 // Options word.
 constexpr uint32_t kOptExcludeStartTime = 1u << 0;
 constexpr uint32_t kOptExcludeCrawlText = 1u << 1;
-constexpr unsigned kOptStartupShift = 2;   // bits 2-4
+constexpr unsigned kOptStartupShift = 2;  // bits 2-4
 constexpr uint32_t kOptVecima = 1u << 5;
 constexpr uint32_t kOptDisableAbort = 1u << 6;
 constexpr uint32_t kOptionBits = 0x7F;
@@ -76,29 +76,29 @@ constexpr uint16_t kCustom = 0x4355;
 constexpr uint16_t kInBandDescriptor = 1;
 constexpr uint16_t kNds = 0xE8E8;
 constexpr uint16_t kVecima = 0xE1E2;
-constexpr size_t kDescriptorBudget = 512;   // sum of (length + 4) over the slots
+constexpr size_t kDescriptorBudget = 512;  // sum of (length + 4) over the slots
 constexpr size_t kMaxCustomBytes = 255;
 // In-band slot.
-constexpr size_t kInBandDetailsGiven = 4;   // u8
-constexpr size_t kInBandCount = 5;          // u8, 0-64
-constexpr size_t kInBandDetailsRf = 6;      // u16, 0-255
-constexpr size_t kInBandDetailsProgram = 8; // u16
-constexpr size_t kInBandChannels = 10;      // 64 x (u16 RF channel, u16 program)
+constexpr size_t kInBandDetailsGiven = 4;    // u8
+constexpr size_t kInBandCount = 5;           // u8, 0-64
+constexpr size_t kInBandDetailsRf = 6;       // u16, 0-255
+constexpr size_t kInBandDetailsProgram = 8;  // u16
+constexpr size_t kInBandChannels = 10;       // 64 x (u16 RF channel, u16 program)
 constexpr size_t kMaxInBandChannels = 64;
 // NDS slot.
-constexpr size_t kNdsCount = 4;             // u16, 0-39
-constexpr size_t kNdsDetails = 6;           // 3 x u16: network, transport stream, service
-constexpr size_t kNdsAudio = 12;            // 3 x u16
-constexpr size_t kNdsChannels = 18;         // 39 x 3 x u16
+constexpr size_t kNdsCount = 4;      // u16, 0-39
+constexpr size_t kNdsDetails = 6;    // 3 x u16: network, transport stream, service
+constexpr size_t kNdsAudio = 12;     // 3 x u16
+constexpr size_t kNdsChannels = 18;  // 39 x 3 x u16
 constexpr size_t kMaxNdsChannels = 39;
 // Vecima slot.
-constexpr size_t kVecimaGroup = 4;          // u32, IGMPv2 group address
-constexpr size_t kVecimaSource = 8;         // u32, IGMPv3 group source address
-constexpr size_t kVecimaMode = 12;          // i32, 0-2 (-1 when read back from the unit)
-constexpr size_t kVecimaPid = 16;           // u16, 16-8190
-constexpr size_t kVecimaUdpPort = 18;       // u16, at least 256
-constexpr size_t kVecimaGigePort = 20;      // u16, 1-2
-constexpr size_t kVecimaProgram = 22;       // u16, 0 becomes 1
+constexpr size_t kVecimaGroup = 4;      // u32, IGMPv2 group address
+constexpr size_t kVecimaSource = 8;     // u32, IGMPv3 group source address
+constexpr size_t kVecimaMode = 12;      // i32, 0-2 (-1 when read back from the unit)
+constexpr size_t kVecimaPid = 16;       // u16, 16-8190
+constexpr size_t kVecimaUdpPort = 18;   // u16, at least 256
+constexpr size_t kVecimaGigePort = 20;  // u16, 1-2
+constexpr size_t kVecimaProgram = 22;   // u16, 0 becomes 1
 constexpr uint16_t kVecimaLength = 20;
 
 // Defaults.
@@ -110,11 +110,10 @@ constexpr uint8_t kDefaultStartupRepeat = 1;
 // Unit form of one device.
 constexpr size_t kUnitBytes = 972;
 constexpr size_t kDevicesPerPage = 2;
-constexpr size_t kUOptions = 0, kUAddress = 4, kUPort = 8, kUName = 12, kUNameBytes = 32,
-                 kUListCount = 44, kUList = 48, kUDuration = 176, kUPid = 180, kUDiscontinuity = 184,
-                 kUSendTwice = 188, kURepeatRate = 192, kUMtu = 196, kUTransport = 200,
-                 kUDetailsSource = 204, kUMajor = 206, kUMinor = 208, kUAudioSource = 210,
-                 kUExceptionCount = 212, kUExceptions = 216, kUExceptionBytes = 5,
+constexpr size_t kUOptions = 0, kUAddress = 4, kUPort = 8, kUName = 12, kUNameBytes = 32, kUListCount = 44, kUList = 48,
+                 kUDuration = 176, kUPid = 180, kUDiscontinuity = 184, kUSendTwice = 188, kURepeatRate = 192,
+                 kUMtu = 196, kUTransport = 200, kUDetailsSource = 204, kUMajor = 206, kUMinor = 208,
+                 kUAudioSource = 210, kUExceptionCount = 212, kUExceptions = 216, kUExceptionBytes = 5,
                  kUDescriptorLength = 456, kUDescriptors = 460;
 
 std::span<uint8_t> entry(std::span<uint8_t> record, size_t index);
@@ -141,7 +140,7 @@ int findDuplicate(std::span<const uint8_t> record, uint32_t address, uint16_t po
 // As for the other recipient lists: at `place`, or over the device with the
 // same address and port, else the first free place; -1 when refused.
 int put(std::span<uint8_t> record, std::span<const uint8_t> entry, int place = -1);
-void remove(std::span<uint8_t> record, int place);   // -1 removes all; then compacts
+void remove(std::span<uint8_t> record, int place);  // -1 removes all; then compacts
 bool removeDevice(std::span<uint8_t> record, uint32_t address, uint16_t port);
 void compact(std::span<uint8_t> record);
 
@@ -150,8 +149,8 @@ void compact(std::span<uint8_t> record);
 // With an index (0-47) the exception there is replaced.
 int putException(std::span<uint8_t> entry, int index, uint16_t type, uint16_t value1, uint16_t value2);
 int findException(std::span<const uint8_t> entry, uint16_t type, uint16_t value1, uint16_t value2);
-bool removeException(std::span<uint8_t> entry, size_t index);   // later ones move up
-size_t compactExceptions(std::span<uint8_t> entry);             // returns the count
+bool removeException(std::span<uint8_t> entry, size_t index);  // later ones move up
+size_t compactExceptions(std::span<uint8_t> entry);            // returns the count
 
 // Channel lists of the in-band (64) and NDS (39) descriptor slots. Adding an
 // existing channel returns its index; a full list gives -1.
@@ -188,7 +187,7 @@ void clearFrom(std::span<uint8_t> record, size_t count);
 // ---- earlier record version and older file format ---------------------------------
 // Version 1 blocks: 64 entries of 964 bytes, at most 62 devices converted.
 constexpr size_t kV1EntryBytes = 964;
-constexpr size_t kV1Length = kEntries + kEntryCount * kV1EntryBytes;   // 61704
+constexpr size_t kV1Length = kEntries + kEntryCount * kV1EntryBytes;  // 61704
 constexpr size_t kV1MaxDevices = 62;
 constexpr size_t kV1Kept = 644;       // leading bytes of an entry that carry over
 constexpr size_t kV1ClearFrom = 450;  // of which 450 onwards are cleared again
@@ -199,7 +198,6 @@ void convert(uint32_t version, std::span<uint8_t> record);
 
 // "SCTE-18" (data version 6.90 and later): the 64 entries as they are.
 constexpr size_t kLegacyBytes = 100608;
-void convertLegacy(ConfigImage& image, const LegacyConfigFile& file, uint32_t dataVersion,
-                   LegacySideData& side);
+void convertLegacy(ConfigImage& image, const LegacyConfigFile& file, uint32_t dataVersion, LegacySideData& side);
 
 }  // namespace tempesta::config::scte18

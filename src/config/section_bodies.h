@@ -23,16 +23,16 @@ using LegacyStep = void (*)(ConfigImage& image, const LegacyConfigFile& file, ui
                             LegacySideData& side);
 
 struct LegacyConverters {
-    LegacyStep system = nullptr;          // SystemConfig (+ one DeviceConfig byte)
-    LegacyStep audio = nullptr;           // AudioConfig
-    LegacyStep device = nullptr;          // DeviceConfig
-    LegacyStep events = nullptr;          // EventTable
-    LegacyStep counties = nullptr;        // CountyTable, fills side.fromCounties
-    LegacyStep users = nullptr;           // UserAccounts, fills side.fromUsers
-    LegacyStep networkBoard = nullptr;    // NetworkBoardConfig
+    LegacyStep system = nullptr;                // SystemConfig (+ one DeviceConfig byte)
+    LegacyStep audio = nullptr;                 // AudioConfig
+    LegacyStep device = nullptr;                // DeviceConfig
+    LegacyStep events = nullptr;                // EventTable
+    LegacyStep counties = nullptr;              // CountyTable, fills side.fromCounties
+    LegacyStep users = nullptr;                 // UserAccounts, fills side.fromUsers
+    LegacyStep networkBoard = nullptr;          // NetworkBoardConfig
     LegacyStep mainFromNetworkBoard = nullptr;  // MainInfo's TCP port and IP address
-    LegacyStep recipients = nullptr;      // Dvs168, Scte18, Overlay, Snmp, IpSwitch (data version >= 6.90)
-    LegacyStep oldRecipients = nullptr;   // the same from the oldest layout
+    LegacyStep recipients = nullptr;            // Dvs168, Scte18, Overlay, Snmp, IpSwitch (data version >= 6.90)
+    LegacyStep oldRecipients = nullptr;         // the same from the oldest layout
 };
 const LegacyConverters& legacyConverters();
 

@@ -74,13 +74,13 @@ void ConfigImage::setAllDefaults()
 {
     // The order matters once bodies read one another (the events default from
     // the event table, counties follow the system time zone).
-    for (Section s : {Section::MainInfo, Section::BoardInfo, Section::AudioConfig,
-                      Section::SystemConfig, Section::DeviceConfig, Section::EventTable})
+    for (Section s : {Section::MainInfo, Section::BoardInfo, Section::AudioConfig, Section::SystemConfig,
+                      Section::DeviceConfig, Section::EventTable})
         setDefaults(s);
     clearScratch();
-    for (Section s : {Section::CountyTable, Section::UserAccounts, Section::NetworkBoardConfig,
-                      Section::Dvs168Config, Section::OverlayConfig, Section::Scte18Config,
-                      Section::SnmpConfig, Section::IpSwitchConfig, Section::StationMessages})
+    for (Section s : {Section::CountyTable, Section::UserAccounts, Section::NetworkBoardConfig, Section::Dvs168Config,
+                      Section::OverlayConfig, Section::Scte18Config, Section::SnmpConfig, Section::IpSwitchConfig,
+                      Section::StationMessages})
         setDefaults(s);
 }
 

@@ -35,8 +35,8 @@ struct SectionSpec {
     std::string_view name;
     uint32_t tag1;
     uint32_t tag2;
-    uint32_t length;          // record length in memory and as written
-    uint32_t minReadLength;   // shorter blocks count as missing
+    uint32_t length;         // record length in memory and as written
+    uint32_t minReadLength;  // shorter blocks count as missing
     uint32_t versionWritten;
     std::array<uint32_t, 3> accepted;  // versions read (0 = unused slot)
     // Rejected or missing: all-zero record instead of the section's defaults.

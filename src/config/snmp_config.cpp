@@ -20,7 +20,7 @@ namespace {
 using bytes::field;
 
 constexpr size_t kPadBytes = 2;
-constexpr size_t kUnitEnabled = 3;     // the flag travels as one byte of its word
+constexpr size_t kUnitEnabled = 3;  // the flag travels as one byte of its word
 
 std::span<uint8_t> slot(std::span<uint8_t> r, size_t place)
 {
@@ -42,13 +42,14 @@ void writeServer(std::span<uint8_t> e, const TrapServer& s)
 }
 
 // The trap servers, one by address and port.
-constexpr SlotTable kServerTable{
-    kMaxServers,
-    kServerBytes,
-    [](auto r, size_t place) { return slot(r, place); },
-    [](std::span<const uint8_t> e) { return bytes::le32(e, kAddress) != 0; },
-    [](std::span<uint8_t> e) { writeServer(e, TrapServer{}); },
-    [](std::span<const uint8_t> e) { return std::pair{bytes::le32(e, kAddress), bytes::le16(e, kPort)}; }};
+constexpr SlotTable kServerTable{kMaxServers,
+                                 kServerBytes,
+                                 [](auto r, size_t place) { return slot(r, place); },
+                                 [](std::span<const uint8_t> e) { return bytes::le32(e, kAddress) != 0; },
+                                 [](std::span<uint8_t> e) { writeServer(e, TrapServer{}); },
+                                 [](std::span<const uint8_t> e) {
+                                     return std::pair{bytes::le32(e, kAddress), bytes::le16(e, kPort)};
+                                 }};
 
 }  // namespace
 

@@ -15,29 +15,29 @@ namespace tempesta::config::snmp {
 constexpr size_t kLength = 112;
 
 // Head.
-constexpr size_t kEnabled = 0;        // u32, 0/1
-constexpr size_t kReserved4 = 4;      // u32, carried
-constexpr size_t kPermissions = 8;    // u32
-constexpr size_t kServerCount = 12;   // u32, servers in use
-constexpr size_t kServers = 16;       // 8 entries of 12 bytes
+constexpr size_t kEnabled = 0;       // u32, 0/1
+constexpr size_t kReserved4 = 4;     // u32, carried
+constexpr size_t kPermissions = 8;   // u32
+constexpr size_t kServerCount = 12;  // u32, servers in use
+constexpr size_t kServers = 16;      // 8 entries of 12 bytes
 constexpr size_t kServerBytes = 12;
 constexpr size_t kMaxServers = 8;
 
 // Within a server entry.
-constexpr size_t kTrapKinds = 0;      // u32
-constexpr size_t kAddress = 4;        // u32 address, stored byte order
-constexpr size_t kPort = 8;           // u16 UDP port
-constexpr size_t kPad = 10;           // 2 bytes, 0
+constexpr size_t kTrapKinds = 0;  // u32
+constexpr size_t kAddress = 4;    // u32 address, stored byte order
+constexpr size_t kPort = 8;       // u16 UDP port
+constexpr size_t kPad = 10;       // 2 bytes, 0
 
 // Permissions.
 constexpr uint32_t kConfigurationViaSnmp = 0x03;
-constexpr uint32_t kSystemControl = 0x90;   // bits 4 and 7, system control and tests
+constexpr uint32_t kSystemControl = 0x90;  // bits 4 and 7, system control and tests
 constexpr uint32_t kMayAbortAlerts = 0x20;
 constexpr uint32_t kMayEncodeAlerts = 0x40;
 constexpr uint32_t kClearedPermissions = 0x0C;
 // Trap kinds: a kind is on when either of its bits is set.
-constexpr uint32_t kHeartbeatTraps = 0x2100;   // bits 8 and 13
-constexpr uint32_t kStatusTraps = 0x4200;      // bits 9 and 14
+constexpr uint32_t kHeartbeatTraps = 0x2100;  // bits 8 and 13
+constexpr uint32_t kStatusTraps = 0x4200;     // bits 9 and 14
 constexpr uint32_t kEasTraps = 0x0400;
 constexpr uint32_t kLogTraps = 0x0800;
 constexpr uint32_t kAlertReadyTraps = 0x1000;

@@ -2,9 +2,9 @@
 
 #include "common/bytes.h"
 #include "common/text.h"
+#include "common/time_zones.h"
 #include "config/config_file.h"
 #include "config/record_fields.h"
-#include "common/time_zones.h"
 
 #include <algorithm>
 #include <array>
@@ -23,8 +23,8 @@ constexpr uint8_t kPrinterMaxLines = 120;
 constexpr uint8_t kPrinterMinLines = 60;
 constexpr std::array<uint8_t, 4> kFixed15Bytes = {120, 8, 0, 0};
 constexpr uint16_t kFixed32Value = 1;
-constexpr uint8_t kDefaultLanguage = 1;    // English
-constexpr uint8_t kMaxLanguage = 3;        // English and Spanish
+constexpr uint8_t kDefaultLanguage = 1;  // English
+constexpr uint8_t kMaxLanguage = 3;      // English and Spanish
 constexpr uint8_t kMaxEanText = 2;
 constexpr uint8_t kDefaultEanChannel = 6;
 constexpr std::array<uint8_t, 2> kReserved34Head = {3, 1};
@@ -58,13 +58,13 @@ constexpr std::array<TextField, 5> kTexts = {{
 
 // Older file format entries.
 constexpr size_t kLegacySystemBytes = 57;
-constexpr size_t kLegacySystemUnitNumber = 10;      // u16
-constexpr size_t kLegacySystemTimeZone = 24;        // u16
-constexpr size_t kLegacySystemClockCorrection = 26; // i16
+constexpr size_t kLegacySystemUnitNumber = 10;       // u16
+constexpr size_t kLegacySystemTimeZone = 24;         // u16
+constexpr size_t kLegacySystemClockCorrection = 26;  // i16
 constexpr size_t kLegacyEasBytes = 33;
-constexpr size_t kLegacyEasOriginator = 8;          // short string, first 3 characters
+constexpr size_t kLegacyEasOriginator = 8;  // short string, first 3 characters
 constexpr size_t kLegacyEasOriginatorField = 5;
-constexpr size_t kLegacyEasStationId = 13;          // short string, at most 8 characters
+constexpr size_t kLegacyEasStationId = 13;  // short string, at most 8 characters
 constexpr size_t kLegacyEasStationIdField = 15;
 
 // Older units' replies.

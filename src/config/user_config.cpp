@@ -21,7 +21,7 @@ namespace {
 using bytes::field;
 
 constexpr uint16_t kAdminUserNumber = kMinUserNumber;
-constexpr uint16_t kFirstAssignedNumber = kMinUserNumber + 1;   // 501
+constexpr uint16_t kFirstAssignedNumber = kMinUserNumber + 1;  // 501
 constexpr uint16_t kAdminPriority = kMaxPriority;
 constexpr uint16_t kDefaultPriority = 15;
 constexpr uint8_t kDefaultLengthSetting = 4;
@@ -45,14 +45,14 @@ constexpr size_t kRequestHead = 4;
 constexpr size_t kRequestStart = 1;
 constexpr size_t kRequestCount = 3;
 constexpr size_t kRequestAccountHead = 4;
-constexpr size_t kRequestValidCount = 1;   // low byte of the valid-account count
-constexpr size_t kReplyAccountHead = 4;    // count (big-endian u16), bytes 2 and 3
+constexpr size_t kRequestValidCount = 1;  // low byte of the valid-account count
+constexpr size_t kReplyAccountHead = 4;   // count (big-endian u16), bytes 2 and 3
 constexpr size_t kMaxEncodeCount = 31;
 
 // Older units' reply for one account.
 constexpr qsizetype kOlderReplyMin = 72;
 constexpr size_t kOlderPinDigits = 4;
-constexpr size_t kOlderCounty = 8;         // big-endian u32
+constexpr size_t kOlderCounty = 8;  // big-endian u32
 constexpr size_t kOlderName = 40;
 constexpr size_t kOlderFirstEntry = 1;
 constexpr size_t kOlderLastEntry = 24;
@@ -60,13 +60,13 @@ constexpr size_t kOlderLastEntry = 24;
 // Older file format.
 constexpr size_t kLegacyRowBytes = 72;
 constexpr size_t kLegacyRows = 24;
-constexpr size_t kLegacyBytes = kLegacyRows * kLegacyRowBytes;   // 1728
-constexpr size_t kLegacyPin = 0;           // u32, the PIN shifted left by 3 bits
+constexpr size_t kLegacyBytes = kLegacyRows * kLegacyRowBytes;  // 1728
+constexpr size_t kLegacyPin = 0;                                // u32, the PIN shifted left by 3 bits
 constexpr unsigned kLegacyPinShift = 3;
 constexpr int kLegacyPinDigits = 4;
-constexpr size_t kLegacyRowNumber = 4;     // u8, 1-24 on a row in use
-constexpr size_t kLegacyCounty = 8;        // u32
-constexpr size_t kLegacyName = 40;         // short string of 31
+constexpr size_t kLegacyRowNumber = 4;  // u8, 1-24 on a row in use
+constexpr size_t kLegacyCounty = 8;     // u32
+constexpr size_t kLegacyName = 40;      // short string of 31
 constexpr size_t kLegacyNameField = 31;
 constexpr size_t kSideWordBytes = 4;
 constexpr size_t kSideRows = sizeof(LegacySideData::fromUsers) / kSideWordBytes;
@@ -100,13 +100,12 @@ size_t acceptedLength(std::string_view s)
 
 // The accounts, each by its user number. An entry holds an account while its
 // number is one; the administrator's is entry 0.
-constexpr SlotTable kAccountTable{
-    kEntryCount,
-    kEntryBytes,
-    [](auto r, size_t i) { return entry(r, i); },
-    [](std::span<const uint8_t> e) { return validNumber(bytes::le16(e, kUserNumber)); },
-    [](std::span<uint8_t> e) { std::fill(e.begin(), e.end(), uint8_t(0)); },
-    [](std::span<const uint8_t> e) { return bytes::le16(e, kUserNumber); }};
+constexpr SlotTable kAccountTable{kEntryCount,
+                                  kEntryBytes,
+                                  [](auto r, size_t i) { return entry(r, i); },
+                                  [](std::span<const uint8_t> e) { return validNumber(bytes::le16(e, kUserNumber)); },
+                                  [](std::span<uint8_t> e) { std::fill(e.begin(), e.end(), uint8_t(0)); },
+                                  [](std::span<const uint8_t> e) { return bytes::le16(e, kUserNumber); }};
 
 void clearEntry(std::span<uint8_t> r, size_t i) { kAccountTable.reset(r, int(i)); }
 
@@ -157,10 +156,10 @@ Account accountIn(std::span<const uint8_t> e)
     return a;
 }
 
-int findBy(std::span<const uint8_t> r, size_t first, std::string_view value,
-           std::string (*valueOf)(const Account&))
+int findBy(std::span<const uint8_t> r, size_t first, std::string_view value, std::string (*valueOf)(const Account&))
 {
-    return kAccountTable.findIf(r, [&](std::span<const uint8_t> e) { return valueOf(accountIn(e)) == value; }, first);
+    return kAccountTable.findIf(
+        r, [&](std::span<const uint8_t> e) { return valueOf(accountIn(e)) == value; }, first);
 }
 
 std::string nameOf(const Account& a) { return a.name; }
@@ -208,8 +207,8 @@ Account administrator()
 
 bool valid(const Account& a)
 {
-    return validNumber(a.userNumber) && pinDigits(a.pin).size() >= kMinPin &&
-           acceptedLength(a.password) >= kMinText && acceptedLength(a.name) >= kMinText;
+    return validNumber(a.userNumber) && pinDigits(a.pin).size() >= kMinPin && acceptedLength(a.password) >= kMinText &&
+           acceptedLength(a.name) >= kMinText;
 }
 
 bool valid(std::span<const uint8_t> r, size_t i) { return i < kEntryCount && valid(account(r, i)); }

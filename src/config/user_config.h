@@ -22,28 +22,28 @@ constexpr size_t kEntryBytes = 128;
 constexpr size_t kEntryCount = 32;
 
 // Head.
-constexpr size_t kValidCount = 0;              // u16, 1 + valid entries among 1-31
-constexpr size_t kPinLengthSetting = 2;        // u8, 4-8
-constexpr size_t kPasswordLengthSetting = 3;   // u8, 4-31
+constexpr size_t kValidCount = 0;             // u16, 1 + valid entries among 1-31
+constexpr size_t kPinLengthSetting = 2;       // u8, 4-8
+constexpr size_t kPasswordLengthSetting = 3;  // u8, 4-31
 
 // Within an entry (at kHeadBytes + kEntryBytes * i).
-constexpr size_t kUserNumber = 0;      // u16, 500-999
-constexpr size_t kInterfaces = 2;      // u16
-constexpr size_t kPermissions = 4;     // u16
-constexpr size_t kPriority = 6;        // u16, 0-31
-constexpr size_t kPin = 8;             // short string of 9
+constexpr size_t kUserNumber = 0;   // u16, 500-999
+constexpr size_t kInterfaces = 2;   // u16
+constexpr size_t kPermissions = 4;  // u16
+constexpr size_t kPriority = 6;     // u16, 0-31
+constexpr size_t kPin = 8;          // short string of 9
 constexpr size_t kPinField = 9;
-constexpr size_t kPassword = 18;       // short string of 31
+constexpr size_t kPassword = 18;  // short string of 31
 constexpr size_t kPasswordField = 31;
-constexpr size_t kName = 50;           // short string of 31
+constexpr size_t kName = 50;  // short string of 31
 constexpr size_t kNameField = 31;
-constexpr size_t kCounties = 82;       // 4 x u32 location numbers
+constexpr size_t kCounties = 82;  // 4 x u32 location numbers
 constexpr size_t kCountySlots = 4;
-constexpr size_t kReserved98 = 98;     // 4 x u32, carried as received from the unit
+constexpr size_t kReserved98 = 98;  // 4 x u32, carried as received from the unit
 constexpr size_t kReserved98Bytes = 16;
-constexpr size_t kReserved114 = 114;   // 10 bytes, 0
+constexpr size_t kReserved114 = 114;  // 10 bytes, 0
 constexpr size_t kReserved114Bytes = 10;
-constexpr size_t kScrambleKey = 124;   // u32, the file's key for bytes 0-123
+constexpr size_t kScrambleKey = 124;  // u32, the file's key for bytes 0-123
 
 constexpr uint16_t kMinUserNumber = 500;
 constexpr uint16_t kMaxUserNumber = 999;
@@ -105,12 +105,12 @@ void compact(std::span<uint8_t> accounts);
 uint16_t nextFreeUserNumber(std::span<const uint8_t> accounts);
 // By user number when it is 500-999, else by name, PIN or password (each when
 // it has at least 4 characters). Index or -1.
-int find(std::span<const uint8_t> accounts, uint16_t userNumber, std::string_view name,
-         std::string_view pin, std::string_view password);
+int find(std::span<const uint8_t> accounts, uint16_t userNumber, std::string_view name, std::string_view pin,
+         std::string_view password);
 // The first valid entry other than `skip` with this user number, name, PIN or
 // password; -1 when there is none.
-int conflict(std::span<const uint8_t> accounts, uint16_t userNumber, std::string_view name,
-             std::string_view pin, std::string_view password, int skip);
+int conflict(std::span<const uint8_t> accounts, uint16_t userNumber, std::string_view name, std::string_view pin,
+             std::string_view password, int skip);
 // Stores a valid account at `index` (keeping the user number there) or, with
 // index -1, as a new account with the next free user number in place of the
 // account with the same PIN or password, else in the first free entry.
@@ -120,8 +120,7 @@ int put(std::span<uint8_t> accounts, const Account& a, int index = -1);
 // Zeroes the entry, sanitizes and compacts; false for an index outside 0-31.
 bool removeAt(std::span<uint8_t> accounts, size_t index);
 // By user number, else name, else password (as find). False when none matched.
-bool remove(std::span<uint8_t> accounts, uint16_t userNumber, std::string_view name,
-            std::string_view password);
+bool remove(std::span<uint8_t> accounts, uint16_t userNumber, std::string_view name, std::string_view password);
 
 // The listed users' names joined by ", "; "All Users" for an empty list or a
 // single 0. Numbers outside 500-999 (locations) and unknown users add nothing.
@@ -142,8 +141,7 @@ bool decodeOlder(std::span<uint8_t> accounts, size_t index, const QByteArray& re
 // Older file format: "TELUSERS", 24 rows of 72 bytes. Hands the user number
 // given to each row to the older recipient conversion, and gives the
 // administrator the county of license as first county.
-void convertLegacy(ConfigImage& image, const LegacyConfigFile& file, uint32_t dataVersion,
-                   LegacySideData& side);
+void convertLegacy(ConfigImage& image, const LegacyConfigFile& file, uint32_t dataVersion, LegacySideData& side);
 // The user number given to old user row `row` (0-23); 0 when the row made no
 // account.
 uint32_t legacyRowUserNumber(const LegacySideData& side, size_t row);

@@ -39,8 +39,7 @@ void appendLocation(std::string& out, int subdivision, uint32_t number)
     if (index < 0)
         return;
     const alerts::LocationRow& row = alerts::kLocationTable[size_t(index)];
-    const std::string_view name =
-        alerts::IsMarineArea(row.state) ? alerts::MarineAreaLongName(number) : row.name;
+    const std::string_view name = alerts::IsMarineArea(row.state) ? alerts::MarineAreaLongName(number) : row.name;
     if (const std::string_view sub = alerts::SubdivisionName(subdivision); !sub.empty()) {
         out += sub;
         out += ' ';
@@ -130,8 +129,7 @@ void TranslateEasHeader(std::string_view header, std::string_view expirationTime
     out.translation += station;
 }
 
-EasTranslation TranslateEasHeader(std::string_view header, std::string_view expirationTime,
-                                  std::string_view zone)
+EasTranslation TranslateEasHeader(std::string_view header, std::string_view expirationTime, std::string_view zone)
 {
     EasTranslation out;
     TranslateEasHeader(header, expirationTime, zone, out);

@@ -21,8 +21,7 @@ struct EasTranslation {
 void TranslateEasHeader(std::string_view header, std::string_view expirationTime, std::string_view zone,
                         EasTranslation& out);
 
-EasTranslation TranslateEasHeader(std::string_view header, std::string_view expirationTime,
-                                  std::string_view zone);
+EasTranslation TranslateEasHeader(std::string_view header, std::string_view expirationTime, std::string_view zone);
 EasTranslation TranslateEasHeader(const ElogEas& eas, std::string_view zone);
 
 }  // namespace tempesta::eventlog

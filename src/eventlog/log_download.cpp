@@ -110,7 +110,8 @@ public:
     // The last status's own text when it has one, else `fallback`.
     void fail(const char* title, const char* fallback)
     {
-        say(QString::fromLatin1(title), link_.LastStatusTextOr(QString::fromLatin1(fallback)), OperatorHost::Icon::Error);
+        say(QString::fromLatin1(title), link_.LastStatusTextOr(QString::fromLatin1(fallback)),
+            OperatorHost::Icon::Error);
         result.outcome = Outcome::Failed;
     }
 
@@ -134,7 +135,8 @@ public:
 
     bool openFile()
     {
-        if (!lock_ || !file_.open(lock_->fd(), QIODevice::ReadWrite | QIODevice::Append, QFileDevice::DontCloseHandle)) {
+        if (!lock_ ||
+            !file_.open(lock_->fd(), QIODevice::ReadWrite | QIODevice::Append, QFileDevice::DontCloseHandle)) {
             qCWarning(lcEventLog) << "cannot open" << path_ << file_.errorString();
             say(QString(), QString::fromLatin1(logtext::kOpenFailed), OperatorHost::Icon::Error);
             result.outcome = Outcome::Failed;
@@ -300,7 +302,7 @@ void EntryProcedure(link::DeviceLink& link, DownloadRun& run, const LogFilter& f
     bool resumePending = resume != 0;
     bool skippedStored = false;
     int failures = 0;
-    bool stopped = false;   // failed or aborted: no marker
+    bool stopped = false;  // failed or aborted: no marker
     while (index < end) {
         const std::vector<uint8_t> reply = queries.send(link::cmd::kQueryEvt, Be16(uint16_t(index)));
         const std::optional<LogEntry> entry = ParseLogEntry(reply);
@@ -414,8 +416,8 @@ void RecordProcedure(link::DeviceLink& link, DownloadRun& run)
 {
     // Older firmware accepts status 0 on its legacy text frames.
     const int32_t least = link.packetForm() ? 1 : 0;
-    const std::vector<uint8_t> size = link.Exchange(link.BuildCommand(link::cmd::kQueryLogSize),
-                                                    loglimits::kQueryExtraAttempts, 0, least);
+    const std::vector<uint8_t> size =
+        link.Exchange(link.BuildCommand(link::cmd::kQueryLogSize), loglimits::kQueryExtraAttempts, 0, least);
     if (size.size() < 4) {
         run.fail(logtext::kFailedTitle, logtext::kRecordFailed);
         return;
@@ -437,9 +439,9 @@ void RecordProcedure(link::DeviceLink& link, DownloadRun& run)
     bool lastInvalid = false;
     bool twoInvalid = false;
     for (uint32_t number = 1; number <= count; ++number) {
-        const std::vector<uint8_t> reply = link.Exchange(
-            link.BuildCommand(link::cmd::kQueryLogRecords, Be16(uint16_t(number))), loglimits::kQueryExtraAttempts,
-            0, least);
+        const std::vector<uint8_t> reply =
+            link.Exchange(link.BuildCommand(link::cmd::kQueryLogRecords, Be16(uint16_t(number))),
+                          loglimits::kQueryExtraAttempts, 0, least);
         const std::optional<LogRecord> record = ParseLogRecord(CleanRecordPayload(reply));
         const bool valid = record.has_value();
         if (valid)
@@ -476,8 +478,8 @@ LogFilter FilterAt(int index)
     return index >= 0 && index < int(kLogFilters.size()) ? kLogFilters[size_t(index)] : kLogFilters[0];
 }
 
-std::string DownloadHeading(const QString& now, const LogFilter& filter, uint32_t newEntries,
-                            uint32_t firmwareVersion, uint32_t networkBoardVersion)
+std::string DownloadHeading(const QString& now, const LogFilter& filter, uint32_t newEntries, uint32_t firmwareVersion,
+                            uint32_t networkBoardVersion)
 {
     std::string h(kRecordSeparator);
     h += now.toStdString();
@@ -532,23 +534,26 @@ LogDownloadResult LogDownload(link::DeviceLink& link, config::ConfigImage& image
 EraseResult EraseUnitLog(link::DeviceLink& link, const QString& password, bool confirmed)
 {
     if (!confirmed) {
-        const auto answer = link.host().message(QString::fromLatin1(logtext::kEraseTitle),
-                                                QString::fromLatin1(logtext::kEraseWarning),
-                                                OperatorHost::Buttons::OkCancel, OperatorHost::Icon::Warning);
+        const auto answer =
+            link.host().message(QString::fromLatin1(logtext::kEraseTitle), QString::fromLatin1(logtext::kEraseWarning),
+                                OperatorHost::Buttons::OkCancel, OperatorHost::Icon::Warning);
         if (answer != OperatorHost::Answer::Ok)
             return EraseResult::Cancelled;
     }
     link::SessionOperation op;
     op.failureTitle = QString::fromLatin1(logtext::kEraseFailedTitle);
     op.fallbackMessage = QString::fromLatin1(logtext::kEraseFailed);
-    const link::SessionResult r = link::RunSession(link, password, op, [](link::Session& s) {
-        return !s.Send(link::cmd::kEraseLog, {}, 0, 0, 1).empty();
-    });
+    const link::SessionResult r = link::RunSession(
+        link, password, op, [](link::Session& s) { return !s.Send(link::cmd::kEraseLog, {}, 0, 0, 1).empty(); });
     switch (r) {
-    case link::SessionResult::NotConnected: return EraseResult::NotConnected;
-    case link::SessionResult::LogonFailed: return EraseResult::LogonFailed;
-    case link::SessionResult::Failed: return EraseResult::Failed;
-    case link::SessionResult::Succeeded: return EraseResult::Erased;
+    case link::SessionResult::NotConnected:
+        return EraseResult::NotConnected;
+    case link::SessionResult::LogonFailed:
+        return EraseResult::LogonFailed;
+    case link::SessionResult::Failed:
+        return EraseResult::Failed;
+    case link::SessionResult::Succeeded:
+        return EraseResult::Erased;
     }
     return EraseResult::Failed;
 }

@@ -18,8 +18,8 @@ namespace tempesta::eventlog {
 struct LogFilter {
     uint16_t lowest = 0;
     uint16_t highest = 0;
-    std::string_view item;      // the radio button's caption
-    std::string_view heading;   // the download heading's line; empty for "All"
+    std::string_view item;     // the radio button's caption
+    std::string_view heading;  // the download heading's line; empty for "All"
 
     bool active() const { return lowest != 0 || highest != 0; }
     bool matches(uint16_t type) const { return !active() || (type >= lowest && type <= highest); }
@@ -87,11 +87,11 @@ inline constexpr uint32_t kSilenceLimitMs = 120000;
 
 struct LogDownloadResult {
     enum class Outcome {
-        NotConnected,   // the connect step failed and said so
-        NoNewLogs,      // the unit has nothing new; the file is unchanged
-        Completed,      // every entry requested was stored (a marker closes it)
-        Failed,         // a reply or the file failed; shown to the operator
-        Aborted,        // ABORT; what was stored stays, without a marker
+        NotConnected,  // the connect step failed and said so
+        NoNewLogs,     // the unit has nothing new; the file is unchanged
+        Completed,     // every entry requested was stored (a marker closes it)
+        Failed,        // a reply or the file failed; shown to the operator
+        Aborted,       // ABORT; what was stored stays, without a marker
     };
     Outcome outcome = Outcome::NotConnected;
     QByteArray appended;     // what this download left at the end of the file
@@ -111,8 +111,8 @@ LogDownloadResult LogDownload(link::DeviceLink& link, config::ConfigImage& image
                               int filterIndex, uint32_t lockWaitMs = kFileLockWaitMs);
 
 // The heading line of a download, built once so the file and the tests agree.
-std::string DownloadHeading(const QString& now, const LogFilter& filter, uint32_t newEntries,
-                            uint32_t firmwareVersion, uint32_t networkBoardVersion);
+std::string DownloadHeading(const QString& now, const LogFilter& filter, uint32_t newEntries, uint32_t firmwareVersion,
+                            uint32_t networkBoardVersion);
 
 enum class EraseResult { Cancelled, NotConnected, LogonFailed, Failed, Erased };
 // DELETE: asks first, then erases the log inside the unit under a session.

@@ -202,8 +202,8 @@ std::optional<LogEntry> ParseLogEntry(std::span<const uint8_t> payload)
     if (entry.length < kEntryHead || entry.length > payload.size())
         return std::nullopt;
     entry.type = uint16_t(payload[2] << 8 | payload[3]);
-    entry.timeStamp = uint32_t(payload[4]) << 24 | uint32_t(payload[5]) << 16 | uint32_t(payload[6]) << 8 |
-                      uint32_t(payload[7]);
+    entry.timeStamp =
+        uint32_t(payload[4]) << 24 | uint32_t(payload[5]) << 16 | uint32_t(payload[6]) << 8 | uint32_t(payload[7]);
     size_t end = entry.length;
     while (end > kEntryHead && payload[end - 1] == 0)
         --end;

@@ -120,9 +120,9 @@ struct OverlayResultRecord {  // 37, 38
     std::string description;  // everything present after the length field; empty when the length is 0
 };
 
-using LogRecordBody = std::variant<EasMessageRecord, EomRecord, AudioRecord, PhoneSessionRecord,
-                                   AbortedAudioRecord, UnitStartedRecord, FirmwareUpgradeRecord,
-                                   DigitalControllerRecord, MessageExpiredRecord, OverlayResultRecord>;
+using LogRecordBody =
+    std::variant<EasMessageRecord, EomRecord, AudioRecord, PhoneSessionRecord, AbortedAudioRecord, UnitStartedRecord,
+                 FirmwareUpgradeRecord, DigitalControllerRecord, MessageExpiredRecord, OverlayResultRecord>;
 
 struct LogRecord {
     LogRecordHeader header;
@@ -140,7 +140,7 @@ std::string CleanRecordPayload(std::span<const uint8_t> payload);
 
 // One item of an "EVTQRY|" reply (newer firmware); numbers are big-endian.
 struct LogEntry {
-    uint16_t length = 0;     // L, the 8-byte head included
+    uint16_t length = 0;  // L, the 8-byte head included
     uint16_t type = 0;
     uint32_t timeStamp = 0;  // unit seconds
     std::string text;        // bytes 8 .. L-1 without trailing zero bytes

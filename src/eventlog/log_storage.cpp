@@ -12,7 +12,6 @@
 
 namespace tempesta::eventlog {
 
-
 std::string LastLogMarker(uint16_t index, uint32_t timeStamp)
 {
     char text[40];

@@ -30,11 +30,16 @@ const ButtonRow& RowOf(BootButton b) { return kRows[int(b)]; }
 std::optional<std::vector<uint8_t>> PayloadOf(BootButton b, uint32_t address, uint32_t size, const QByteArray& text)
 {
     switch (b) {
-    case BootButton::Ping: return PingPayload();
-    case BootButton::Version: return VersionQueryPayload();
-    case BootButton::Reset: return ResetPayload();
-    case BootButton::Dump: return MemoryReadPayload(address, size);
-    case BootButton::Erase: return ErasePayload(address, size);
+    case BootButton::Ping:
+        return PingPayload();
+    case BootButton::Version:
+        return VersionQueryPayload();
+    case BootButton::Reset:
+        return ResetPayload();
+    case BootButton::Dump:
+        return MemoryReadPayload(address, size);
+    case BootButton::Erase:
+        return ErasePayload(address, size);
     case BootButton::Program:
         return ProgramPayload(address, {reinterpret_cast<const uint8_t*>(text.constData()), size_t(text.size())});
     }
@@ -45,15 +50,19 @@ std::optional<std::vector<uint8_t>> PayloadOf(BootButton b, uint32_t address, ui
 QString ReplyText(BootButton b, const std::vector<uint8_t>& reply, const QString& addressText)
 {
     switch (b) {
-    case BootButton::Ping: return QString::number(reply.front());
+    case BootButton::Ping:
+        return QString::number(reply.front());
     case BootButton::Version: {
         const auto nul = std::find(reply.begin(), reply.end(), uint8_t(0));
         return QString::fromLatin1(reinterpret_cast<const char*>(reply.data()), nul - reply.begin());
     }
-    case BootButton::Dump: return link::ReceiveDisplayText(reply);
+    case BootButton::Dump:
+        return link::ReceiveDisplayText(reply);
     case BootButton::Erase:
-    case BootButton::Program: return addressText;
-    case BootButton::Reset: break;
+    case BootButton::Program:
+        return addressText;
+    case BootButton::Reset:
+        break;
     }
     return {};
 }
@@ -73,8 +82,8 @@ QString RunBootButton(link::DeviceLink& link, BootButton button, const QString& 
     if (payload) {
         const link::ConnectionSettings& s = link.settings();
         link.ConnectTcpAddress(text::ipv4FromText(s.ipText.toStdString()), s.tcpPort, boot_buttons::kConnectMs);
-        const int limitMs = link.kind() == link::LinkKind::Tcp ? link::limits::kDefaultTcpMs
-                                                               : link::limits::kDefaultSerialMs;
+        const int limitMs =
+            link.kind() == link::LinkKind::Tcp ? link::limits::kDefaultTcpMs : link::limits::kDefaultSerialMs;
         const std::vector<uint8_t> reply = link.Exchange(link::BuildPacket(row.command, *payload, 0, 0), 1, limitMs, 1);
         if (!reply.empty() && row.lineOnReply)
             line = QString::fromLatin1(row.lineOnReply) + ReplyText(button, reply, addressHex);

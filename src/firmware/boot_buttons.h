@@ -12,8 +12,8 @@ namespace tempesta::firmware {
 enum class BootButton { Ping, Version, Reset, Dump, Erase, Program };
 
 namespace boot_buttons {
-inline constexpr char kDefaultAddress[] = "30000";   // editMemDumpAddress
-inline constexpr char kDefaultSize[] = "10000";      // editMemDumpSize
+inline constexpr char kDefaultAddress[] = "30000";  // editMemDumpAddress
+inline constexpr char kDefaultSize[] = "10000";     // editMemDumpSize
 inline constexpr int kConnectMs = 5000;
 }  // namespace boot_buttons
 

@@ -77,7 +77,8 @@ bool EnsureTcp(link::DeviceLink& link, const BootTarget& target)
 bool PingBootLoader(link::DeviceLink& link, const BootTarget& target)
 {
     if (target.serial()) {
-        link.host().setStatusText(QStringLiteral("COM %1 Connected at %2 BAUD").arg(link.comNumber()).arg(link.serialBaud()));
+        link.host().setStatusText(
+            QStringLiteral("COM %1 Connected at %2 BAUD").arg(link.comNumber()).arg(link.serialBaud()));
         link.setPacketForm(false);
         return !link.Exchange(link::BuildLegacyFrame(cmd::kProbe, {}), 0, kSerialPingMs, 0).empty();
     }
@@ -311,9 +312,6 @@ void AskForBootLoader(link::DeviceLink& link, int packetLimitMs)
     }
 }
 
-void AbandonBootLoaderMode(link::DeviceLink& link)
-{
-    Legacy(link, QByteArray(1, char(boot::kEsc)), 1, kEscMs);
-}
+void AbandonBootLoaderMode(link::DeviceLink& link) { Legacy(link, QByteArray(1, char(boot::kEsc)), 1, kEscMs); }
 
 }  // namespace tempesta::firmware

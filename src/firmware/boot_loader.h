@@ -17,7 +17,7 @@ namespace tempesta::firmware {
 // Where the boot loader is reached: a TCP address and port, or (address 0)
 // the link's serial port.
 struct BootTarget {
-    uint32_t tcpAddress = 0;   // host order; 0 or 255.255.255.255: serial
+    uint32_t tcpAddress = 0;  // host order; 0 or 255.255.255.255: serial
     quint16 tcpPort = 0;
     bool serial() const { return tcpAddress == 0 || tcpAddress == 0xFFFFFFFF || tcpPort == 0; }
 };
@@ -27,8 +27,8 @@ struct BootTarget {
 BootTarget TargetOf(const link::DeviceLink& link);
 
 struct ProgressSink {
-    std::function<void(int maximum, int position)> set;   // may be empty
-    std::function<bool()> abortRequested;                  // may be empty
+    std::function<void(int maximum, int position)> set;  // may be empty
+    std::function<bool()> abortRequested;                // may be empty
 };
 
 // Asks the running application to restart into its boot loader and connects
@@ -40,7 +40,7 @@ bool EnterBootLoader(link::DeviceLink& link, config::ConfigImage& image, const B
 struct ProgramImageResult {
     bool ok = false;
     bool aborted = false;
-    QString failedStep;          // what failed, for the log and the report
+    QString failedStep;  // what failed, for the log and the report
 };
 
 // Writes the image file at `flashAddress` (the body from byte 32 on first,

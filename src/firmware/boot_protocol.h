@@ -14,12 +14,12 @@ namespace tempesta::firmware {
 namespace boot {
 // The 16-bit code the unit's boot loader takes as "leave and restart".
 inline constexpr uint16_t kResetCode = 0x5AA5;
-inline constexpr uint32_t kMaxProgramBytes = 4096;   // per program packet
-inline constexpr uint32_t kTcpChunkBytes = 2048;     // what the tool sends per packet
+inline constexpr uint32_t kMaxProgramBytes = 4096;  // per program packet
+inline constexpr uint32_t kTcpChunkBytes = 2048;    // what the tool sends per packet
 inline constexpr uint32_t kMinReadBytes = 2;
 inline constexpr uint32_t kMaxReadBytes = 4096;
 inline constexpr int kMaxS2DataBytes = 251;
-inline constexpr int kS2DataBytes = 240;             // what the tool sends per record
+inline constexpr int kS2DataBytes = 240;  // what the tool sends per record
 inline constexpr char kEndRecord[] = "S9030000FC";
 inline constexpr uint8_t kSoh = 0x01;
 inline constexpr uint8_t kEot = 0x04;
@@ -32,9 +32,9 @@ inline constexpr uint32_t kHighestVersion = 0x00040000;
 }  // namespace boot
 
 // --- packet form (0x000C0001-0x000C0004) -----------------------------------
-std::vector<uint8_t> PingPayload();                       // 00 00 'P' 'I'
-std::vector<uint8_t> ResetPayload();                      // 00 00 + the reset code
-std::vector<uint8_t> VersionQueryPayload();               // 'V' 'R' + six 00
+std::vector<uint8_t> PingPayload();          // 00 00 'P' 'I'
+std::vector<uint8_t> ResetPayload();         // 00 00 + the reset code
+std::vector<uint8_t> VersionQueryPayload();  // 'V' 'R' + six 00
 // 'M' 'R', u16 length, 00, u24 address; nothing outside 2-4096 bytes or the writable range.
 std::optional<std::vector<uint8_t>> MemoryReadPayload(uint32_t address, uint32_t length);
 // u32 start, u32 length; nothing when the range leaves 0x2000-0x1FFFFF.

@@ -10,13 +10,13 @@ namespace tempesta::firmware {
 
 namespace flash {
 inline constexpr uint32_t kSize = 0x200000;
-inline constexpr uint32_t kFirstWritable = 0x2000;     // the first 8 KB are never written
+inline constexpr uint32_t kFirstWritable = 0x2000;  // the first 8 KB are never written
 inline constexpr uint32_t kLastWritable = 0x1FFFFF;
 inline constexpr uint32_t kBootLoaderImage = 0x2000;
-inline constexpr uint32_t kDspImage = 0x10000;         // sectors 0x10000 and 0x20000
+inline constexpr uint32_t kDspImage = 0x10000;  // sectors 0x10000 and 0x20000
 inline constexpr uint32_t kApplicationImage = 0x30000;
 inline constexpr uint32_t kLocationTableImage = 0x1C0010;
-inline constexpr uint32_t kLastSectorStart = 0x1F0000; // never marked by an S-record file
+inline constexpr uint32_t kLastSectorStart = 0x1F0000;  // never marked by an S-record file
 // The unit's SRAM window for S-record loads: above the first, below the second.
 inline constexpr uint32_t kSramAbove = 0xA81FFF;
 inline constexpr uint32_t kSramBelow = 0xAC0000;
@@ -49,7 +49,7 @@ constexpr std::optional<int> SectorOf(uint32_t address)
             return i;
     return 0;
 }
-constexpr uint32_t SectorEnd(int sector)   // one past its last byte
+constexpr uint32_t SectorEnd(int sector)  // one past its last byte
 {
     return sector + 1 < kSectorCount ? kSectorStarts[size_t(sector + 1)] : kSize;
 }

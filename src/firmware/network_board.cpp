@@ -146,7 +146,7 @@ int ProgramNetworkBoardRun(link::FtpClient& ftp, const BoardFtpSettings& account
     }
     ftp.CloseFtp(kCloseMs);
     if (status != kBoardProgrammed) {
-        const char* reason = status == kBoardExtractFailed  ? board::kCouldNotExtract
+        const char* reason = status == kBoardExtractFailed ? board::kCouldNotExtract
                              : status == kBoardLoginFailed ? board::kCouldNotConnect
                                                            : board::kCouldNotProgram;
         if (sink.insertLine)
@@ -194,8 +194,8 @@ bool ProgramNetworkBoardSingle(link::FtpClient& ftp, const BoardFtpSettings& acc
     };
 
     bool uploaded = false;
-    const bool bareFirst = filePath.toUpper().contains(QLatin1String("IMAGE.BIN")) ||
-                           (entry && boardVersion < board::kNamedFormFrom);
+    const bool bareFirst =
+        filePath.toUpper().contains(QLatin1String("IMAGE.BIN")) || (entry && boardVersion < board::kNamedFormFrom);
     if (bareFirst) {
         QString path = filePath;
         Extracted x;
@@ -243,8 +243,8 @@ bool ProgramNetworkBoardSingle(link::FtpClient& ftp, const BoardFtpSettings& acc
     return true;
 }
 
-bool SendFileToBoard(link::FtpClient& ftp, const BoardFtpSettings& account, link::OperatorHost& host,
-                     uint32_t address, const QString& filePath)
+bool SendFileToBoard(link::FtpClient& ftp, const BoardFtpSettings& account, link::OperatorHost& host, uint32_t address,
+                     const QString& filePath)
 {
     if (filePath.isEmpty() || !QFileInfo::exists(filePath))
         return false;

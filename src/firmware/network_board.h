@@ -26,9 +26,9 @@ struct UpgradePacing {
 };
 
 namespace board {
-inline constexpr uint32_t kNamedFormFrom = 65603;   // 1.67
+inline constexpr uint32_t kNamedFormFrom = 65603;  // 1.67
 inline constexpr char kBareName[] = "image.bin";
-inline constexpr uint32_t kMaxRejectedBytes = 4095; // an image must be larger
+inline constexpr uint32_t kMaxRejectedBytes = 4095;  // an image must be larger
 inline constexpr int kBareBarMax = 60;
 inline constexpr int kNamedBarMax = 24;
 inline constexpr int kSingleBarMax = 60;
@@ -58,7 +58,7 @@ enum BoardStatus : int { kBoardProgrammed = 0, kBoardExtractFailed = 1, kBoardLo
 
 // The upgrade panel's memo and step bar, as the run routine reports into them.
 struct BoardRunSink {
-    std::function<void(const QString& line)> insertLine;       // at the top of the memo
+    std::function<void(const QString& line)> insertLine;  // at the top of the memo
     std::function<void(const QString& text)> stepLabel;
     std::function<void(int maximum, int position)> stepBar;
 };
@@ -88,8 +88,8 @@ bool ProgramNetworkBoardSingle(link::FtpClient& ftp, const BoardFtpSettings& acc
                                const UpgradePacing& pacing, std::vector<BoardUploadRecord>* uploads = nullptr);
 
 // The Debug tab's plain file send: the file under its own name.
-bool SendFileToBoard(link::FtpClient& ftp, const BoardFtpSettings& account, link::OperatorHost& host,
-                     uint32_t address, const QString& filePath);
+bool SendFileToBoard(link::FtpClient& ftp, const BoardFtpSettings& account, link::OperatorHost& host, uint32_t address,
+                     const QString& filePath);
 
 // The entry as the bare form extracts it: named "image.bin", no tag prefix.
 FileEntry BareFormOf(const FileEntry& entry);

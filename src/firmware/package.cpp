@@ -366,8 +366,8 @@ PackageLocation LocatePackage(const QString& programFolder, const QString& progr
         const char* name;
         bool applicationAlways;
     };
-    for (const Candidate& c : {Candidate{kOnceFileName, false}, Candidate{kPackageFileName, false},
-                               Candidate{kApplicationFileName, true}}) {
+    for (const Candidate& c :
+         {Candidate{kOnceFileName, false}, Candidate{kPackageFileName, false}, Candidate{kApplicationFileName, true}}) {
         const QString path = dir.filePath(QLatin1String(c.name));
         if (QFileInfo(path).isFile())
             return {path, c.applicationAlways};
@@ -385,8 +385,8 @@ QString ExtractedPath(const FileEntry& entry, const QString& folder)
 uint32_t ExtractEntry(const QString& packagePath, const FileEntry& entry, const QString& folder, QString* failure)
 {
     const auto fail = [&](const QString& why) {
-        qCWarning(lcFirmware) << "cannot extract" << entry.tagText() << entry.nameText() << "from" << packagePath
-                              << ":" << why;
+        qCWarning(lcFirmware) << "cannot extract" << entry.tagText() << entry.nameText() << "from" << packagePath << ":"
+                              << why;
         if (failure)
             *failure = why;
         return 0u;

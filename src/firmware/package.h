@@ -27,14 +27,14 @@ inline constexpr std::array<uint8_t, 8> kMagic{0x55, 0x78, 0x52, 0xAB, 0x74, 0x6
 inline constexpr uint32_t kHeaderBytes = 16;
 namespace header {
 inline constexpr size_t kMagic = 0;
-inline constexpr size_t kTrailerOffset = 8;   // u32: file size - 64
-inline constexpr size_t kPackageSize = 12;    // u32: header's first byte to trailer's last
+inline constexpr size_t kTrailerOffset = 8;  // u32: file size - 64
+inline constexpr size_t kPackageSize = 12;   // u32: header's first byte to trailer's last
 }  // namespace header
 
 inline constexpr uint32_t kMessageHeadBytes = 8;
 namespace message {
-inline constexpr size_t kKind = 0;     // u32
-inline constexpr size_t kLength = 4;   // u32: text bytes that follow, no terminator
+inline constexpr size_t kKind = 0;    // u32
+inline constexpr size_t kLength = 4;  // u32: text bytes that follow, no terminator
 }  // namespace message
 inline constexpr uint32_t kNoticeKind = 1;      // shown on the first upgrade screen
 inline constexpr uint32_t kCompletionKind = 2;  // shown after a run that programmed something
@@ -103,8 +103,8 @@ public:
 
 private:
     uint64_t position_ = 0;
-    uint32_t sum_ = 0;      // every byte that closed no block
-    uint8_t last_ = 0;      // the run's last byte, which closes the short block
+    uint32_t sum_ = 0;  // every byte that closed no block
+    uint8_t last_ = 0;  // the run's last byte, which closes the short block
 };
 
 // Versions are compared as major * 65536 + minor and shown as "8.05".
@@ -128,8 +128,8 @@ struct FileEntry {
     uint8_t extraLength = 0;
     uint8_t nameLength = 0;
     std::array<uint8_t, package::kMaxExtraLength> extra{};  // the first extraLength are the entry's
-    uint32_t dataOffset = 0;  // absolute offset of the data in the package's file
-    QByteArray name;          // nameLength bytes as stored (8-bit text)
+    uint32_t dataOffset = 0;                                // absolute offset of the data in the package's file
+    QByteArray name;                                        // nameLength bytes as stored (8-bit text)
 
     QString tagText() const { return QString::fromLatin1(tag.data(), 4); }
     QString nameText() const { return QString::fromLatin1(name); }

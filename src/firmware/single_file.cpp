@@ -96,9 +96,8 @@ ProgramFileResult ProgramBoardFile(link::DeviceLink& link, config::ConfigImage& 
     host.setPagesEnabled(false);
     host.showWait(QString(), false);
     host.showWaitProgress(100, 0, false);
-    const uint32_t address = link.kind() == link::LinkKind::Tcp
-                                 ? text::ipv4FromText(link.settings().ipText.toStdString())
-                                 : 0;
+    const uint32_t address =
+        link.kind() == link::LinkKind::Tcp ? text::ipv4FromText(link.settings().ipText.toStdString()) : 0;
     const bool fromPackage = chosen.kind == ChosenFile::Kind::PackageEntry;
     QDir().mkpath(request.tempFolder);
     r.ok = ProgramNetworkBoardSingle(*request.ftp, request.account, host, address, chosen.packagePath,
@@ -287,9 +286,8 @@ ProgramFileResult ProgramFirmwareFile(link::DeviceLink& link, config::ConfigImag
     // An empty path names no file of the operator's (it would otherwise
     // read as the package's).
     const QString ownFile = request.useOwnFile && request.ownFile.isEmpty() ? QStringLiteral(" ") : request.ownFile;
-    const ChosenFile chosen =
-        CheckChosenFile(request.type, request.useOwnFile ? ownFile : QString(), link.kind(), request.package, host,
-                        request.generation);
+    const ChosenFile chosen = CheckChosenFile(request.type, request.useOwnFile ? ownFile : QString(), link.kind(),
+                                              request.package, host, request.generation);
     if (!chosen.ok()) {
         r.message = chosen.failure;
         return r;
@@ -380,8 +378,9 @@ ProgramFileResult ProgramFirmwareFile(link::DeviceLink& link, config::ConfigImag
         if (chosen.kind == ChosenFile::Kind::OwnSRecords) {
             const int maximum = int(chosen.records.lines.size()) + chosen.records.markedSectors + 3;
             host.setWaitProgress(maximum, 0);
-            const SRecordRun run = ProgramSRecords(
-                link, chosen.records, {request.generation, request.type == FirmwareType::Dsp, false}, HostProgress(host));
+            const SRecordRun run =
+                ProgramSRecords(link, chosen.records, {request.generation, request.type == FirmwareType::Dsp, false},
+                                HostProgress(host));
             ok = run.result == kSRecordsOk;
             r.aborted = run.aborted;
             r.bytes = uint32_t(run.linesSent);
@@ -412,8 +411,8 @@ bool RebootHardware(link::DeviceLink& link)
     const bool connected = tcp ? link.OpenTcp(link.settings().ipText, link.settings().tcpPort, kRebootConnectMs)
                                : link.ConnectSerialAutoBaud(true);
     if (connected) {
-        const link::CommandFrame reset = link.packetForm() ? link::BuildPacket(cmd::kReset, {}, 0, 0)
-                                                           : link::BuildLegacyFrame(cmd::kReset, {});
+        const link::CommandFrame reset =
+            link.packetForm() ? link::BuildPacket(cmd::kReset, {}, 0, 0) : link::BuildLegacyFrame(cmd::kReset, {});
         answered = !link.Exchange(reset, 0, kResetMs, 1).empty() || answered;
         if (tcp) {
             answered = ResetThroughBootLoader(link, kResetMs) || answered;
@@ -452,8 +451,8 @@ FlashToolFile LoadFlashToolFile(link::OperatorHost& host, const QString& path, c
     }
     if (!f.records.valid) {
         f.records.lines = {QByteArray(single_file::kInvalidSRecord)};
-        host.message(QString::fromLatin1(single_file::kInvalidSRecordTitle), QString::fromLatin1(single_file::kInvalidSRecord),
-                     Buttons::Ok, Icon::Error);
+        host.message(QString::fromLatin1(single_file::kInvalidSRecordTitle),
+                     QString::fromLatin1(single_file::kInvalidSRecord), Buttons::Ok, Icon::Error);
         return f;
     }
     f.fileName = QFileInfo(path).fileName();

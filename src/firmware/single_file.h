@@ -24,11 +24,11 @@ enum class FirmwareType { Application = 0, NetworkBoard = 1, LocationTable = 2, 
 
 struct FirmwareTypeInfo {
     FirmwareType type;
-    const char* text;          // the list's caption
-    const char* tag;           // the package entry's 4 bytes
-    const char* cliName;       // tempesta-cli firmware program-file --type
-    uint32_t address;          // 0: no flash address (the network board)
-    uint32_t regionEnd;        // one past the last byte the image may cover
+    const char* text;     // the list's caption
+    const char* tag;      // the package entry's 4 bytes
+    const char* cliName;  // tempesta-cli firmware program-file --type
+    uint32_t address;     // 0: no flash address (the network board)
+    uint32_t regionEnd;   // one past the last byte the image may cover
 };
 const FirmwareTypeInfo& TypeInfo(FirmwareType type);
 std::optional<FirmwareType> FirmwareTypeNamed(const QString& cliName);
@@ -68,13 +68,13 @@ inline constexpr char kFlashLogName[] = "FlashUpload.LOG";
 struct ChosenFile {
     enum class Kind { Failed, PackageEntry, OwnBinary, OwnSRecords };
     Kind kind = Kind::Failed;
-    QString packagePath;       // PackageEntry
-    FileEntry entry;           // PackageEntry
-    int entryIndex = -1;       // PackageEntry: 0-4
-    QString ownPath;           // OwnBinary, OwnSRecords
-    SRecordCheck records;      // OwnSRecords: every line up to the end record checked
-    QString label;             // label_cur_firmware
-    QString failure;           // Failed: what was shown (empty when nothing was)
+    QString packagePath;   // PackageEntry
+    FileEntry entry;       // PackageEntry
+    int entryIndex = -1;   // PackageEntry: 0-4
+    QString ownPath;       // OwnBinary, OwnSRecords
+    SRecordCheck records;  // OwnSRecords: every line up to the end record checked
+    QString label;         // label_cur_firmware
+    QString failure;       // Failed: what was shown (empty when nothing was)
     bool ok() const { return kind != Kind::Failed; }
 };
 
@@ -88,12 +88,16 @@ ChosenFile CheckChosenFile(FirmwareType type, const QString& ownPath, link::Link
 ProgressSink HostProgress(link::OperatorHost& host);
 
 // --- S-record programming over the serial boot loader --------------------------
-enum SRecordResult : int { kSRecordsOk = 0, kSRecordsEraseFailed = 1, kSRecordsStoppedAfterErase = 2,
-                           kSRecordsProgramFailed = 3 };
+enum SRecordResult : int {
+    kSRecordsOk = 0,
+    kSRecordsEraseFailed = 1,
+    kSRecordsStoppedAfterErase = 2,
+    kSRecordsProgramFailed = 3
+};
 struct SRecordProgramOptions {
     int generation = srec::kGenerationTagged;
     bool dsp = false;
-    bool sram = false;         // SRAM loads erase nothing
+    bool sram = false;  // SRAM loads erase nothing
 };
 struct SRecordRun {
     int result = kSRecordsProgramFailed;
@@ -119,15 +123,15 @@ struct ProgramFileRequest {
     link::FtpClient* ftp = nullptr;
     BoardFtpSettings account;
     UpgradePacing pacing;
-    QString tempFolder;        // extraction folder
+    QString tempFolder;  // extraction folder
     int generation = srec::kGenerationTagged;
 };
 struct ProgramFileResult {
     bool ok = false;
-    bool inBootLoader = false; // the unit was sent into its boot loader
+    bool inBootLoader = false;  // the unit was sent into its boot loader
     bool aborted = false;
-    QString message;           // the last message shown
-    uint32_t bytes = 0;        // image bytes, or S-record lines sent
+    QString message;     // the last message shown
+    uint32_t bytes = 0;  // image bytes, or S-record lines sent
 };
 // Program Firmware: checks, then (mainboard types) the boot loader and the
 // image or S-records. The unit is left in its boot loader on success too,
@@ -154,7 +158,7 @@ FlashToolFile LoadFlashToolFile(link::OperatorHost& host, const QString& path, c
 
 struct FlashToolResult {
     SRecordRun run;
-    QString message;           // shown when not empty
+    QString message;  // shown when not empty
 };
 // Program FLASH: serial only; hands the unit to its boot loader, programs
 // the list and reports; the terminal is saved as FlashUpload.LOG in `logFolder`.

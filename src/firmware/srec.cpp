@@ -148,8 +148,8 @@ SRecordCheck LoadSRecords(const QByteArrayList& lines, const SRecordOptions& opt
         } else if (address < flash::kFirstWritable || last > flash::kLastWritable) {
             return refused(lineNumber, srec::kRuleOutsideFlash);
         }
-        if (!sram && ((options.regionStart && first < *options.regionStart) ||
-                      (options.regionEnd && end >= *options.regionEnd)))
+        if (!sram &&
+            ((options.regionStart && first < *options.regionStart) || (options.regionEnd && end >= *options.regionEnd)))
             return refused(lineNumber, srec::kRuleOutsideRegion);
         if (mark) {
             if (dsp) {

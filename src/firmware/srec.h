@@ -40,9 +40,9 @@ inline constexpr char kRuleOutsideDsp[] = "address outside the DSP image";
 inline constexpr char kRuleNoEndRecord[] = "no end record";
 
 // The boot loader generations of the FLASH tool's choice (item 0-2).
-inline constexpr int kGenerationEarly = 0;     // "E01.02 or Earlier"
-inline constexpr int kGenerationSectors = 1;   // "V01.00 - V01.03"
-inline constexpr int kGenerationTagged = 2;    // "V02.00 or Later"
+inline constexpr int kGenerationEarly = 0;    // "E01.02 or Earlier"
+inline constexpr int kGenerationSectors = 1;  // "V01.00 - V01.03"
+inline constexpr int kGenerationTagged = 2;   // "V02.00 or Later"
 
 // Reply limits of the erase and program-mode exchanges (each with one
 // extra attempt).
@@ -54,7 +54,7 @@ inline constexpr int kExtraAttempts = 1;
 }  // namespace srec
 
 struct SRecordOptions {
-    int generation = srec::kGenerationTagged;   // 0, 1 or 2
+    int generation = srec::kGenerationTagged;  // 0, 1 or 2
     // Every data record marks the DSP image's two sectors instead of its own.
     bool programDsp = false;
     // Records go to the unit's SRAM: nothing is marked and every data record
@@ -85,14 +85,14 @@ struct SRecordCheck {
     // The checked lines: the first line up to and including the first end
     // record, so the last line is the end record. Empty on failure.
     QByteArrayList lines;
-    uint64_t sectorMask = 0;   // bit i: sector i of flash::kSectorStarts
+    uint64_t sectorMask = 0;  // bit i: sector i of flash::kSectorStarts
     int markedSectors = 0;
-    std::array<int, 10> records{};   // checked lines by record type S0-S9
+    std::array<int, 10> records{};  // checked lines by record type S0-S9
     // First and last data byte over all data records that carry data, as
     // flash addresses (a DSP record's bytes where its mode places them).
     std::optional<uint32_t> lowestAddress;
     std::optional<uint32_t> highestAddress;
-    int endIndex = -1;         // 0-based index of the end record in the input
+    int endIndex = -1;  // 0-based index of the end record in the input
     // On failure: the failing line (1-based; 0 when the file as a whole
     // failed) and one of the srec::kRule texts.
     int failedLine = 0;
@@ -123,7 +123,7 @@ struct BootFrame {
     QByteArray bytes;
     int timeLimitMs = 0;
     int extraAttempts = srec::kExtraAttempts;
-    bool replyRequired = true;   // no reply ends the programming
+    bool replyRequired = true;  // no reply ends the programming
 };
 
 // The erase step for the marked sectors (bits beyond the sector table are

@@ -67,11 +67,16 @@ std::optional<Component> ComponentOfTag(const FileEntry& e)
 const FirmwareTypeInfo& AreaOf(Component c)
 {
     switch (c) {
-    case Component::BootLoader: return TypeInfo(FirmwareType::BootLoader);
-    case Component::Dsp: return TypeInfo(FirmwareType::Dsp);
-    case Component::Application: return TypeInfo(FirmwareType::Application);
-    case Component::LocationTable: return TypeInfo(FirmwareType::LocationTable);
-    case Component::NetworkBoard: break;
+    case Component::BootLoader:
+        return TypeInfo(FirmwareType::BootLoader);
+    case Component::Dsp:
+        return TypeInfo(FirmwareType::Dsp);
+    case Component::Application:
+        return TypeInfo(FirmwareType::Application);
+    case Component::LocationTable:
+        return TypeInfo(FirmwareType::LocationTable);
+    case Component::NetworkBoard:
+        break;
     }
     return TypeInfo(FirmwareType::NetworkBoard);
 }
@@ -104,11 +109,16 @@ UnitVersions UnitVersions::of(std::span<const uint8_t> b)
 uint32_t UnitVersions::of(Component c) const
 {
     switch (c) {
-    case Component::NetworkBoard: return networkBoard;
-    case Component::BootLoader: return bootLoader;
-    case Component::Dsp: return dsp;
-    case Component::Application: return application;
-    case Component::LocationTable: return locationTable;
+    case Component::NetworkBoard:
+        return networkBoard;
+    case Component::BootLoader:
+        return bootLoader;
+    case Component::Dsp:
+        return dsp;
+    case Component::Application:
+        return application;
+    case Component::LocationTable:
+        return locationTable;
     }
     return 0;
 }
@@ -132,7 +142,8 @@ int SelectComponents(UpgradePlan& plan, const Package& package, const UnitVersio
                 plan.index[size_t(*c)] = i;
             // A board entry too far ahead of the board is not offered unless
             // the board can be reached over Ethernet.
-            const bool considered = includeBoard || ((v >> 16) >= 1 && uint64_t(v) <= uint64_t(unit.networkBoard) + 131072);
+            const bool considered =
+                includeBoard || ((v >> 16) >= 1 && uint64_t(v) <= uint64_t(unit.networkBoard) + 131072);
             if (considered && (plan.applicationAlways || v > unit.networkBoard))
                 Select(plan, *c, i, v);
             continue;
@@ -239,7 +250,8 @@ UpgradeStart StartUpgrade(link::DeviceLink& link, config::ConfigImage& image, co
             }
         }
         if (bytes::le32(board, bi::kBootLoaderVersion) == 0) {
-            const auto r = link.Exchange(link::BuildPacket(cmd::kBootRead, VersionQueryPayload(), 0, 0), 0, kQueryMs, 1);
+            const auto r =
+                link.Exchange(link::BuildPacket(cmd::kBootRead, VersionQueryPayload(), 0, 0), 0, kQueryMs, 1);
             const auto v = ParseBootVersion(r);
             if (v && *v >= boot::kLowestVersion && *v <= boot::kHighestVersion)
                 bytes::setLe32(board, bi::kBootLoaderVersion, *v);
@@ -340,8 +352,8 @@ namespace {
 // only for a run that came to its end.
 class UpgradeRun {
 public:
-    UpgradeRun(link::DeviceLink& link, config::ConfigImage& image, link::FtpClient& ftp,
-               const UpgradeRequest& request, const UpgradeSinks& sinks)
+    UpgradeRun(link::DeviceLink& link, config::ConfigImage& image, link::FtpClient& ftp, const UpgradeRequest& request,
+               const UpgradeSinks& sinks)
         : link_(link), host_(link.host()), image_(image), ftp_(ftp), request_(request), sinks_(sinks),
           package_(request.package), plan_(request.plan), totalMax_(plan_.selected + 2)
     {
@@ -555,13 +567,11 @@ void UpgradeRun::programAll()
 bool UpgradeRun::programBoard()
 {
     const int index = plan_.indexOf(Component::NetworkBoard);
-    BoardRunSink boardSink{[this](const QString& line) { insert(line); },
-                           [this](const QString& text) { label(text); },
+    BoardRunSink boardSink{[this](const QString& line) { insert(line); }, [this](const QString& text) { label(text); },
                            [this](int maximum, int position) { stepBar(maximum, position); }};
-    const int status = ProgramNetworkBoardRun(ftp_, request_.account, request_.location.path,
-                                              *prepared_[size_t(Component::NetworkBoard)].entry, index,
-                                              before_.networkBoard, request_.tempFolder, request_.address, boardSink,
-                                              request_.pacing);
+    const int status = ProgramNetworkBoardRun(
+        ftp_, request_.account, request_.location.path, *prepared_[size_t(Component::NetworkBoard)].entry, index,
+        before_.networkBoard, request_.tempFolder, request_.address, boardSink, request_.pacing);
     if (status != kBoardProgrammed) {
         insert(QString::fromLatin1(InfoOf(Component::NetworkBoard).failureLine));
         ++report_.errors;
@@ -608,9 +618,8 @@ bool UpgradeRun::programOne(Component c)
 {
     const ComponentInfo& info = InfoOf(c);
     Prepared& p = prepared_[size_t(c)];
-    const QString text =
-        QStringLiteral("Programming ") + QString::fromLatin1(info.runLabel) + QStringLiteral(" Version ") +
-        p.entry->versionText();
+    const QString text = QStringLiteral("Programming ") + QString::fromLatin1(info.runLabel) +
+                         QStringLiteral(" Version ") + p.entry->versionText();
     label(text);
     insert(QStringLiteral("... ") + text);
     ProgressSink progress;

@@ -31,22 +31,21 @@ inline constexpr int kComponents = 5;
 struct ComponentInfo {
     Component component;
     const char* tag;
-    const char* listLabel;     // the selection list's label
-    const char* runLabel;      // "Tempesta ... Firmware"
-    uint32_t address;          // 0: over FTP
+    const char* listLabel;  // the selection list's label
+    const char* runLabel;   // "Tempesta ... Firmware"
+    uint32_t address;       // 0: over FTP
     const char* failureLine;
-    const char* cliName;       // --only
+    const char* cliName;  // --only
 };
 const ComponentInfo& InfoOf(Component c);
 // The selection list's order: boot loader, application, DSP, location table, network board.
-inline constexpr std::array<Component, kComponents> kListOrder{Component::BootLoader, Component::Application,
-                                                               Component::Dsp, Component::LocationTable,
-                                                               Component::NetworkBoard};
+inline constexpr std::array<Component, kComponents> kListOrder{
+    Component::BootLoader, Component::Application, Component::Dsp, Component::LocationTable, Component::NetworkBoard};
 
 namespace upgrade {
 inline constexpr int kEntriesLooked = 5;
-inline constexpr uint32_t kMinBoardVersion = 0x00010014;     // 1.20
-inline constexpr uint32_t kMaxBoardVersion = 0x00040000;     // 4.00
+inline constexpr uint32_t kMinBoardVersion = 0x00010014;         // 1.20
+inline constexpr uint32_t kMaxBoardVersion = 0x00040000;         // 4.00
 inline constexpr uint32_t kEthernetBootLoaderFrom = 0x00030000;  // 3.00
 inline constexpr uint32_t kEthernetBoardFrom = 0x00020000;       // 2.00
 inline constexpr uint32_t kNoRestartWaitFrom = 131102;           // 2.30
@@ -90,14 +89,16 @@ inline constexpr char kUserSelectedHeading[] = "\r\nUser selected the following 
 inline constexpr char kUpToDateText[] =
     "\r\nAll Selected Tempesta firmware files are up to date\r\n\r\nThere are no selected files that need to be "
     "upgraded";
-inline constexpr char kNoComPortText[] = "Error - No COM Port Selected\nSelect a valid COM Port in order to upgrade "
-                                         "the Tempesta";
+inline constexpr char kNoComPortText[] =
+    "Error - No COM Port Selected\nSelect a valid COM Port in order to upgrade "
+    "the Tempesta";
 inline constexpr char kCannotConnectComText[] =
     "Error - Cannot Connect to the Tempesta COM Port\nNo response was received from the Tempesta COM Port.\n\nVerify "
     "that power is applied to the Tempesta, and the\ncorrect PC COM Port is selected. Make sure that the\nPC COM "
     "Port is connected to the Tempesta COM1 port.";
-inline constexpr char kNoIpText[] = "Error - No IP Address Selected\nSelect a valid IP Address in order to upgrade "
-                                    "the Tempesta";
+inline constexpr char kNoIpText[] =
+    "Error - No IP Address Selected\nSelect a valid IP Address in order to upgrade "
+    "the Tempesta";
 inline constexpr char kCannotConnectIpText[] =
     "Error - Cannot Connect to the Tempesta IP Address\nNo response was received from the Tempesta.\n\nVerify that "
     "power is applied to the Tempesta and the\nEthernet ports on the PC and Tempesta are connected.\nVerify the "
@@ -133,7 +134,7 @@ struct UnitVersions {
 struct UpgradePlan {
     int selected = 0;
     std::array<int, kComponents> index{-1, -1, -1, -1, -1};
-    std::array<uint32_t, kComponents> version{};   // 0: not selected
+    std::array<uint32_t, kComponents> version{};  // 0: not selected
     bool applicationAlways = false;
     bool useSerial = false;
     bool ethernetAllowed = false;
@@ -170,13 +171,13 @@ QString PackageText(const Package& package, uint32_t kind);
 // the host): the window shows them in boxes, the command line prints them.
 struct UpgradeStart {
     bool ok = false;
-    QString message;           // to show, when not ok (empty: the operator cancelled)
+    QString message;  // to show, when not ok (empty: the operator cancelled)
     QString messageTitle;
     PackageLocation location;
     Package package;
-    UpgradePlan plan;          // links decided, nothing selected yet
+    UpgradePlan plan;  // links decided, nothing selected yet
     UnitVersions unit;
-    QString notice;            // the memo's text
+    QString notice;  // the memo's text
 };
 UpgradeStart StartUpgrade(link::DeviceLink& link, config::ConfigImage& image, const PackageLocation& location,
                           bool confirm);
@@ -185,12 +186,12 @@ UpgradeStart StartUpgrade(link::DeviceLink& link, config::ConfigImage& image, co
 // the selection. `ftp` and `account` reach the board when the TCP check fails.
 struct ConnectionCheck {
     bool ok = false;
-    QString message;           // to show, when not ok
-    QString memo;              // the selection list
+    QString message;  // to show, when not ok
+    QString memo;     // the selection list
 };
 ConnectionCheck CheckConnectionsAndSelect(link::DeviceLink& link, config::ConfigImage& image, link::FtpClient& ftp,
-                                          const BoardFtpSettings& account, UpgradeStart& start,
-                                          const QString& ipText, quint16 tcpPort);
+                                          const BoardFtpSettings& account, UpgradeStart& start, const QString& ipText,
+                                          quint16 tcpPort);
 
 // The run's report sinks: the memo (a line at the top, with its blank line
 // below), the whole-run bar, the step bar and label.
@@ -205,7 +206,7 @@ struct UpgradeRequest {
     UpgradePlan plan;
     Package package;
     PackageLocation location;
-    uint32_t address = 0;      // the unit's IP address (configuration byte order)
+    uint32_t address = 0;  // the unit's IP address (configuration byte order)
     quint16 port = 0;
     QString tempFolder;
     BoardFtpSettings account;
@@ -216,13 +217,13 @@ struct UpgradeReport {
     int filesDone = 0;
     int errors = 0;
     std::vector<Component> programmed;
-    std::vector<Component> notProgrammed;   // selected and not programmed
-    std::vector<Component> skipped;         // current already
-    bool refusedBeforeStart = false;        // a component failed its checks: nothing was sent
+    std::vector<Component> notProgrammed;  // selected and not programmed
+    std::vector<Component> skipped;        // current already
+    bool refusedBeforeStart = false;       // a component failed its checks: nothing was sent
     bool mayBeInBootLoader = false;
-    QString nextStep;                       // what the operator must do, when anything
-    QStringList lines;                      // the memo's lines in the order they came
-    UnitVersions after;                     // what the unit reported at the end, when read
+    QString nextStep;    // what the operator must do, when anything
+    QStringList lines;   // the memo's lines in the order they came
+    UnitVersions after;  // what the unit reported at the end, when read
 };
 
 UpgradeReport RunUpgrade(link::DeviceLink& link, config::ConfigImage& image, link::FtpClient& ftp,

@@ -10,8 +10,8 @@
 #include "common/clock.h"
 #include "common/factory.h"
 #include "common/logging.h"
-#include "common/text.h"
 #include "common/simple_crypto.h"
+#include "common/text.h"
 
 namespace tempesta::link {
 
@@ -24,9 +24,9 @@ constexpr std::string_view kLegacyGroup2[] = {"", "SILENT|", "ATTPLAY|"};
 constexpr std::string_view kLegacyGroup3[] = {"", "XFRLBAY|"};
 constexpr std::string_view kLegacyGroup4[] = {"", "BAUD|", "", "", "", "RTCSET|", "XRTCTIME|"};
 constexpr std::string_view kLegacyGroup5[] = {
-    "",          "BTLDRVER|", "DSPVER|",   "SYSVER|",   "XVERSYS|",  "TUSR VER|", "ELOGSIZE|",
-    "ELOGQRY|",  "EVTQRY|",   "SCOQRY|",   "EFSKQRY|",  "SYSQRY|",   "AUDIOQRY|", "AXPQRY|",
-    "TTLQRY|",   "CGRECQRY|", "TUNEQRY|",  "GNETQRY|",  "DIGTLQRY|", "TUSERQRY|",
+    "",         "BTLDRVER|", "DSPVER|",  "SYSVER|",  "XVERSYS|",  "TUSR VER|", "ELOGSIZE|",
+    "ELOGQRY|", "EVTQRY|",   "SCOQRY|",  "EFSKQRY|", "SYSQRY|",   "AUDIOQRY|", "AXPQRY|",
+    "TTLQRY|",  "CGRECQRY|", "TUNEQRY|", "GNETQRY|", "DIGTLQRY|", "TUSERQRY|",
 };
 
 struct LegacyGroup {
@@ -56,8 +56,7 @@ uint32_t Checksum(std::span<const uint8_t> b) { return uint32_t(0) - SumBytes(b)
 // Header checksum over bytes 0-27 with the payload checksum already in place.
 bool HeaderChecksumOk(std::span<const uint8_t> header)
 {
-    return Checksum(header.first(packet::kHeaderChecksumOffset)) ==
-           bytes::be32(header, packet::kHeaderChecksumOffset);
+    return Checksum(header.first(packet::kHeaderChecksumOffset)) == bytes::be32(header, packet::kHeaderChecksumOffset);
 }
 
 size_t PaddedSize(size_t length) { return (length + 3) / 4 * 4; }
@@ -95,7 +94,6 @@ std::vector<uint8_t> PayloadOf(std::span<const uint8_t> packetBytes)
         crypto::simpleCrypto(payload, sequence);
     return payload;
 }
-
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -172,8 +170,8 @@ uint32_t NextSequence(bool scrambled)
     }
 }
 
-CommandFrame BuildPacketWithSequence(CommandId id, std::span<const uint8_t> payload, uint32_t parameter,
-                                     bool scrambled, uint32_t sequence)
+CommandFrame BuildPacketWithSequence(CommandId id, std::span<const uint8_t> payload, uint32_t parameter, bool scrambled,
+                                     uint32_t sequence)
 {
     CommandFrame frame{id, FrameForm::Packet, 0, {}};
     if (payload.size() > packet::kMaxPayloadBytes) {
@@ -325,8 +323,8 @@ std::optional<size_t> PacketScanner::Advance()
             words_ = 0;
             [[fallthrough]];
         case ParserState::Searching: {
-            auto at = std::search(buffer_.begin(), buffer_.end(), packet::kStartMarker.begin(),
-                                  packet::kStartMarker.end());
+            auto at =
+                std::search(buffer_.begin(), buffer_.end(), packet::kStartMarker.begin(), packet::kStartMarker.end());
             if (at == buffer_.end()) {
                 // A marker may be split across two arrivals.
                 const size_t keep = packet::kStartMarker.size() - 1;
@@ -362,8 +360,7 @@ std::optional<size_t> PacketScanner::Advance()
             if (buffer_.size() < needed_)
                 return std::nullopt;
             std::span<const uint8_t> whole(buffer_.data(), needed_);
-            if (Checksum(whole.subspan(packet::kPayloadOffset)) !=
-                bytes::be32(whole, packet::kPayloadChecksumOffset)) {
+            if (Checksum(whole.subspan(packet::kPayloadOffset)) != bytes::be32(whole, packet::kPayloadChecksumOffset)) {
                 // Only the header is dropped: a packet cut short leaves the
                 // next one inside what looked like this payload.
                 Fail(packet::kHeaderSize);

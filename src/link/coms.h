@@ -28,10 +28,7 @@ struct CommandId {
 
     constexpr CommandId() = default;
     constexpr explicit CommandId(uint32_t v) : value(v) {}
-    static constexpr CommandId Make(uint8_t group, uint8_t index)
-    {
-        return CommandId((uint32_t(group) << 16) | index);
-    }
+    static constexpr CommandId Make(uint8_t group, uint8_t index) { return CommandId((uint32_t(group) << 16) | index); }
     constexpr uint8_t Group() const { return uint8_t(value >> 16); }
     constexpr uint8_t Index() const { return uint8_t(value); }
     // The identifier with bits 8-15 and 24-31 cleared.
@@ -61,132 +58,132 @@ enum CommandFlag : unsigned {
 // Several query identifiers serve different sections on current and older
 // units, so the group-5 configuration queries are named after their legacy
 // mnemonics rather than after one section.
-#define TEMPESTA_LINK_COMMANDS(X)                                                                  \
-    /* group 0: probe and storage diagnostics */                                                   \
-    X(Probe, 0x00000000, kNoFlags, "probe")                                                        \
-    X(ForceBadFlashBlocks, 0x00000003, kNoFlags, "force bad flash blocks")                         \
-    X(RestoreBadFlashBlocks, 0x00000004, kNoFlags, "restore bad flash blocks")                     \
-    /* group 1: unit control */                                                                    \
-    X(EnterBootLoader, 0x00010001, kNoFlags, "restart into the boot loader")                       \
-    X(Encode, 0x00010002, kNoFlags, "send an alert header (or EOM) to the encoder")                \
-    X(Reset, 0x00010003, kNoFlags, "reset the unit")                                               \
-    X(AbortAlert, 0x00010004, kNoFlags, "abort the alert")                                         \
-    X(TriggerAlert, 0x00010005, kNoFlags, "trigger the alert")                                     \
-    X(CapUpload, 0x00010010, kNoFlags, "CAP alert transfer: upload the alert message")             \
-    X(CapStart, 0x00010012, kNoFlags, "CAP alert transfer: start the alert")                       \
-    X(EnableEanTestMessage, 0x00010013, kNoFlags, "enable the EAN test message")                   \
-    /* group 2: audio and alerts */                                                                \
-    X(AudioSilent, 0x00020001, kNoFlags, "stop the attention tone")                                \
-    X(AudioAttentionPlay, 0x00020002, kNoFlags, "play the attention tone")                         \
-    X(AudioRecordArm, 0x00020003, kNoFlags, "audio record diagnostics: record pressed")            \
-    X(AudioRecordStart, 0x00020004, kNoFlags, "audio record diagnostics: start recording")         \
-    X(AudioRecordStop, 0x00020005, kNoFlags, "audio record diagnostics: record released")          \
-    X(AudioPlaybackStart, 0x00020007, kNoFlags, "audio play diagnostics: playback pressed")        \
-    X(AudioPlaybackStop, 0x00020008, kNoFlags, "audio play diagnostics: playback released")        \
-    X(PlayFskTone, 0x00020009, kNoFlags, "play an FSK tone or the preamble")                       \
-    X(PlayTone853, 0x0002000A, kNoFlags, "play the 853 Hz tone")                                   \
-    X(PlayTone960, 0x0002000B, kNoFlags, "play the 960 Hz tone")                                   \
+#define TEMPESTA_LINK_COMMANDS(X)                                                                   \
+    /* group 0: probe and storage diagnostics */                                                    \
+    X(Probe, 0x00000000, kNoFlags, "probe")                                                         \
+    X(ForceBadFlashBlocks, 0x00000003, kNoFlags, "force bad flash blocks")                          \
+    X(RestoreBadFlashBlocks, 0x00000004, kNoFlags, "restore bad flash blocks")                      \
+    /* group 1: unit control */                                                                     \
+    X(EnterBootLoader, 0x00010001, kNoFlags, "restart into the boot loader")                        \
+    X(Encode, 0x00010002, kNoFlags, "send an alert header (or EOM) to the encoder")                 \
+    X(Reset, 0x00010003, kNoFlags, "reset the unit")                                                \
+    X(AbortAlert, 0x00010004, kNoFlags, "abort the alert")                                          \
+    X(TriggerAlert, 0x00010005, kNoFlags, "trigger the alert")                                      \
+    X(CapUpload, 0x00010010, kNoFlags, "CAP alert transfer: upload the alert message")              \
+    X(CapStart, 0x00010012, kNoFlags, "CAP alert transfer: start the alert")                        \
+    X(EnableEanTestMessage, 0x00010013, kNoFlags, "enable the EAN test message")                    \
+    /* group 2: audio and alerts */                                                                 \
+    X(AudioSilent, 0x00020001, kNoFlags, "stop the attention tone")                                 \
+    X(AudioAttentionPlay, 0x00020002, kNoFlags, "play the attention tone")                          \
+    X(AudioRecordArm, 0x00020003, kNoFlags, "audio record diagnostics: record pressed")             \
+    X(AudioRecordStart, 0x00020004, kNoFlags, "audio record diagnostics: start recording")          \
+    X(AudioRecordStop, 0x00020005, kNoFlags, "audio record diagnostics: record released")           \
+    X(AudioPlaybackStart, 0x00020007, kNoFlags, "audio play diagnostics: playback pressed")         \
+    X(AudioPlaybackStop, 0x00020008, kNoFlags, "audio play diagnostics: playback released")         \
+    X(PlayFskTone, 0x00020009, kNoFlags, "play an FSK tone or the preamble")                        \
+    X(PlayTone853, 0x0002000A, kNoFlags, "play the 853 Hz tone")                                    \
+    X(PlayTone960, 0x0002000B, kNoFlags, "play the 960 Hz tone")                                    \
     X(StopTone, 0x0002000C, kNoFlags, "stop tone playback")                                         \
-    X(PreviewAlertAudio, 0x00020011, kNoFlags, "preview the alert audio")                          \
-    X(NetworkBoardAudioPlay, 0x00020013, kNoFlags, "network board audio playback test")            \
-    X(InitAudioFlash, 0x0002001F, kNoFlags, "debug: initialise the audio flash")                   \
-    X(InitAudioFlashRaw, 0x00020020, kNoFlags, "debug: initialise the audio flash, raw")           \
-    X(AudioUploadStart, 0x00020021, kNoFlags, "audio upload: start")                               \
-    X(AudioUploadBlock, 0x00020022, kNoFlags, "audio upload: block")                               \
-    /* group 3: session and tests */                                                               \
-    X(Logon, 0x00030001, kScrambledRequest | kSecretRequest, "log on with the password block")     \
-    X(Logoff, 0x00030002, kNoFlags, "log off")                                                     \
-    X(AudioSwitch, 0x00030005, kNoFlags, "audio diagnostics: audio switches")                      \
-    X(GpiQuery, 0x00030006, kNoFlags, "query the GPI board")                                       \
-    X(GpiCommand, 0x00030007, kNoFlags, "GPI board command")                                       \
-    X(GpiBootLoaderCommand, 0x00030008, kNoFlags, "GPI board boot loader command")                 \
-    X(AudioTest, 0x0003000C, kNoFlags, "audio test")                                               \
-    X(CharacterGeneratorTest, 0x0003000D, kNoFlags, "character generator test")                    \
-    X(StationIdTest, 0x0003000F, kNoFlags, "station identification message test")                  \
-    X(MemoryDump, 0x00030010, kNoFlags, "memory dump")                                             \
-    /* group 4: settings written to the unit */                                                    \
-    X(SetBaud, 0x00040001, kNoFlags, "serial baud rate")                                           \
-    X(UserAccountDefaults, 0x00040002, kNoFlags, "reset the user accounts to defaults")            \
-    X(SetClock, 0x00040006, kNoFlags, "set the clock")                                             \
-    X(SetMode, 0x00040008, kNoFlags, "automatic or manual mode")                                   \
-    X(SetAudio, 0x00040009, kNoFlags, "program the audio section")                                 \
-    X(SetSystem, 0x0004000A, kNoFlags, "program the system section")                               \
-    X(SetDevices, 0x0004000B, kNoFlags, "program the devices section")                             \
-    X(SetEvents, 0x0004000C, kNoFlags, "program the events section")                               \
-    X(SetCounties, 0x0004000D, kNoFlags, "program the counties section")                           \
-    X(SetUserAccounts, 0x0004000F, kScrambledRequest | kSecretRequest, "program the user accounts")\
-    X(CommitConfig, 0x00040011, kNoFlags, "configuration commit")                                  \
-    X(SetStationMessages, 0x00040013, kNoFlags, "program the station identification message")      \
-    X(EraseLog, 0x00040015, kNoFlags, "erase the event log")                                       \
-    /* group 5: queries */                                                                         \
-    X(QueryIdentity, 0x00050002, kNoFlags, "identity")                                             \
-    X(QueryVersionSystem, 0x00050004, kNoFlags, "extended version and system")                     \
-    X(QueryCgVersion, 0x00050005, kNoFlags, "character generator version")                         \
-    X(QueryLogSize, 0x00050006, kNoFlags, "event log size")                                        \
-    X(QueryLogRecords, 0x00050007, kNoFlags, "event log records")                                  \
-    X(QueryEvt, 0x00050008, kNoFlags, "event table entry (older units)")                           \
-    X(QuerySco, 0x00050009, kNoFlags, "station messages; county entry on older units")             \
-    X(QueryEfsk, 0x0005000A, kNoFlags, "system section, second part (older units)")                \
-    X(QuerySys, 0x0005000B, kNoFlags, "system section, first part (older units)")                  \
-    X(QueryAudio, 0x0005000C, kNoFlags, "audio section")                                           \
-    X(QueryAxp, 0x0005000D, kNoFlags, "system section; audio expansion on older units")            \
-    X(QueryTtl, 0x0005000E, kNoFlags, "devices section")                                           \
-    X(QueryCgRec, 0x0005000F, kNoFlags, "event table; devices first part on older units")          \
-    X(QueryTune, 0x00050010, kNoFlags, "county table")                                             \
-    X(QueryGNet, 0x00050011, kNoFlags, "user accounts (scrambled); devices on older units")        \
-    X(QueryTUser, 0x00050013, kSecretReply, "one user account (older units)")                      \
-    /* group 6: flash and clock diagnostics */                                                     \
-    X(BadBlockList, 0x00060001, kNoFlags, "audio flash bad block list")                            \
-    X(ReadFlashMap, 0x00060002, kNoFlags, "audio flash read map")                                  \
-    X(AudioFileInfo, 0x00060005, kNoFlags, "audio file information")                               \
-    X(ForceClockCorrection, 0x00060006, kNoFlags, "force a clock correction")                      \
-    X(ForceWeeklyTest, 0x00060007, kNoFlags, "force the automatic required weekly test")           \
-    X(FileWrapTest, 0x0006000D, kNoFlags, "file wrap test")                                        \
-    /* group 9 */                                                                                  \
-    X(NetworkBoardAudioBlock, 0x00090005, kNoFlags, "network board audio block")                   \
-    /* group 11: recipient tests */                                                                \
-    X(IpSwitchTest, 0x000B0001, kNoFlags, "IP switch test")                                        \
-    X(RecipientTest, 0x000B0002, kNoFlags, "overlay, EAC/DCM or SCTE-18 recipient test")           \
-    /* group 12: boot loader */                                                                    \
-    X(BootControl, 0x000C0001, kNoFlags, "boot loader control: ping or reset")                     \
-    X(BootRead, 0x000C0002, kNoFlags, "boot loader version or memory read")                        \
-    X(BootErase, 0x000C0003, kNoFlags, "boot loader erase")                                        \
-    X(BootProgram, 0x000C0004, kNoFlags, "boot loader program")                                    \
-    X(NetworkBoardMemoryDump, 0x000C0005, kNoFlags, "network board memory dump")                   \
-    X(NetworkBoardRecordControl, 0x000C0008, kNoFlags, "network board recording control")          \
-    X(NetworkBoardStreamRecord, 0x000C000B, kNoFlags, "start audio recording for the port stream") \
-    /* group 13: network board settings written */                                                 \
-    X(NetSetIpAddress, 0x000D0002, kNoFlags, "network board IP address")                           \
-    X(NetSetMiddleware, 0x000D0003, kNoFlags, "middleware servers")                                \
-    X(NetSetEacServers, 0x000D0004, kScrambledRequest | kSecretRequest, "EAC/Evertz servers")      \
-    X(NetSetDcmSplicers, 0x000D0005, kScrambledRequest | kSecretRequest, "DCM splicers")           \
-    X(NetSetDigitalAudio, 0x000D0006, kNoFlags, "digital audio")                                   \
-    X(NetSetSnmp, 0x000D0007, kNoFlags, "SNMP")                                                    \
-    X(NetSetSntp, 0x000D0008, kNoFlags, "SNTP")                                                    \
-    X(NetSetNetwork, 0x000D0009, kNoFlags, "network settings")                                     \
-    X(NetSet0A, 0x000D000A, kNoFlags, "network board setting (not sent by any operation)")         \
-    X(NetSetIpSwitches, 0x000D000B, kNoFlags, "IP switches")                                       \
-    X(NetSetOverlays, 0x000D000C, kScrambledRequest | kSecretRequest, "overlay devices")           \
-    X(NetSetCommunications, 0x000D000D, kNoFlags, "network board communications")                  \
-    X(NetStoreFiles, 0x000D000E, kNoFlags, "store the network board files in flash")               \
-    X(NetSetScte18, 0x000D000F, kNoFlags, "SCTE-18 devices, one page")                             \
-    X(NetCloseScte18, 0x000D0010, kNoFlags, "SCTE-18 devices, closing command")                    \
-    /* group 14: network board queries */                                                          \
-    X(NetQueryIdentity, 0x000E0001, kNoFlags, "network board identity (MAC address)")              \
-    X(NetQueryEacServers, 0x000E0002, kScrambledRequest | kSecretReply, "EAC/Evertz servers")      \
-    X(NetQueryIpSwitches, 0x000E0003, kNoFlags, "IP switches")                                     \
-    X(NetQuerySnmp, 0x000E0004, kNoFlags, "SNMP; network settings on older units")                 \
-    X(NetQuery05, 0x000E0005, kNoFlags, "network board section (not asked by any operation)")      \
-    X(NetQueryVersion, 0x000E0006, kNoFlags, "network board version")                              \
-    X(NetQueryDigitalAudio, 0x000E0007, kNoFlags, "digital audio")                                 \
-    X(NetQueryNetwork, 0x000E0008, kNoFlags, "network settings")                                   \
-    X(NetQueryCommunications, 0x000E0009, kNoFlags, "network board communications")                \
-    X(NetQuerySntp, 0x000E000A, kNoFlags, "SNTP")                                                  \
-    X(NetQueryOverlays, 0x000E000B, kNoFlags, "overlay devices")                                   \
-    X(NetQuery0C, 0x000E000C, kNoFlags, "network board section (not asked by any operation)")      \
-    X(NetQueryScte18, 0x000E000D, kNoFlags, "SCTE-18 devices")                                     \
-    X(NetQuery0E, 0x000E000E, kNoFlags, "network board section (not asked by any operation)")      \
-    X(NetQueryMiddleware, 0x000E000F, kNoFlags, "middleware servers")                              \
+    X(PreviewAlertAudio, 0x00020011, kNoFlags, "preview the alert audio")                           \
+    X(NetworkBoardAudioPlay, 0x00020013, kNoFlags, "network board audio playback test")             \
+    X(InitAudioFlash, 0x0002001F, kNoFlags, "debug: initialise the audio flash")                    \
+    X(InitAudioFlashRaw, 0x00020020, kNoFlags, "debug: initialise the audio flash, raw")            \
+    X(AudioUploadStart, 0x00020021, kNoFlags, "audio upload: start")                                \
+    X(AudioUploadBlock, 0x00020022, kNoFlags, "audio upload: block")                                \
+    /* group 3: session and tests */                                                                \
+    X(Logon, 0x00030001, kScrambledRequest | kSecretRequest, "log on with the password block")      \
+    X(Logoff, 0x00030002, kNoFlags, "log off")                                                      \
+    X(AudioSwitch, 0x00030005, kNoFlags, "audio diagnostics: audio switches")                       \
+    X(GpiQuery, 0x00030006, kNoFlags, "query the GPI board")                                        \
+    X(GpiCommand, 0x00030007, kNoFlags, "GPI board command")                                        \
+    X(GpiBootLoaderCommand, 0x00030008, kNoFlags, "GPI board boot loader command")                  \
+    X(AudioTest, 0x0003000C, kNoFlags, "audio test")                                                \
+    X(CharacterGeneratorTest, 0x0003000D, kNoFlags, "character generator test")                     \
+    X(StationIdTest, 0x0003000F, kNoFlags, "station identification message test")                   \
+    X(MemoryDump, 0x00030010, kNoFlags, "memory dump")                                              \
+    /* group 4: settings written to the unit */                                                     \
+    X(SetBaud, 0x00040001, kNoFlags, "serial baud rate")                                            \
+    X(UserAccountDefaults, 0x00040002, kNoFlags, "reset the user accounts to defaults")             \
+    X(SetClock, 0x00040006, kNoFlags, "set the clock")                                              \
+    X(SetMode, 0x00040008, kNoFlags, "automatic or manual mode")                                    \
+    X(SetAudio, 0x00040009, kNoFlags, "program the audio section")                                  \
+    X(SetSystem, 0x0004000A, kNoFlags, "program the system section")                                \
+    X(SetDevices, 0x0004000B, kNoFlags, "program the devices section")                              \
+    X(SetEvents, 0x0004000C, kNoFlags, "program the events section")                                \
+    X(SetCounties, 0x0004000D, kNoFlags, "program the counties section")                            \
+    X(SetUserAccounts, 0x0004000F, kScrambledRequest | kSecretRequest, "program the user accounts") \
+    X(CommitConfig, 0x00040011, kNoFlags, "configuration commit")                                   \
+    X(SetStationMessages, 0x00040013, kNoFlags, "program the station identification message")       \
+    X(EraseLog, 0x00040015, kNoFlags, "erase the event log")                                        \
+    /* group 5: queries */                                                                          \
+    X(QueryIdentity, 0x00050002, kNoFlags, "identity")                                              \
+    X(QueryVersionSystem, 0x00050004, kNoFlags, "extended version and system")                      \
+    X(QueryCgVersion, 0x00050005, kNoFlags, "character generator version")                          \
+    X(QueryLogSize, 0x00050006, kNoFlags, "event log size")                                         \
+    X(QueryLogRecords, 0x00050007, kNoFlags, "event log records")                                   \
+    X(QueryEvt, 0x00050008, kNoFlags, "event table entry (older units)")                            \
+    X(QuerySco, 0x00050009, kNoFlags, "station messages; county entry on older units")              \
+    X(QueryEfsk, 0x0005000A, kNoFlags, "system section, second part (older units)")                 \
+    X(QuerySys, 0x0005000B, kNoFlags, "system section, first part (older units)")                   \
+    X(QueryAudio, 0x0005000C, kNoFlags, "audio section")                                            \
+    X(QueryAxp, 0x0005000D, kNoFlags, "system section; audio expansion on older units")             \
+    X(QueryTtl, 0x0005000E, kNoFlags, "devices section")                                            \
+    X(QueryCgRec, 0x0005000F, kNoFlags, "event table; devices first part on older units")           \
+    X(QueryTune, 0x00050010, kNoFlags, "county table")                                              \
+    X(QueryGNet, 0x00050011, kNoFlags, "user accounts (scrambled); devices on older units")         \
+    X(QueryTUser, 0x00050013, kSecretReply, "one user account (older units)")                       \
+    /* group 6: flash and clock diagnostics */                                                      \
+    X(BadBlockList, 0x00060001, kNoFlags, "audio flash bad block list")                             \
+    X(ReadFlashMap, 0x00060002, kNoFlags, "audio flash read map")                                   \
+    X(AudioFileInfo, 0x00060005, kNoFlags, "audio file information")                                \
+    X(ForceClockCorrection, 0x00060006, kNoFlags, "force a clock correction")                       \
+    X(ForceWeeklyTest, 0x00060007, kNoFlags, "force the automatic required weekly test")            \
+    X(FileWrapTest, 0x0006000D, kNoFlags, "file wrap test")                                         \
+    /* group 9 */                                                                                   \
+    X(NetworkBoardAudioBlock, 0x00090005, kNoFlags, "network board audio block")                    \
+    /* group 11: recipient tests */                                                                 \
+    X(IpSwitchTest, 0x000B0001, kNoFlags, "IP switch test")                                         \
+    X(RecipientTest, 0x000B0002, kNoFlags, "overlay, EAC/DCM or SCTE-18 recipient test")            \
+    /* group 12: boot loader */                                                                     \
+    X(BootControl, 0x000C0001, kNoFlags, "boot loader control: ping or reset")                      \
+    X(BootRead, 0x000C0002, kNoFlags, "boot loader version or memory read")                         \
+    X(BootErase, 0x000C0003, kNoFlags, "boot loader erase")                                         \
+    X(BootProgram, 0x000C0004, kNoFlags, "boot loader program")                                     \
+    X(NetworkBoardMemoryDump, 0x000C0005, kNoFlags, "network board memory dump")                    \
+    X(NetworkBoardRecordControl, 0x000C0008, kNoFlags, "network board recording control")           \
+    X(NetworkBoardStreamRecord, 0x000C000B, kNoFlags, "start audio recording for the port stream")  \
+    /* group 13: network board settings written */                                                  \
+    X(NetSetIpAddress, 0x000D0002, kNoFlags, "network board IP address")                            \
+    X(NetSetMiddleware, 0x000D0003, kNoFlags, "middleware servers")                                 \
+    X(NetSetEacServers, 0x000D0004, kScrambledRequest | kSecretRequest, "EAC/Evertz servers")       \
+    X(NetSetDcmSplicers, 0x000D0005, kScrambledRequest | kSecretRequest, "DCM splicers")            \
+    X(NetSetDigitalAudio, 0x000D0006, kNoFlags, "digital audio")                                    \
+    X(NetSetSnmp, 0x000D0007, kNoFlags, "SNMP")                                                     \
+    X(NetSetSntp, 0x000D0008, kNoFlags, "SNTP")                                                     \
+    X(NetSetNetwork, 0x000D0009, kNoFlags, "network settings")                                      \
+    X(NetSet0A, 0x000D000A, kNoFlags, "network board setting (not sent by any operation)")          \
+    X(NetSetIpSwitches, 0x000D000B, kNoFlags, "IP switches")                                        \
+    X(NetSetOverlays, 0x000D000C, kScrambledRequest | kSecretRequest, "overlay devices")            \
+    X(NetSetCommunications, 0x000D000D, kNoFlags, "network board communications")                   \
+    X(NetStoreFiles, 0x000D000E, kNoFlags, "store the network board files in flash")                \
+    X(NetSetScte18, 0x000D000F, kNoFlags, "SCTE-18 devices, one page")                              \
+    X(NetCloseScte18, 0x000D0010, kNoFlags, "SCTE-18 devices, closing command")                     \
+    /* group 14: network board queries */                                                           \
+    X(NetQueryIdentity, 0x000E0001, kNoFlags, "network board identity (MAC address)")               \
+    X(NetQueryEacServers, 0x000E0002, kScrambledRequest | kSecretReply, "EAC/Evertz servers")       \
+    X(NetQueryIpSwitches, 0x000E0003, kNoFlags, "IP switches")                                      \
+    X(NetQuerySnmp, 0x000E0004, kNoFlags, "SNMP; network settings on older units")                  \
+    X(NetQuery05, 0x000E0005, kNoFlags, "network board section (not asked by any operation)")       \
+    X(NetQueryVersion, 0x000E0006, kNoFlags, "network board version")                               \
+    X(NetQueryDigitalAudio, 0x000E0007, kNoFlags, "digital audio")                                  \
+    X(NetQueryNetwork, 0x000E0008, kNoFlags, "network settings")                                    \
+    X(NetQueryCommunications, 0x000E0009, kNoFlags, "network board communications")                 \
+    X(NetQuerySntp, 0x000E000A, kNoFlags, "SNTP")                                                   \
+    X(NetQueryOverlays, 0x000E000B, kNoFlags, "overlay devices")                                    \
+    X(NetQuery0C, 0x000E000C, kNoFlags, "network board section (not asked by any operation)")       \
+    X(NetQueryScte18, 0x000E000D, kNoFlags, "SCTE-18 devices")                                      \
+    X(NetQuery0E, 0x000E000E, kNoFlags, "network board section (not asked by any operation)")       \
+    X(NetQueryMiddleware, 0x000E000F, kNoFlags, "middleware servers")                               \
     X(NetQueryDcmSplicers, 0x000E0010, kScrambledRequest | kSecretReply, "DCM splicers")
 
 namespace cmd {
@@ -224,12 +221,12 @@ namespace packet {
 inline constexpr size_t kHeaderSize = 32;
 inline constexpr size_t kMarkerOffset = 0;
 inline constexpr size_t kKindMarkerOffset = 4;
-inline constexpr size_t kKindTagOffset = 6;         // reply: the two bytes it must carry
+inline constexpr size_t kKindTagOffset = 6;  // reply: the two bytes it must carry
 inline constexpr size_t kSequenceOffset = 8;
-inline constexpr size_t kCommandOffset = 12;        // request: CommandId
-inline constexpr size_t kReplyKindOffset = 12;      // reply: reply kind
-inline constexpr size_t kParameterOffset = 16;      // request: parameter
-inline constexpr size_t kStatusOffset = 16;         // reply: signed status
+inline constexpr size_t kCommandOffset = 12;    // request: CommandId
+inline constexpr size_t kReplyKindOffset = 12;  // reply: reply kind
+inline constexpr size_t kParameterOffset = 16;  // request: parameter
+inline constexpr size_t kStatusOffset = 16;     // reply: signed status
 inline constexpr size_t kWordsOffset = 20;
 inline constexpr size_t kPayloadChecksumOffset = 24;
 inline constexpr size_t kHeaderChecksumOffset = 28;
@@ -295,8 +292,8 @@ CommandFrame BuildPacket(CommandId id, std::span<const uint8_t> payload, uint32_
 // The packet form with a given sequence value (1-0xFFFF). A scrambled packet
 // gets kScrambledBit added; a plain one must not carry it. Nothing for
 // sequence 0, for a value above 16 bits, or for a payload above 8192 bytes.
-CommandFrame BuildPacketWithSequence(CommandId id, std::span<const uint8_t> payload, uint32_t parameter,
-                                     bool scrambled, uint32_t sequence);
+CommandFrame BuildPacketWithSequence(CommandId id, std::span<const uint8_t> payload, uint32_t parameter, bool scrambled,
+                                     uint32_t sequence);
 
 // SOH, name, payload as upper-case hex pairs, checksum pair (only with a
 // payload), EOT. Nothing for a payload above 4096 bytes, a group above 5, an
@@ -541,11 +538,11 @@ private:
     std::optional<FrameForm> answerForm_;  // unset: either form
     uint32_t secretSequence_ = 0;          // 0: none
     Mode mode_ = Mode::Search;
-    Mode resume_ = Mode::Search;           // where a false packet header hands back to
+    Mode resume_ = Mode::Search;  // where a false packet header hands back to
     size_t matched_ = 0;
     std::vector<uint8_t> header_;
     size_t remaining_ = 0;
-    size_t resumeRemaining_ = 0;           // a payload's count when a marker inside it proves false
+    size_t resumeRemaining_ = 0;  // a payload's count when a marker inside it proves false
     bool redact_ = false;
 };
 

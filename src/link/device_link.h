@@ -13,9 +13,9 @@
 // texts and pumping (device_link.cpp); connecting, probe, auto-baud and port
 // events (_connect); exchanges (_exchange); logon (_logon); the terminal view,
 // received bytes and the capture (_terminal); the idle timer (_idle).
-#include "link/operator_host.h"
 #include "link/com_port_map.h"
 #include "link/coms.h"
+#include "link/operator_host.h"
 #include "link/transport_modem.h"
 #include "link/transport_serial.h"
 #include "link/transport_tcp.h"
@@ -35,13 +35,13 @@ namespace tempesta::link {
 
 // Time limits and fixed values of the link, in milliseconds unless named.
 namespace limits {
-inline constexpr int kDefaultTcpMs = 20000;       // per attempt
-inline constexpr int kDefaultSerialMs = 5000;     // per attempt, serial and MODEM
-inline constexpr int kMinTcpMs = 1000;            // below it: kShortTcpMs
+inline constexpr int kDefaultTcpMs = 20000;    // per attempt
+inline constexpr int kDefaultSerialMs = 5000;  // per attempt, serial and MODEM
+inline constexpr int kMinTcpMs = 1000;         // below it: kShortTcpMs
 inline constexpr int kShortTcpMs = 5000;
 inline constexpr int kMinSerialMs = 50;
 inline constexpr int kMaxExchangeMs = 900000;
-inline constexpr int kMinPortWaitMs = 10;         // packet and legacy exchanges
+inline constexpr int kMinPortWaitMs = 10;  // packet and legacy exchanges
 inline constexpr int kMaxExtraAttempts = 5;
 inline constexpr int kProbeMs = 2000;
 inline constexpr int kBootProbeMs = 5000;
@@ -52,14 +52,14 @@ inline constexpr int kTcpCloseMs = 10;
 inline constexpr int kTcpCloseMinMs = 10;
 inline constexpr int kTcpCloseMaxMs = 90000;
 inline constexpr int kDialMs = 120000;
-inline constexpr int kHangUpMs = 10000;           // waiting for the MODEM's port to close
+inline constexpr int kHangUpMs = 10000;  // waiting for the MODEM's port to close
 inline constexpr int kLogoffMs = 7000;
 inline constexpr int kBaudCommandMs = 500;
 inline constexpr int kLegacyBaudMs = 20;
 inline constexpr int kTerminalTransmitMs = 5000;
 inline constexpr int kSendRetryPauseMs = 50;
-inline constexpr int kPortEventPasses = 100;      // open/close waits, in event-loop passes
-inline constexpr int kReceiveLineGapMs = 250;     // a pause this long starts a new terminal line
+inline constexpr int kPortEventPasses = 100;   // open/close waits, in event-loop passes
+inline constexpr int kReceiveLineGapMs = 250;  // a pause this long starts a new terminal line
 inline constexpr int kIdleTickMs = 60000;
 inline constexpr uint32_t kIdleLimitMs = 3600000;
 inline constexpr int kLogonMinChars = 4;
@@ -69,7 +69,7 @@ inline constexpr int32_t kFirstSession = 1000;
 inline constexpr int kSerialBaud = 9600;
 inline constexpr int kFastSerialBaud = 38400;
 inline constexpr int kModemPortBaud = 57600;
-inline constexpr uint8_t kUnitBaudCode38400 = 7;   // the unit's code for 38400 baud
+inline constexpr uint8_t kUnitBaudCode38400 = 7;  // the unit's code for 38400 baud
 
 // The COM1 baud choice of the debug page: "Auto", "9600", "19200", "38400".
 enum class BaudChoice : int { Auto = 0, Baud9600 = 1, Baud19200 = 2, Baud38400 = 3 };
@@ -122,10 +122,10 @@ private:
 
 // The connection settings the main window shows (and MainInfo keeps).
 struct ConnectionSettings {
-    QString ipText;                  // edit_comm_ip
-    quint16 tcpPort = 59911;         // spin_comm_tcp_port
-    QString telephone;               // edit_comm_tel_num
-    int modemComPort = 0;            // MainInfo's MODEM COM number
+    QString ipText;           // edit_comm_ip
+    quint16 tcpPort = 59911;  // spin_comm_tcp_port
+    QString telephone;        // edit_comm_tel_num
+    int modemComPort = 0;     // MainInfo's MODEM COM number
 };
 
 class DeviceLink : public QObject {
@@ -180,11 +180,10 @@ public:
     // for an accepted reply without payload, or empty for failure; sets the
     // last status. extraAttempts 0-5; the time limit applies per attempt
     // (0 or below: the link's default).
-    std::vector<uint8_t> Exchange(const CommandFrame& frame, int extraAttempts, int timeLimitMs,
-                                  int32_t leastStatus);
+    std::vector<uint8_t> Exchange(const CommandFrame& frame, int extraAttempts, int timeLimitMs, int32_t leastStatus);
     struct StatusReply {
-        int32_t status = -1;            // -1: refused or no reply
-        std::vector<uint8_t> payload;   // whatever the status
+        int32_t status = -1;           // -1: refused or no reply
+        std::vector<uint8_t> payload;  // whatever the status
     };
     // Always the packet exchange; the last status stays as it was.
     StatusReply ExchangeWithStatus(const CommandFrame& frame, int extraAttempts, int timeLimitMs);
@@ -335,7 +334,7 @@ private:
     bool cancelRequested_ = false;
     bool bootLoaderLink_ = false;
     bool inCancel_ = false;
-    int connecting_ = 0;          // ConnectClick depth: an exchange inside it never connects again
+    int connecting_ = 0;  // ConnectClick depth: an exchange inside it never connects again
     bool cancelButtonShown_ = false;
 
     int serialState_ = -1;
@@ -347,7 +346,7 @@ private:
     std::vector<uint8_t> serialRx_;
     std::vector<uint8_t> tcpRx_;
     ReplyParser parser_;
-    TraceRedactor rxRedactor_;    // the terminal's view of the serial line, for the exchange in progress
+    TraceRedactor rxRedactor_;  // the terminal's view of the serial line, for the exchange in progress
     TerminalCapture capture_;
     int captureSuspensions_ = 0;
     uint32_t lastChunkStamp_ = 0;

@@ -38,10 +38,7 @@ int FixedBaud(BaudChoice choice)
 // ---------------------------------------------------------------------------
 // Connecting
 
-bool DeviceLink::readIdentity(bool warnings)
-{
-    return !identityReader || identityReader(warnings);
-}
+bool DeviceLink::readIdentity(bool warnings) { return !identityReader || identityReader(warnings); }
 
 void DeviceLink::ConnectClick()
 {
@@ -137,12 +134,11 @@ void DeviceLink::connectModem(bool showWait)
     modem_.setPortName(ports_.path(settings_.modemComPort));
     modem_.setBaudRate(kModemPortBaud);
     modem_.dial(number);
-    pump([this] { return connected_ || cancelRequested_ || modemState_ != 0 || connectButton_ != 1; },
-         limits::kDialMs);
+    pump([this] { return connected_ || cancelRequested_ || modemState_ != 0 || connectButton_ != 1; }, limits::kDialMs);
     // A dial still under way when the wait ends is abandoned, not left to
     // connect later behind the operator's back.
-    if (modemState_ == 0 && (modem_.phase() == ModemTransport::Phase::Command ||
-                             modem_.phase() == ModemTransport::Phase::Dialling)) {
+    if (modemState_ == 0 &&
+        (modem_.phase() == ModemTransport::Phase::Command || modem_.phase() == ModemTransport::Phase::Dialling)) {
         modem_.hangUp();
         pump([this] { return !modem_.isOpen(); }, limits::kHangUpMs);
     }
@@ -294,7 +290,10 @@ bool DeviceLink::ConnectSerialAutoBaud(bool reportFailures)
     serialRx_.clear();
     capture_.ClearBuffers();
     const bool report = reportFailures && !host_.startingUp();
-    static const QByteArray kLegacyBaud = QByteArray("\x01" "SCFG|BAUD|7" "\x04");
+    static const QByteArray kLegacyBaud = QByteArray(
+        "\x01"
+        "SCFG|BAUD|7"
+        "\x04");
 
     for (const int baud : {kSerialBaud, kFastSerialBaud}) {
         CloseSerialPort();

@@ -187,11 +187,8 @@ std::optional<ReplyPacket> DeviceLink::awaitReply(uint32_t start, int timeLimitM
         const uint32_t spent = clock::elapsedMs(start);
         if (spent >= limit)
             return std::nullopt;
-        pump(
-            [&] {
-                return parser_.Buffered() + rx.size() >= parser_.NeededLength() || (tcp && !tcp_.isOpen());
-            },
-            limit - spent);
+        pump([&] { return parser_.Buffered() + rx.size() >= parser_.NeededLength() || (tcp && !tcp_.isOpen()); },
+             limit - spent);
     }
 }
 

@@ -44,7 +44,10 @@ QString ReceiveDisplayText(std::span<const uint8_t> bytes)
 // ---------------------------------------------------------------------------
 // Terminal capture
 
-const QByteArray TerminalCapture::kMarker = QByteArray("\x01" "EAS LTERM ON" "\x04");
+const QByteArray TerminalCapture::kMarker = QByteArray(
+    "\x01"
+    "EAS LTERM ON"
+    "\x04");
 
 void TerminalCapture::ClearBuffers() { buffer_.clear(); }
 
@@ -176,14 +179,15 @@ void DeviceLink::writeCapture(const QByteArray& text)
         return;
     pendingCapture_ += text;
     if (captureWriting_)
-        return;   // the write waiting for the file takes this text along
+        return;  // the write waiting for the file takes this text along
     captureWriting_ = true;
     // Held like every writer of the site's files holds them, so that another
     // program's capture or a CLEAR never cuts into this piece.
     while (!pendingCapture_.isEmpty()) {
         const FileLock lock(receiveLogPath_, kFileLockWaitMs);
         QFile f;
-        if (!lock.held() || !f.open(lock.fd(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::DontCloseHandle)) {
+        if (!lock.held() ||
+            !f.open(lock.fd(), QIODevice::WriteOnly | QIODevice::Append, QFileDevice::DontCloseHandle)) {
             qCDebug(lcLink) << "cannot append to" << receiveLogPath_ << lock.errorText();
             pendingCapture_.clear();
             break;

@@ -75,9 +75,9 @@ long secondsCeil(int ms) { return std::max(1L, long((ms + 999) / 1000)); }
 struct UploadJob {
     std::FILE* file = nullptr;
     curl_slist* commands = nullptr;
-    std::string folderCommand;   // "CWD folder\r\n" as it goes on the wire, empty without a folder
+    std::string folderCommand;  // "CWD folder\r\n" as it goes on the wire, empty without a folder
     bool awaitingFolderReply = false;
-    int folderReply = 0;         // the server's code for the folder change, 0 = not seen
+    int folderReply = 0;  // the server's code for the folder change, 0 = not seen
     ~UploadJob()
     {
         if (file)
@@ -119,14 +119,14 @@ struct Handle {
     std::atomic<bool> busy{false};
     std::atomic<bool> abort{false};
     std::atomic<qint64> sent{0};
-    CURLcode result = CURLE_OK;   // written by the worker, read after join
+    CURLcode result = CURLE_OK;  // written by the worker, read after join
     long responseCode = 0;
 
     Handle() : easy(curl_easy_init()) {}
     ~Handle()
     {
         if (worker.joinable())
-            worker.detach();   // only reached on the worker itself, after its job
+            worker.detach();  // only reached on the worker itself, after its job
         if (easy)
             curl_easy_cleanup(easy);
     }
@@ -158,8 +158,8 @@ struct Handle {
 struct FtpClient::Session {
     std::shared_ptr<Handle> handle;
     std::string host;
-    std::string entryPath;   // where the login left off, from PWD; empty when the server kept it to itself
-    bool awayFromEntry = false;   // an upload changed the folder on the connection
+    std::string entryPath;       // where the login left off, from PWD; empty when the server kept it to itself
+    bool awayFromEntry = false;  // an upload changed the folder on the connection
 };
 
 namespace {
@@ -183,9 +183,9 @@ void setCommonOptions(Handle& h)
     CURL* e = h.easy;
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_PROXY, "");
-    curl_easy_setopt(e, CURLOPT_FTP_USE_EPSV, 0L);   // older boards answer EPSV badly, PASV well
-    curl_easy_setopt(e, CURLOPT_FTPPORT, nullptr);    // passive
-    curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, 0L);    // binary
+    curl_easy_setopt(e, CURLOPT_FTP_USE_EPSV, 0L);  // older boards answer EPSV badly, PASV well
+    curl_easy_setopt(e, CURLOPT_FTPPORT, nullptr);  // passive
+    curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, 0L);  // binary
     curl_easy_setopt(e, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_NONE));
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onTransferInfo);
@@ -288,7 +288,8 @@ bool FtpClient::OpenFtp(uint32_t address, const QString& user, const QString& pa
     curl_easy_setopt(h.easy, CURLOPT_CONNECTTIMEOUT_MS, long(limit));
     curl_easy_setopt(h.easy, CURLOPT_TIMEOUT_MS, long(limit));
 
-    qCInfo(lcLink).noquote() << QStringLiteral("ftp: logging in at %1:%2").arg(QString::fromStdString(session->host)).arg(port_);
+    qCInfo(lcLink).noquote()
+        << QStringLiteral("ftp: logging in at %1:%2").arg(QString::fromStdString(session->host)).arg(port_);
     const uint32_t start = clock::stamp();
     std::shared_ptr<Handle> handle = session->handle;
     Handle::start(handle, performJob);

@@ -65,8 +65,8 @@ public:
     bool OpenFtp(uint32_t address, const QString& user, const QString& password, int timeLimitMs);
 
     struct Progress {
-        std::function<void(qint64 sent, qint64 total)> sent;   // may be empty
-        std::function<bool()> abortRequested;                  // may be empty
+        std::function<void(qint64 sent, qint64 total)> sent;  // may be empty
+        std::function<bool()> abortRequested;                 // may be empty
     };
     // Uploads the file under `remoteName` (empty: the file's own name) into
     // `remoteFolder` (empty: where the login left off), replacing a file of

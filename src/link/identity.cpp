@@ -2,12 +2,12 @@
 
 #include "common/bytes.h"
 #include "common/clock.h"
+#include "common/device_time.h"
 #include "common/factory.h"
 #include "common/logging.h"
 #include "common/text.h"
 #include "config/main_config.h"
 #include "config/system_config.h"
-#include "common/device_time.h"
 #include "link/session.h"
 
 #include <algorithm>
@@ -23,10 +23,9 @@ using Icon = link::OperatorHost::Icon;
 namespace {
 
 // The identity data's numbers arrive big-endian; the rest is copied as it is.
-constexpr std::array<size_t, 9> kWire32 = {bi::kBootLoaderVersion, bi::kDspVersion,   bi::kApplicationVersion,
-                                           bi::kLocationTableVersion, bi::kUniqueId, bi::kOptionsWord,
-                                           bi::kClock,              bi::kNetworkBoardVersion,
-                                           bi::kNetworkBoardTcpPort};
+constexpr std::array<size_t, 9> kWire32 = {
+    bi::kBootLoaderVersion, bi::kDspVersion, bi::kApplicationVersion,  bi::kLocationTableVersion, bi::kUniqueId,
+    bi::kOptionsWord,       bi::kClock,      bi::kNetworkBoardVersion, bi::kNetworkBoardTcpPort};
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -47,7 +46,8 @@ public:
     std::span<uint8_t> boardInfo() override { return image_->record(config::Section::BoardInfo); }
     uint16_t timeZone() const override
     {
-        return bytes::le16(std::as_const(*image_).record(config::Section::SystemConfig), config::system_info::kTimeZone);
+        return bytes::le16(std::as_const(*image_).record(config::Section::SystemConfig),
+                           config::system_info::kTimeZone);
     }
     void boardInfoChanged() override { image_->markChanged(config::Section::BoardInfo); }
 
@@ -194,9 +194,8 @@ bool ReadIdentity(DeviceLink& link, IdentityRecord& record, bool warnings)
                 BoardInfoFromShortIdentity(r, id);
             }
             if (r[bi::kExpansionBoard] == bi::kNetworkBoard) {
-                const std::vector<uint8_t> version =
-                    link.Exchange(BuildPacket(cmd::kNetQueryVersion, {}, 0, 0), identity::kQueryExtraAttempts,
-                                  identity::kQueryMs, 1);
+                const std::vector<uint8_t> version = link.Exchange(
+                    BuildPacket(cmd::kNetQueryVersion, {}, 0, 0), identity::kQueryExtraAttempts, identity::kQueryMs, 1);
                 if (version.size() >= 4)
                     bytes::setLe32(r, bi::kNetworkBoardVersion, text::makeVersion(version[1], version[3]));
                 // Units in the legacy form have no MAC query: the address stays zero.
@@ -353,8 +352,9 @@ bool SetMode(DeviceLink& link, IdentityRecord& record, const QString& password, 
     op.fallbackMessage = QStringLiteral("An error occurred while setting automatic/manual mode");
     const uint8_t m = manual ? 1 : 0;
     const uint8_t payload[] = {0, 0, 0, m};
-    const bool ok = RunSession(link, password, op, [&](Session& s) { return !s.Send(cmd::kSetMode, payload).empty(); }) ==
-                    SessionResult::Succeeded;
+    const bool ok = RunSession(link, password, op, [&](Session& s) {
+                        return !s.Send(cmd::kSetMode, payload).empty();
+                    }) == SessionResult::Succeeded;
     if (ok) {
         const std::span<uint8_t> r = record.boardInfo();
         r[bi::kManualMode] = m;
@@ -386,9 +386,9 @@ bool EnableEanTestMessage(DeviceLink& link, const QString& password)
     SessionOperation op;  // a plain message: no title of its own
     op.fallbackMessage = QStringLiteral("An error occurred while enabling the EAN test message");
     const uint8_t payload[] = {EanTestEnableValue()};
-    return RunSession(link, password, op,
-                      [&](Session& s) { return !s.Send(cmd::kEnableEanTestMessage, payload).empty(); }) ==
-           SessionResult::Succeeded;
+    return RunSession(link, password, op, [&](Session& s) {
+               return !s.Send(cmd::kEnableEanTestMessage, payload).empty();
+           }) == SessionResult::Succeeded;
 }
 
 }  // namespace tempesta::link

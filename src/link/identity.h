@@ -30,8 +30,8 @@ inline constexpr int kQueryExtraAttempts = 1;
 
 // Short identity data (older units): versions as major/minor bytes.
 inline constexpr size_t kShortLength = 12;
-inline constexpr uint32_t kShortVersionLow = 0x00060000;    // 6.00
-inline constexpr uint32_t kShortVersionHigh = 0x0006005F;   // 6.95
+inline constexpr uint32_t kShortVersionLow = 0x00060000;   // 6.00
+inline constexpr uint32_t kShortVersionHigh = 0x0006005F;  // 6.95
 inline constexpr uint32_t kUniqueIdLow = 144392400;
 inline constexpr uint32_t kUniqueIdHigh = 1577941200;
 inline constexpr uint16_t kFlagEncoder = 0x0001;
@@ -50,7 +50,7 @@ inline constexpr char kEanEnableSetting[] = "ean.test.enable";
 bool DecodeIdentityData(std::span<uint8_t> boardInfo, std::span<const uint8_t> payload);
 
 struct ShortIdentity {
-    uint16_t application = 0;   // high byte major, low byte minor
+    uint16_t application = 0;  // high byte major, low byte minor
     uint16_t dsp = 0;
     uint16_t flags = 0;
     uint32_t uniqueId = 0;
@@ -62,8 +62,8 @@ ShortIdentity DecodeShortIdentity(std::span<const uint8_t> payload);
 // Rebuilds BoardInfo from the short identity (all other fields zero).
 void BoardInfoFromShortIdentity(std::span<uint8_t> boardInfo, const ShortIdentity& id);
 
-QString ManualModeLabel(std::span<const uint8_t> boardInfo);   // "Manual Mode" / "Automatic Mode"
-QString UnitTypeLabel(std::span<const uint8_t> boardInfo);     // "Full Encoder/Decoder" / "Decoder Only"
+QString ManualModeLabel(std::span<const uint8_t> boardInfo);  // "Manual Mode" / "Automatic Mode"
+QString UnitTypeLabel(std::span<const uint8_t> boardInfo);    // "Full Encoder/Decoder" / "Decoder Only"
 QString ModelName(std::span<const uint8_t> boardInfo);
 // The About text, line by line.
 QStringList IdentityText(std::span<const uint8_t> boardInfo);

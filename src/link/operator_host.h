@@ -93,29 +93,29 @@ public:
         QString text;
         bool withCancel;
     };
-    std::deque<Answer> answers;      // taken in order; empty -> Ok / Yes
-    std::deque<QString> fileNames;   // taken in order; empty -> cancel
+    std::deque<Answer> answers;     // taken in order; empty -> Ok / Yes
+    std::deque<QString> fileNames;  // taken in order; empty -> cancel
     std::vector<Shown> shown;
 
     // Wait window.
     std::vector<WaitShown> waitShown;
     int waitHidden = 0;
     bool waitIsVisible = false;
-    bool cancelPending = false;                // set by a test: CANCEL pressed
-    std::function<bool()> cancelWhen;          // polled: CANCEL pressed when true
+    bool cancelPending = false;        // set by a test: CANCEL pressed
+    std::function<bool()> cancelWhen;  // polled: CANCEL pressed when true
     std::optional<bool> enableTerminalBox;
     struct Progress {
         int maximum = 0, position = 0;
         bool visible = false, withEnableTerminal = false;
     };
     Progress progress;
-    std::vector<Progress> progressHistory;     // every show and change, in order
-    bool abortPending = false;                 // set by a test: ABORT pressed
-    std::function<bool()> abortWhen;           // polled: ABORT pressed when true
+    std::vector<Progress> progressHistory;  // every show and change, in order
+    bool abortPending = false;              // set by a test: ABORT pressed
+    std::function<bool()> abortWhen;        // polled: ABORT pressed when true
 
     // Main window.
     bool pagesAreEnabled = true;
-    std::vector<bool> pagesHistory;            // every change, in order
+    std::vector<bool> pagesHistory;  // every change, in order
     std::vector<QString> statusTexts;
     std::vector<bool> connectControlsHistory;
     QString modeLabel, typeLabel;
@@ -126,7 +126,7 @@ public:
 
     // Terminal.
     std::map<TerminalFlag, bool> flags;
-    QString terminal;                          // lines joined with '\n'
+    QString terminal;  // lines joined with '\n'
     int terminalLines = 0;
     int terminalCleared = 0;
     QString rxLog;

@@ -29,8 +29,8 @@ CommandFrame Session::Build(CommandId id, std::span<const uint8_t> payload) cons
     return BuildPacket(id, payload, uint32_t(number_), 0);
 }
 
-std::vector<uint8_t> Session::Send(CommandId id, std::span<const uint8_t> payload, int extraAttempts,
-                                   int timeLimitMs, int32_t leastStatus) const
+std::vector<uint8_t> Session::Send(CommandId id, std::span<const uint8_t> payload, int extraAttempts, int timeLimitMs,
+                                   int32_t leastStatus) const
 {
     return link_.Exchange(Build(id, payload), extraAttempts, timeLimitMs, leastStatus);
 }

@@ -15,12 +15,12 @@
 namespace tempesta::link {
 
 struct SessionOperation {
-    QString failureTitle;        // the failure message's title (empty: the program's name)
-    QString fallbackMessage;     // shown when the last status has no text of its own
-    QString waitText;            // the wait window's text (empty: its resting text)
-    bool suspendCapture = false; // configuration transfers and firmware programming
-    bool logon = true;           // false: the commands go without a session (parameter 0)
-    bool reportFailure = true;   // false: a failure shows nothing (Reset Hardware)
+    QString failureTitle;         // the failure message's title (empty: the program's name)
+    QString fallbackMessage;      // shown when the last status has no text of its own
+    QString waitText;             // the wait window's text (empty: its resting text)
+    bool suspendCapture = false;  // configuration transfers and firmware programming
+    bool logon = true;            // false: the commands go without a session (parameter 0)
+    bool reportFailure = true;    // false: a failure shows nothing (Reset Hardware)
 };
 
 // What an operation's commands run against.

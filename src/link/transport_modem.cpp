@@ -9,8 +9,8 @@ namespace tempesta::link {
 
 namespace {
 
-constexpr std::array<const char*, 6> kFailureResults = {"BUSY",       "NO CARRIER", "NO DIALTONE",
-                                                        "NO DIAL TONE", "NO ANSWER", "ERROR"};
+constexpr std::array<const char*, 6> kFailureResults = {"BUSY",         "NO CARRIER", "NO DIALTONE",
+                                                        "NO DIAL TONE", "NO ANSWER",  "ERROR"};
 // How a MODEM in data mode says the call ended.
 constexpr char kCarrierLost[] = "\r\nNO CARRIER\r\n";
 constexpr int kCarrierLostLength = sizeof(kCarrierLost) - 1;

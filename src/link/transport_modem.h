@@ -19,7 +19,7 @@ public:
 
     // Time limits of the command steps (the caller bounds the whole dial).
     static constexpr int kCommandReplyMs = 5000;
-    static constexpr int kEscapeGuardMs = 1000;       // silence around "+++"
+    static constexpr int kEscapeGuardMs = 1000;  // silence around "+++"
     static constexpr int kHangUpReplyMs = 2000;
     static constexpr int kModemBaud = 57600;
 
@@ -58,7 +58,16 @@ signals:
     void callFailed(const QString& text);
 
 private:
-    enum class Step { None, AwaitOk, AwaitDialResult, AwaitAbort, DtrDropped, EscapeGuardBefore, AwaitEscapeOk, AwaitHangUpOk };
+    enum class Step {
+        None,
+        AwaitOk,
+        AwaitDialResult,
+        AwaitAbort,
+        DtrDropped,
+        EscapeGuardBefore,
+        AwaitEscapeOk,
+        AwaitHangUpOk
+    };
 
     void onSerialData();
     void onLine(const QByteArray& line);

@@ -19,10 +19,7 @@ QString Line(int tabs, const char* directive, int gap, const std::string& operan
            QString::fromLatin1(operand.data(), qsizetype(operand.size()));
 }
 
-bool ListedLocation(const alerts::LocationRow& row)
-{
-    return row.number >= 1 && row.number <= 99999;
-}
+bool ListedLocation(const alerts::LocationRow& row) { return row.number >= 1 && row.number <= 99999; }
 
 // Water areas sort apart from the states, territories after them: the
 // firmware's lists key on these first characters.

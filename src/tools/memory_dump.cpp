@@ -29,7 +29,6 @@ constexpr uint8_t kEsc = 0x1B;
 // The bar counts bytes; a size beyond what it can show pins it at its end.
 int BarValue(uint64_t v) { return int(std::min<uint64_t>(v, uint64_t(INT_MAX))); }
 
-
 enum class Stop { Complete, NotStarted, Refused, NoAnswer, ShortAnswer, WriteFailed, Aborted };
 
 // The output file: opened without emptying it, written from its start and
@@ -75,11 +74,11 @@ struct Run {
     link::OperatorHost& host;
     const DumpRequest& rq;
     DumpFile file;
-    uint64_t position = 0;     // the bar: bytes asked for so far
+    uint64_t position = 0;  // the bar: bytes asked for so far
     int shortAnswers = 0;
     uint32_t firstShortAddress = 0;
-    bool bootAnswered = false; // a boot loader answered a read
-    bool restartAsked = false; // the application was asked into its boot loader
+    bool bootAnswered = false;  // a boot loader answered a read
+    bool restartAsked = false;  // the application was asked into its boot loader
 
     Run(link::DeviceLink& l, const DumpRequest& r) : link(l), host(l.host()), rq(r), file(r.path) {}
 
@@ -101,8 +100,7 @@ struct Run {
             link.ConnectClick();
             break;
         case DumpInterface::BootLoaderTcp:
-            link.ConnectTcpAddress(text::ipv4FromText(rq.bootTcpAddress.toStdString()), rq.bootTcpPort,
-                                   kBootConnectMs);
+            link.ConnectTcpAddress(text::ipv4FromText(rq.bootTcpAddress.toStdString()), rq.bootTcpPort, kBootConnectMs);
             break;
         case DumpInterface::BootLoaderSerial:
             return Stop::NotStarted;
@@ -179,8 +177,8 @@ struct Run {
             const uint32_t chunk = std::min(left, kSerialChunkBytes);
             const QByteArray frame = SerialDumpFrame(address, chunk);
             const std::vector<uint8_t> answer = link.ExchangeLegacy(
-                std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(frame.constData()), size_t(frame.size())),
-                0, kSerialMs);
+                std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(frame.constData()), size_t(frame.size())), 0,
+                kSerialMs);
             address += chunk;
             left -= chunk;
             advance(chunk);
@@ -202,7 +200,7 @@ std::optional<std::vector<uint8_t>> ApplicationDumpPayload(uint32_t address, uin
 {
     if (length > 0xFFFF)
         return std::nullopt;
-    return std::vector<uint8_t>{uint8_t(length >> 8), uint8_t(length),       0,
+    return std::vector<uint8_t>{uint8_t(length >> 8),   uint8_t(length),       0,
                                 uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address)};
 }
 
@@ -210,9 +208,9 @@ std::optional<std::vector<uint8_t>> BoardDumpPayload(uint32_t address, uint32_t 
 {
     if (length < 1 || length > kBoardMaxRead || uint64_t(address) + length > kBoardLimit)
         return std::nullopt;
-    return std::vector<uint8_t>{uint8_t(address >> 24), uint8_t(address >> 16), uint8_t(address >> 8),
-                                uint8_t(address),       0,
-                                0,                      uint8_t(length >> 8),   uint8_t(length)};
+    return std::vector<uint8_t>{
+        uint8_t(address >> 24), uint8_t(address >> 16), uint8_t(address >> 8), uint8_t(address), 0, 0,
+        uint8_t(length >> 8),   uint8_t(length)};
 }
 
 QByteArray SerialDumpFrame(uint32_t address, uint32_t length)
@@ -269,17 +267,19 @@ QString DumpRangeProblem(DumpInterface interface, uint32_t address, uint32_t len
     const uint64_t last = uint64_t(address) + std::max<uint32_t>(length, 1) - 1;
     if (last <= kDumpMaxAddress24)
         return {};
-    return QStringLiteral("The memory dump from address %1 to %2 (hex) goes above FFFFFF, the highest address the "
-                          "%3 route can read; nothing was read.")
+    return QStringLiteral(
+               "The memory dump from address %1 to %2 (hex) goes above FFFFFF, the highest address the "
+               "%3 route can read; nothing was read.")
         .arg(QString::fromStdString(text::hex(address, 0)), QString::number(last, 16).toUpper(),
              QString::fromLatin1(kDumpInterfaceItems[size_t(interface) & 3]));
 }
 
 QString DumpShortAnswersText(int shortAnswers, uint32_t firstAddress, uint64_t saved, uint64_t size)
 {
-    return QStringLiteral("%1 of the unit's answers carried fewer bytes than asked, the first at address %2 (hex).\n"
-                          "The file holds %3 of %4 bytes, what each answer carried in order: from there on its "
-                          "bytes are not at their addresses' offsets.")
+    return QStringLiteral(
+               "%1 of the unit's answers carried fewer bytes than asked, the first at address %2 (hex).\n"
+               "The file holds %3 of %4 bytes, what each answer carried in order: from there on its "
+               "bytes are not at their addresses' offsets.")
         .arg(shortAnswers)
         .arg(QString::fromStdString(text::hex(firstAddress, 0)))
         .arg(saved)
@@ -321,8 +321,8 @@ DumpResult DumpMemory(link::DeviceLink& link, const DumpRequest& request)
         r.unitInBootLoader = run.bootAnswered || run.restartAsked;
     }
     r.complete = stop == Stop::Complete && r.shortAnswers == 0;
-    qCInfo(lcLink) << "memory dump through" << kDumpInterfaceItems[size_t(request.interface) & 3] << "ended:"
-                   << int(stop) << r.bytesSaved << "of" << request.length << "bytes saved";
+    qCInfo(lcLink) << "memory dump through" << kDumpInterfaceItems[size_t(request.interface) & 3]
+                   << "ended:" << int(stop) << r.bytesSaved << "of" << request.length << "bytes saved";
 
     host.hideWaitProgress();
     host.hideWait();

@@ -19,19 +19,19 @@ namespace tempesta::tools {
 
 // The items of combo_mem_dump_interface, in order.
 enum class DumpInterface { Application = 0, NetworkBoard = 1, BootLoaderTcp = 2, BootLoaderSerial = 3 };
-inline constexpr std::array<const char*, 4> kDumpInterfaceItems{
-    "NimbixTV Application", "Linkbay Application", "Boot-loader - Ethernet", "Boot-loader - RS232"};
+inline constexpr std::array<const char*, 4> kDumpInterfaceItems{"NimbixTV Application", "Linkbay Application",
+                                                                "Boot-loader - Ethernet", "Boot-loader - RS232"};
 
 namespace memory_dump {
-inline constexpr char kDefaultAddress[] = "30000";   // editMemDumpAddress
-inline constexpr char kDefaultSize[] = "10000";      // editMemDumpSize
+inline constexpr char kDefaultAddress[] = "30000";  // editMemDumpAddress
+inline constexpr char kDefaultSize[] = "10000";     // editMemDumpSize
 inline constexpr int kAddressMaxChars = 8;
 inline constexpr int kSizeMaxChars = 6;
 inline constexpr char kFileDialogTitle[] = "Open Binary Memory Dump File";
 inline constexpr char kFileFilter[] = "Binary Files|*.bin";
 
-inline constexpr uint32_t kPacketChunkBytes = 4064;   // items 0-2
-inline constexpr uint32_t kSerialChunkBytes = 2048;   // item 3
+inline constexpr uint32_t kPacketChunkBytes = 4064;  // items 0-2
+inline constexpr uint32_t kSerialChunkBytes = 2048;  // item 3
 inline constexpr int kPacketMs = 5000;
 inline constexpr int kSerialMs = 4000;
 inline constexpr int kBootConnectMs = 10000;
@@ -89,17 +89,17 @@ struct DumpRequest {
     DumpInterface interface = DumpInterface::Application;
     uint32_t address = 0;
     uint32_t length = 0;
-    QString path;              // the file chosen for the bytes
+    QString path;  // the file chosen for the bytes
     // The Main tab's address and port: where the boot loader listens (item 2).
     QString bootTcpAddress;
     uint16_t bootTcpPort = 0;
 };
 
 struct DumpResult {
-    bool complete = false;     // every byte asked for is in the file
-    uint64_t bytesSaved = 0;   // what the file holds
-    int shortAnswers = 0;      // answers that carried fewer bytes than asked
-    QString message;           // what the operator was shown; empty: nothing
+    bool complete = false;    // every byte asked for is in the file
+    uint64_t bytesSaved = 0;  // what the file holds
+    int shortAnswers = 0;     // answers that carried fewer bytes than asked
+    QString message;          // what the operator was shown; empty: nothing
     bool unitInBootLoader = false;
 };
 

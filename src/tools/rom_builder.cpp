@@ -12,10 +12,13 @@
 
 namespace tempesta::tools {
 
-const std::array<const char*, kRomParts> kRomPartItems = {
-    "BootLoader", "DSP File", "H8 File", "FLASH Defaults & Tables", "ROM Defaults & Tables"};
+const std::array<const char*, kRomParts> kRomPartItems = {"BootLoader", "DSP File", "H8 File",
+                                                          "FLASH Defaults & Tables", "ROM Defaults & Tables"};
 
-const std::string kRomMarkerRecord = "S244030000" "01234567" + std::string(120, '0') + "E8";
+const std::string kRomMarkerRecord =
+    "S244030000"
+    "01234567" +
+    std::string(120, '0') + "E8";
 
 namespace {
 
@@ -55,7 +58,7 @@ struct Line {
     int type = 0;
     unsigned count = 0;
     uint64_t address = 0;
-    std::string_view data;   // the data characters, without the checksum
+    std::string_view data;  // the data characters, without the checksum
 };
 
 Line Classify(std::string_view line)
@@ -294,7 +297,7 @@ RomResult CompileRom(std::array<bool, kRomParts> checked, const QString& romPath
         for (size_t p = 0; p < prompts.size(); ++p) {
             const std::optional<QString> path = askFile(prompts[p]);
             if (!path)
-                return result;   // QSaveFile discards the temporary file
+                return result;  // QSaveFile discards the temporary file
             const QFileInfo info(*path);
             if (path->isEmpty() || !info.isFile()) {
                 if (part == kDspFile && p == 0)

@@ -35,11 +35,15 @@ namespace dv = config::dvs168;
 QString Text(const QJsonValue& v)
 {
     switch (v.type()) {
-    case QJsonValue::String: return v.toString();
-    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: return QString::number(v.toDouble(), 'g', 15);
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return QString::number(v.toDouble(), 'g', 15);
     case QJsonValue::Null:
-    case QJsonValue::Undefined: return {};
+    case QJsonValue::Undefined:
+        return {};
     case QJsonValue::Array:
         return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
     case QJsonValue::Object:
@@ -54,7 +58,8 @@ QString EntryKey(const QString& list, const QJsonObject& entry, int index)
 {
     if (list == QLatin1String("servers") && entry.contains(QLatin1String("ipAddress")))
         return QStringLiteral("[%1 %2:%3]")
-            .arg(entry.value(QLatin1String("protocolType")).toString(), entry.value(QLatin1String("ipAddress")).toString())
+            .arg(entry.value(QLatin1String("protocolType")).toString(),
+                 entry.value(QLatin1String("ipAddress")).toString())
             .arg(entry.value(QLatin1String("tcpPort")).toInteger());
     return QString::number(index);
 }
@@ -169,7 +174,8 @@ void ServersView(const config::ConfigImage& image, std::span<uint8_t> out)
     dv::defaults(out);
     std::vector<uint8_t> sent(image.record(Section::Dvs168Config).begin(), image.record(Section::Dvs168Config).end());
     dv::sanitize(sent);
-    for (const dv::ServerKind kind : {dv::ServerKind::EacEvertz, dv::ServerKind::DcmSplicer, dv::ServerKind::TextProtocol}) {
+    for (const dv::ServerKind kind :
+         {dv::ServerKind::EacEvertz, dv::ServerKind::DcmSplicer, dv::ServerKind::TextProtocol}) {
         for (const QByteArray& page : dv::encodePages(sent, kind)) {
             const auto range = RangeOf(page, dv::unitEntryBytes(kind));
             if (range && range->n > 0)
@@ -219,9 +225,9 @@ QStringList DerivedFieldNames()
 
 std::vector<Section> UnitSections()
 {
-    return {Section::SystemConfig, Section::AudioConfig,        Section::DeviceConfig, Section::StationMessages,
-            Section::EventTable,   Section::CountyTable,        Section::UserAccounts, Section::NetworkBoardConfig,
-            Section::Dvs168Config, Section::OverlayConfig,      Section::Scte18Config, Section::SnmpConfig,
+    return {Section::SystemConfig,  Section::AudioConfig,   Section::DeviceConfig, Section::StationMessages,
+            Section::EventTable,    Section::CountyTable,   Section::UserAccounts, Section::NetworkBoardConfig,
+            Section::Dvs168Config,  Section::OverlayConfig, Section::Scte18Config, Section::SnmpConfig,
             Section::IpSwitchConfig};
 }
 
@@ -232,27 +238,43 @@ std::vector<uint8_t> UnitView(const config::ConfigImage& image, Section s)
     const auto src = image.record(s);
     const auto out = view.record(s);
     switch (s) {
-    case Section::SystemConfig: config::system_info::decode(out, config::system_info::encode(src)); break;
-    case Section::AudioConfig: config::audio_info::decode(out, config::audio_info::encode(src)); break;
-    case Section::DeviceConfig: config::device_info::decode(out, config::device_info::encode(src)); break;
+    case Section::SystemConfig:
+        config::system_info::decode(out, config::system_info::encode(src));
+        break;
+    case Section::AudioConfig:
+        config::audio_info::decode(out, config::audio_info::encode(src));
+        break;
+    case Section::DeviceConfig:
+        config::device_info::decode(out, config::device_info::encode(src));
+        break;
     case Section::StationMessages:
         config::station_messages::decode(out, config::station_messages::encode(src));
         break;
-    case Section::EventTable: config::event_table::decode(out, config::event_table::encode(src)); break;
-    case Section::CountyTable: config::county_table::decode(out, config::county_table::encode(src)); break;
+    case Section::EventTable:
+        config::event_table::decode(out, config::event_table::encode(src));
+        break;
+    case Section::CountyTable:
+        config::county_table::decode(out, config::county_table::encode(src));
+        break;
     case Section::UserAccounts:
         for (const size_t start : {size_t(0), size_t(16)})
             config::user_accounts::decode(out, start, 16, config::user_accounts::encode(src, start, 16));
         break;
-    case Section::NetworkBoardConfig: NetworkBoardView(image, out); break;
-    case Section::Dvs168Config: ServersView(image, out); break;
+    case Section::NetworkBoardConfig:
+        NetworkBoardView(image, out);
+        break;
+    case Section::Dvs168Config:
+        ServersView(image, out);
+        break;
     case Section::OverlayConfig:
         PagedView<OverlayCodec>(src, out, config::overlay::kUnitEntryBytes, 2 * config::overlay::kDevicesPerPage);
         break;
     case Section::Scte18Config:
         PagedView<Scte18Codec>(src, out, config::scte18::kUnitBytes, config::scte18::kEntryCount);
         break;
-    case Section::SnmpConfig: config::snmp::decode(out, Body(config::snmp::encode(src))); break;
+    case Section::SnmpConfig:
+        config::snmp::decode(out, Body(config::snmp::encode(src)));
+        break;
     case Section::IpSwitchConfig: {
         // The switches' own post-read step runs on both sides before they go.
         config::ConfigImage copy;
@@ -261,7 +283,9 @@ std::vector<uint8_t> UnitView(const config::ConfigImage& image, Section s)
         config::ip_switch::decode(out, 0, 8, config::ip_switch::encode(copy.record(s), 0, 8));
         break;
     }
-    default: std::copy(src.begin(), src.end(), out.begin()); break;
+    default:
+        std::copy(src.begin(), src.end(), out.begin());
+        break;
     }
     view.sanitize(s);
     // Derived fields: the defaults on both sides.

@@ -21,17 +21,17 @@
 namespace tempesta::transfer {
 
 struct Difference {
-    QString section;   // the section's name ("CountyTable")
-    QString field;     // dotted path of the field ("counties.3.parts"); list entries by key
-    QString file;      // the value on the first side (the site's file, or what was sent)
-    QString unit;      // the value on the second side (the unit)
+    QString section;  // the section's name ("CountyTable")
+    QString field;    // dotted path of the field ("counties.3.parts"); list entries by key
+    QString file;     // the value on the first side (the site's file, or what was sent)
+    QString unit;     // the value on the second side (the unit)
 };
 
 // A field left out of every comparison, with the reason.
 struct DerivedField {
     config::Section section;
-    const char* field;     // its name in the section's fields
-    size_t offset;         // its bytes in the record
+    const char* field;  // its name in the section's fields
+    size_t offset;      // its bytes in the record
     size_t length;
     const char* why;
 };

@@ -36,7 +36,7 @@ constexpr std::array<PageOf, 13> kPages = {{
 // are named from their field name.
 struct Caption {
     const char* section;
-    const char* field;   // a pattern over the dotted path; "#" stands for a list entry's key
+    const char* field;  // a pattern over the dotted path; "#" stands for a list entry's key
     const char* caption;
 };
 constexpr std::array<Caption, 40> kCaptions = {{
@@ -169,7 +169,7 @@ QStringList PreviewLines(const std::vector<Difference>& differences, const confi
                 known = true;
             }
         if (known && caption.isEmpty())
-            continue;   // shown by another line of the same entry
+            continue;  // shown by another line of the same entry
         const QString name = list.isEmpty() ? QString() : EntryName(d.section, list, key, file, unit);
         if (!known)
             caption = list.isEmpty() ? Words(d.field)

@@ -53,9 +53,9 @@ inline constexpr char kNoNetworkBoard[] =
 QString UserDefaultsQuestion();
 
 struct ProgramOptions {
-    bool debugMode = false;        // no SCTE-18 closing command
-    bool backup = true;            // read the unit into a backup first
-    bool verify = true;            // read back and compare afterwards
+    bool debugMode = false;  // no SCTE-18 closing command
+    bool backup = true;      // read the unit into a backup first
+    bool verify = true;      // read back and compare afterwards
     // Show what will change (from the same read as the backup) and ask
     // before anything is sent.
     bool preview = false;
@@ -71,20 +71,27 @@ struct ProgramOptions {
 };
 
 struct ProgramResult {
-    enum class Outcome { NotConnected, CheckFailed, LogonFailed, Declined, Aborted, Failed, Succeeded } outcome =
-        Outcome::NotConnected;
+    enum class Outcome {
+        NotConnected,
+        CheckFailed,
+        LogonFailed,
+        Declined,
+        Aborted,
+        Failed,
+        Succeeded
+    } outcome = Outcome::NotConnected;
     std::vector<StepResult> steps;
-    std::vector<StepWarning> warnings;     // steps that failed and were gone past
-    QString backupPath;             // empty: no backup was written
-    QString backupSkipped;          // why there is none
-    QStringList changes;            // the preview, in the pages' words
-    bool verified = false;          // a read-back ran
-    QString verifyError;            // why it did not
-    std::vector<Difference> differences;   // what the read-back found
-    std::vector<config::Section> notReadBack;   // sent, but a read may not ask for them
-    bool restored = false;          // the backup was sent back, every step of it
+    std::vector<StepWarning> warnings;         // steps that failed and were gone past
+    QString backupPath;                        // empty: no backup was written
+    QString backupSkipped;                     // why there is none
+    QStringList changes;                       // the preview, in the pages' words
+    bool verified = false;                     // a read-back ran
+    QString verifyError;                       // why it did not
+    std::vector<Difference> differences;       // what the read-back found
+    std::vector<config::Section> notReadBack;  // sent, but a read may not ask for them
+    bool restored = false;                     // the backup was sent back, every step of it
     std::vector<StepResult> restoreSteps;
-    QString message;                // the first failure shown
+    QString message;  // the first failure shown
 };
 
 // Program Configuration. `password` is the connection settings' password.

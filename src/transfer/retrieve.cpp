@@ -156,7 +156,7 @@ bool ReadUsers(TransferRun& run, const StepRow& row)
     }
     constexpr uint16_t kOlderAccounts = 24;
     StepRow older = row;
-    older.scrambled = false;   // the older query travels in the link's own form
+    older.scrambled = false;  // the older query travels in the link's own form
     config::user_accounts::defaults(rec);
     for (uint16_t i = 0; i < kOlderAccounts; ++i) {
         const auto reply = run.exchange(older, Be16(i), cmd::kQueryTUser);
@@ -277,9 +277,10 @@ bool ReadMiddleware(TransferRun& run, const StepRow& row)
     namespace dv = config::dvs168;
     auto rec = run.work().record(Section::Dvs168Config);
     constexpr size_t kTextServers = 8;
-    const auto reply = run.exchange(row, RangeRequest(dv::unitEntryBytes(dv::ServerKind::TextProtocol), 0, kTextServers));
-    const bool ok = !reply.empty() &&
-                    dv::decodePage(rec, dv::ServerKind::TextProtocol, 0, kTextServers, Bytes(reply)).has_value();
+    const auto reply =
+        run.exchange(row, RangeRequest(dv::unitEntryBytes(dv::ServerKind::TextProtocol), 0, kTextServers));
+    const bool ok =
+        !reply.empty() && dv::decodePage(rec, dv::ServerKind::TextProtocol, 0, kTextServers, Bytes(reply)).has_value();
     dv::sanitize(rec);
     return ok;
 }
@@ -350,12 +351,12 @@ const RetrieveTable& Table()
 {
     static const RetrieveTable t = [] {
         RetrieveTable t;
-        t.system = Row("system", cmd::kQueryAxp, Section::SystemConfig,
-                       "Error Retrieving Encoder/Decoder System Configuration", "Get System Configuration Failed",
-                       ReadSystem);
-        t.audio = Row("audio", cmd::kQueryAudio, Section::AudioConfig,
-                      "Error Retrieving Encoder/Decoder Audio Configuration", "Get Audio Configuration Failed",
-                      ReadAudio);
+        t.system =
+            Row("system", cmd::kQueryAxp, Section::SystemConfig,
+                "Error Retrieving Encoder/Decoder System Configuration", "Get System Configuration Failed", ReadSystem);
+        t.audio =
+            Row("audio", cmd::kQueryAudio, Section::AudioConfig, "Error Retrieving Encoder/Decoder Audio Configuration",
+                "Get Audio Configuration Failed", ReadAudio);
         t.devices = Row("devices", cmd::kQueryTtl, Section::DeviceConfig,
                         "Error Retrieving Encoder/Decoder Device Configuration", "Get Device Configuration Failed",
                         ReadDevices);
@@ -372,13 +373,13 @@ const RetrieveTable& Table()
                       "Error Retrieving Encoder/Decoder User Account Configuration",
                       "Get User Account Configuration Failed", ReadUsers);
         t.users.scrambled = true;
-        t.network = Row("network", cmd::kNetQueryNetwork, Section::NetworkBoardConfig,
-                        "Error Retrieving Linkbay Network Configuration", "Get Network Configuration Failed",
-                        ReadNetwork);
-        t.communications = Row("communications", cmd::kNetQueryCommunications, Section::NetworkBoardConfig,
-                               "Error Retrieving Linkbay Communications Configuration",
-                               "Get Communications Configuration Failed",
-                               ReadBoardPart<config::network_board::decodeCommunications, 244>);
+        t.network =
+            Row("network", cmd::kNetQueryNetwork, Section::NetworkBoardConfig,
+                "Error Retrieving Linkbay Network Configuration", "Get Network Configuration Failed", ReadNetwork);
+        t.communications =
+            Row("communications", cmd::kNetQueryCommunications, Section::NetworkBoardConfig,
+                "Error Retrieving Linkbay Communications Configuration", "Get Communications Configuration Failed",
+                ReadBoardPart<config::network_board::decodeCommunications, 244>);
         t.sntp = Row("sntp", cmd::kNetQuerySntp, Section::NetworkBoardConfig, "Error Retrieving SNTP Configuration",
                      "Get SNTP Configuration Failed", ReadBoardPart<config::network_board::decodeSntp, 24>);
         t.digitalAudio = Row("digital-audio", cmd::kNetQueryDigitalAudio, Section::NetworkBoardConfig,
@@ -391,9 +392,9 @@ const RetrieveTable& Table()
                     "Error Retrieving EAC/Evertz Server Configuration", "Get EAC/Evertz Server Configuration Failed",
                     ReadEacServers);
         t.eac.scrambled = true;
-        t.dcm = Row("dcm-splicers", cmd::kNetQueryDcmSplicers, Section::Dvs168Config,
-                    "Error Retrieving DCM Splicer Configuration", "Get DCM Splicer Configuration Failed",
-                    ReadDcmSplicers);
+        t.dcm =
+            Row("dcm-splicers", cmd::kNetQueryDcmSplicers, Section::Dvs168Config,
+                "Error Retrieving DCM Splicer Configuration", "Get DCM Splicer Configuration Failed", ReadDcmSplicers);
         t.dcm.scrambled = true;
         t.dcm.onFailure = OnFailure::ReportOnly;
         t.middleware = Row("middleware", cmd::kNetQueryMiddleware, Section::Dvs168Config,
@@ -404,9 +405,9 @@ const RetrieveTable& Table()
                        "Get SCTE-18 Configuration Failed", ReadScte18);
         t.snmp = Row("snmp", cmd::kNetQuerySnmp, Section::SnmpConfig, "Error Retrieving SNMP Configuration",
                      "Get SNMP Configuration Failed", ReadSnmp);
-        t.ipSwitches = Row("ip-switches", cmd::kNetQueryIpSwitches, Section::IpSwitchConfig,
-                           "Error Retrieving IP Switch Configuration", "Get IP Switch Configuration Failed",
-                           ReadIpSwitches);
+        t.ipSwitches =
+            Row("ip-switches", cmd::kNetQueryIpSwitches, Section::IpSwitchConfig,
+                "Error Retrieving IP Switch Configuration", "Get IP Switch Configuration Failed", ReadIpSwitches);
         return t;
     }();
     return t;
@@ -428,11 +429,11 @@ size_t PlannedSteps(const TransferRun& run, const config::ConfigImage& image)
         return kUnitSteps;
     if (BoardWord(image, bi::kApplicationVersion) < kBoardQueriesFrom)
         return kUnitSteps + 1;
-    size_t n = kUnitSteps + 6 + 1;   // network .. EAC/Evertz servers, SCTE-18
+    size_t n = kUnitSteps + 6 + 1;  // network .. EAC/Evertz servers, SCTE-18
     if (run.session > 0)
-        n += 2;                      // DCM splicers, middleware servers
+        n += 2;  // DCM splicers, middleware servers
     if (BoardWord(image, bi::kNetworkBoardVersion) >= kSnmpBoardFrom)
-        n += 2;                      // SNMP, IP switches
+        n += 2;  // SNMP, IP switches
     return n;
 }
 
@@ -452,20 +453,20 @@ std::vector<Section> SectionsReadBack(const config::ConfigImage& image, bool net
     const bool current = CurrentUnit(image);
     const bool boardQueries = BoardWord(image, bi::kApplicationVersion) >= kBoardQueriesFrom;
     const bool snmp = BoardWord(image, bi::kNetworkBoardVersion) >= kSnmpBoardFrom;
-    for (const Section s : {Section::SystemConfig, Section::AudioConfig, Section::DeviceConfig, Section::StationMessages,
-                            Section::EventTable, Section::CountyTable, Section::UserAccounts, Section::NetworkBoardConfig,
-                            Section::Dvs168Config, Section::OverlayConfig, Section::Scte18Config, Section::SnmpConfig,
-                            Section::IpSwitchConfig}) {
+    for (const Section s : {Section::SystemConfig, Section::AudioConfig, Section::DeviceConfig,
+                            Section::StationMessages, Section::EventTable, Section::CountyTable, Section::UserAccounts,
+                            Section::NetworkBoardConfig, Section::Dvs168Config, Section::OverlayConfig,
+                            Section::Scte18Config, Section::SnmpConfig, Section::IpSwitchConfig}) {
         const bool board = s >= Section::NetworkBoardConfig;
         if (board && !networkBoard)
-            continue;   // neither sent nor read
+            continue;  // neither sent nor read
         bool asked = true;
         if (s == Section::StationMessages && !current)
-            asked = false;   // older firmware keeps no station message to answer
+            asked = false;  // older firmware keeps no station message to answer
         if (board && !boardQueries)
-            asked = false;   // only the oldest board query is answered, and only in part
+            asked = false;  // only the oldest board query is answered, and only in part
         if ((s == Section::SnmpConfig || s == Section::IpSwitchConfig) && !snmp)
-            asked = false;   // boards before 2.00 are not asked for these
+            asked = false;  // boards before 2.00 are not asked for these
         (asked ? read : skipped).push_back(s);
     }
     if (notReadBack)

@@ -48,14 +48,21 @@ void RetrieveSteps(TransferRun& run);
 QString RetrieveAbortedText(size_t read, size_t planned);
 
 struct RetrieveResult {
-    enum class Outcome { Cancelled, NotConnected, LogonFailed, Failed, Aborted, Succeeded } outcome = Outcome::Cancelled;
+    enum class Outcome {
+        Cancelled,
+        NotConnected,
+        LogonFailed,
+        Failed,
+        Aborted,
+        Succeeded
+    } outcome = Outcome::Cancelled;
     std::vector<StepResult> steps;
-    std::vector<StepWarning> warnings;   // steps that failed and were gone past
-    QString message;   // the first failure shown
+    std::vector<StepWarning> warnings;  // steps that failed and were gone past
+    QString message;                    // the first failure shown
 };
 
 struct RetrieveOptions {
-    bool confirmed = false;     // skip the question (the command line's --yes)
+    bool confirmed = false;  // skip the question (the command line's --yes)
     bool debugMode = false;
     // The pause after the last step that lets the unit settle; tests that
     // run many retrieves against the simulated unit set it to 0.

@@ -69,10 +69,9 @@ std::vector<uint8_t> TransferRun::exchange(const StepRow& row, std::span<const u
 std::vector<uint8_t> TransferRun::exchange(const StepRow& row, const QByteArray& payload,
                                            std::optional<link::CommandId> command)
 {
-    return exchange(row,
-                    std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(payload.constData()),
-                                             size_t(payload.size())),
-                    command);
+    return exchange(
+        row, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(payload.constData()), size_t(payload.size())),
+        command);
 }
 
 void TransferRun::say(const QString& caption, const QString& text, OperatorHost::Icon icon)

@@ -52,17 +52,17 @@ struct StepWarning {
 class TransferRun;
 
 struct StepRow {
-    const char* name;                 // short name for reports ("system", "counties", ...)
-    link::CommandId command;          // the command the body sends by default
+    const char* name;         // short name for reports ("system", "counties", ...)
+    link::CommandId command;  // the command the body sends by default
     Param param = Param::Session;
     bool scrambled = false;
     int extraAttempts = 1;
-    int timeLimitMs = 0;              // 0: the link's default
+    int timeLimitMs = 0;  // 0: the link's default
     int32_t leastStatus = 1;
-    const char* fallback = "";        // shown when the status has no text of its own
+    const char* fallback = "";  // shown when the status has no text of its own
     const char* caption = "";
     OnFailure onFailure = OnFailure::Abort;
-    std::vector<config::Section> sections;   // what the step fills or sends
+    std::vector<config::Section> sections;  // what the step fills or sends
     // Returns true on success. Retrieve bodies work on run.work().
     std::function<bool(TransferRun&, const StepRow&)> body;
 };
@@ -81,13 +81,13 @@ public:
     // The scratch copy a retrieve body decodes into.
     config::ConfigImage& work() { return work_; }
 
-    bool current = true;          // application version above 6.95
+    bool current = true;  // application version above 6.95
     bool networkBoard = false;
-    int32_t session = 0;          // 0: none (older units)
+    int32_t session = 0;  // 0: none (older units)
     bool abort = false;
-    bool linkLost = false;        // the connection dropped: no step may follow
-    bool debugMode = false;       // the tool's debug mode (no SCTE-18 closing command)
-    int boardSettleMs = 1000;     // program: the pause before the board's sections
+    bool linkLost = false;     // the connection dropped: no step may follow
+    bool debugMode = false;    // the tool's debug mode (no SCTE-18 closing command)
+    int boardSettleMs = 1000;  // program: the pause before the board's sections
     // Retrieve runs copy into the image and mark sections changed; a run
     // into a scratch image for backup, verify or diff does the same.
     bool retrieving = true;

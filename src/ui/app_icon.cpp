@@ -22,8 +22,8 @@ QIcon AppIcon()
         p.drawRoundedRect(QRectF(10, 16, 44, 18), 2, 2);
         QPainterPath trace;
         trace.moveTo(14, 25);
-        for (const QPointF pt : {QPointF(20, 25), QPointF(23, 19), QPointF(27, 31), QPointF(31, 22), QPointF(34, 25),
-                                 QPointF(46, 25)})
+        for (const QPointF pt :
+             {QPointF(20, 25), QPointF(23, 19), QPointF(27, 31), QPointF(31, 22), QPointF(34, 25), QPointF(46, 25)})
             trace.lineTo(pt);
         p.setPen(QPen(QColor(0xff, 0xcc, 0x33), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);

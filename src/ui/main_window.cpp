@@ -1,11 +1,11 @@
 #include "ui/main_window.h"
 
+#include "alerts/ops/recipient_test.h"
 #include "config/main_config.h"
 #include "link/device_link.h"
 #include "link/identity.h"
 #include "transfer/compare.h"
 #include "transfer/program.h"
-#include "alerts/ops/recipient_test.h"
 #include "transfer/retrieve.h"
 #include "ui/dialogs/endec_cfg_dialog.h"
 #include "ui/dialogs/ipdev_cfg_dialog.h"
@@ -94,15 +94,17 @@ TTempestaWnd::TTempestaWnd(app::Workspace workspace, link::OperatorHost* host, Q
     w.debugPageVisible = [this] { return debugMode_; };
     w.reminderVisible = [this] { return panelConfigChanged_->isVisible(); };
     w.setReminderVisible = [this](bool on) { tool_.setReminderVisible(on); };
-    w.logViewShowsRxLog = [this] {
-        return logsPage_->showsReceiveLog() && pgcMain_->currentIndex() == logsPageIndex_;
-    };
+    w.logViewShowsRxLog = [this] { return logsPage_->showsReceiveLog() && pgcMain_->currentIndex() == logsPageIndex_; };
     auto box = [this](link::OperatorHost::TerminalFlag f) -> QCheckBox* {
         switch (f) {
-        case link::OperatorHost::TerminalFlag::DisplayTerminal: return terminalTab_->displayTerminal();
-        case link::OperatorHost::TerminalFlag::DisplayTransmit: return terminalTab_->displayTransmit();
-        case link::OperatorHost::TerminalFlag::DisplayReceive: return terminalTab_->displayReceive();
-        case link::OperatorHost::TerminalFlag::ShowComRxLog: return logsPage_->showComRxLog();
+        case link::OperatorHost::TerminalFlag::DisplayTerminal:
+            return terminalTab_->displayTerminal();
+        case link::OperatorHost::TerminalFlag::DisplayTransmit:
+            return terminalTab_->displayTransmit();
+        case link::OperatorHost::TerminalFlag::DisplayReceive:
+            return terminalTab_->displayReceive();
+        case link::OperatorHost::TerminalFlag::ShowComRxLog:
+            return logsPage_->showComRxLog();
         }
         return nullptr;
     };
@@ -163,18 +165,18 @@ void TTempestaWnd::buildPages()
 
     pgcMain_->addTab(buildMainPage(), QStringLiteral(" Main   "));
     const std::pair<const char*, const char*> configPages[] = {
-        {"tab_general", "General  "},      {"tab_network", "Interfaces "},  {"tab_county_cfg", "Counties  "},
-        {"tab_eas_cfg", " Events  "},      {"tab_radio_cfg", " Radios  "},   {"tab_audio_cfg", " Audio  "},
-        {"tab_user_cfg", " Users  "},      {"tab_ip_devices", "IP Devices "}, {"tab_snmp_cfg", "Management "},
+        {"tab_general", "General  "}, {"tab_network", "Interfaces "},    {"tab_county_cfg", "Counties  "},
+        {"tab_eas_cfg", " Events  "}, {"tab_radio_cfg", " Radios  "},    {"tab_audio_cfg", " Audio  "},
+        {"tab_user_cfg", " Users  "}, {"tab_ip_devices", "IP Devices "}, {"tab_snmp_cfg", "Management "},
     };
     for (const auto& [name, text] : configPages) {
         if (QLatin1String(name) == QLatin1String("tab_audio_cfg")) {
-            audioPage_ = new AudioPage({alertContext(), [this] { click_program_audio_config(false); },
-                                        [this](QWidget* parent) -> QWidget* {
-                                            return new AudioLevelsGroup(ConfigPageContext{tool_, *binder_, *host_},
-                                                                        parent);
-                                        }},
-                                       pgcMain_);
+            audioPage_ =
+                new AudioPage({alertContext(), [this] { click_program_audio_config(false); },
+                               [this](QWidget* parent) -> QWidget* {
+                                   return new AudioLevelsGroup(ConfigPageContext{tool_, *binder_, *host_}, parent);
+                               }},
+                              pgcMain_);
             pgcMain_->addTab(audioPage_, QString::fromLatin1(text));
             continue;
         }
@@ -290,24 +292,15 @@ QWidget* TTempestaWnd::buildConfigPage(const QString& id)
 QWidget* TTempestaWnd::buildMainPage()
 {
     sites_ = std::make_unique<SiteFlows>(SiteFlows::Context{tool_, *host_, wait_, pgcMain_, [this] {
-        btnFlashFirmware_->setProperty("revealed", true);
-        btnFlashFirmware_->show();
-    }});
-    mainPage_ = new MainPage({tool_,
-                              *binder_,
-                              *host_,
-                              [this]() -> link::DeviceLink& { return *link_; },
-                              ports_,
-                              wait_,
-                              pgcMain_,
-                              [this](bool deleteMode) { click_select_site(deleteMode); },
+                                                                btnFlashFirmware_->setProperty("revealed", true);
+                                                                btnFlashFirmware_->show();
+                                                            }});
+    mainPage_ = new MainPage({tool_, *binder_, *host_, [this]() -> link::DeviceLink& { return *link_; }, ports_, wait_,
+                              pgcMain_, [this](bool deleteMode) { click_select_site(deleteMode); },
                               [this](bool modifyMode) { click_add_site(modifyMode); },
-                              [this](bool exportMode) { click_import_config(exportMode); },
-                              [this] { ConnectClick(); },
-                              [this] { click_disconnect(); },
-                              [this] { click_program_time(); },
-                              [this] { click_program_config(); },
-                              [this] { click_query_config(); }},
+                              [this](bool exportMode) { click_import_config(exportMode); }, [this] { ConnectClick(); },
+                              [this] { click_disconnect(); }, [this] { click_program_time(); },
+                              [this] { click_program_config(); }, [this] { click_query_config(); }},
                              pgcMain_);
     return mainPage_;
 }
@@ -383,14 +376,15 @@ QWidget* TTempestaWnd::buildDebugPage()
     auto* inner = new QTabWidget(debug);
     inner->setObjectName("pages_debug");
     // The terminal's box is made below; the tab reads it when a button runs.
-    flashTab_ = new FlashTab({alertContext(), [this] { return terminalTab_ ? terminalTab_->transmitText() : QString(); },
-                              [this](bool on) { centralWidget()->setEnabled(on); }, &ftp_,
-                              [this] {
-                                  return std::pair<QString, uint16_t>(mainPage_->editIp()->text().trimmed(),
-                                                                      uint16_t(mainPage_->spinTcpPort()->value()));
-                              },
-                              wait_},
-                             inner);
+    flashTab_ =
+        new FlashTab({alertContext(), [this] { return terminalTab_ ? terminalTab_->transmitText() : QString(); },
+                      [this](bool on) { centralWidget()->setEnabled(on); }, &ftp_,
+                      [this] {
+                          return std::pair<QString, uint16_t>(mainPage_->editIp()->text().trimmed(),
+                                                              uint16_t(mainPage_->spinTcpPort()->value()));
+                      },
+                      wait_},
+                     inner);
     inner->addTab(flashTab_, QStringLiteral("   Flash   "));
     terminalTab_ = new TerminalTab({alertContext(), wait_->enableTerminal()}, inner);
     debugControls_ = terminalTab_->debugControls();
@@ -465,7 +459,8 @@ void TTempestaWnd::refreshViews()
     mainPage_->connectionFieldChanged();
     for (const auto& refresh : pageRefreshers_)
         refresh();
-    link_->ApplyDeviceText(QString::fromStdString(config::main_info::deviceText(tool_.image().record(config::Section::MainInfo))));
+    link_->ApplyDeviceText(
+        QString::fromStdString(config::main_info::deviceText(tool_.image().record(config::Section::MainInfo))));
     link_->setReceiveLogPath(tool_.receiveLogPath());
     link::ShowIdentity(*link_, tool_.image(), true);
     utilitiesPage_->configurationReloaded();

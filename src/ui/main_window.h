@@ -1,11 +1,11 @@
 #pragma once
 // The main window: pages, status bar and the site controls. It wires controls
 // to the core (app::Tool) and holds no rules of its own.
-#include "link/operator_host.h"
 #include "alerts/ops/audio_controls.h"
 #include "app/core/tool.h"
 #include "link/com_port_map.h"
 #include "link/ftp_client.h"
+#include "link/operator_host.h"
 
 #include "ui/pages/view_binding.h"
 

@@ -2,6 +2,7 @@
 
 #include "ui/main_window.h"
 
+#include "alerts/eas_fips.h"
 #include "app/core/tool.h"
 #include "config/county_config.h"
 #include "config/dvs168_config.h"
@@ -12,7 +13,6 @@
 #include "config/sections.h"
 #include "config/snmp_config.h"
 #include "config/user_config.h"
-#include "alerts/eas_fips.h"
 #include "ui/dialogs/add_counties_panel.h"
 #include "ui/dialogs/eac_server_panel.h"
 #include "ui/dialogs/endec_cfg_dialog.h"
@@ -114,28 +114,32 @@ int SaveDialogs(TTempestaWnd& window, const QString& folder, int written)
     const QStringList places = RecipientCountyItems(image), users = RecipientUserItems(image);
     namespace dv = config::dvs168;
     const auto dvs = image.record(Section::Dvs168Config);
-    ipdev.ShowEacServer(FirstOr(dvs, 16, dv::kEntryBytes, [&](size_t i) { return dv::entry(dvs, i); }, dv::inUse,
-                                dv::defaultEntry),
-                        places, users);
+    ipdev.ShowEacServer(
+        FirstOr(
+            dvs, 16, dv::kEntryBytes, [&](size_t i) { return dv::entry(dvs, i); }, dv::inUse, dv::defaultEntry),
+        places, users);
     save(&ipdev, QStringLiteral("EAC Evertz DCM Device"));
     ipdev.showLocations(ipdev.eacPanel());
     save(&ipdev, QStringLiteral("Locations and Users"));
     namespace ov = config::overlay;
     const auto overlay = image.record(Section::OverlayConfig);
-    ipdev.ShowOverlayDevice(FirstOr(overlay, ov::kDeviceBlocks, ov::kBlockBytes,
-                                    [&](size_t i) { return ov::block(overlay, i); }, ov::inUse, ov::defaultDevice),
+    ipdev.ShowOverlayDevice(FirstOr(
+                                overlay, ov::kDeviceBlocks, ov::kBlockBytes,
+                                [&](size_t i) { return ov::block(overlay, i); }, ov::inUse, ov::defaultDevice),
                             places, QStringLiteral("Modify a Panorific Overlay Device"), users);
     save(&ipdev, QStringLiteral("Overlay Device"));
     namespace sc = config::scte18;
     const auto scte18 = image.record(Section::Scte18Config);
-    ipdev.ShowScte18Recipient(FirstOr(scte18, sc::kEntryCount, sc::kEntryBytes,
-                                      [&](size_t i) { return sc::entry(scte18, i); }, sc::inUse, sc::defaultEntry),
+    ipdev.ShowScte18Recipient(FirstOr(
+                                  scte18, sc::kEntryCount, sc::kEntryBytes,
+                                  [&](size_t i) { return sc::entry(scte18, i); }, sc::inUse, sc::defaultEntry),
                               places, QStringLiteral("Modify a SCTE-18 Recipient"), 0, users);
     save(&ipdev, QStringLiteral("SCTE-18 Recipient"));
     ipdev.scte18Panel()->exceptionsButton()->click();
     save(&ipdev, QStringLiteral("SCTE-18 Exceptions"));
-    ipdev.ShowScte18Recipient(FirstOr(scte18, sc::kEntryCount, sc::kEntryBytes,
-                                      [&](size_t i) { return sc::entry(scte18, i); }, sc::inUse, sc::defaultEntry),
+    ipdev.ShowScte18Recipient(FirstOr(
+                                  scte18, sc::kEntryCount, sc::kEntryBytes,
+                                  [&](size_t i) { return sc::entry(scte18, i); }, sc::inUse, sc::defaultEntry),
                               places, QStringLiteral("Modify a SCTE-18 Recipient"), 0, users);
     ipdev.scte18Panel()->editDescriptorButton()->click();
     save(&ipdev, QStringLiteral("SCTE-18 Descriptors"));
@@ -168,9 +172,12 @@ int SaveUtilityPanels(TTempestaWnd& window, const QString& folder, int written)
         if (pages->widget(i)->objectName() == QLatin1String("tab_utilities"))
             pages->setCurrentIndex(i);
     const std::pair<const char*, const char*> panels[] = {
-        {"btnEncoder", "pnlEncoder"},          {"btnUtilA", "pnlUtilA"},
-        {"btnCGtests", "pnlCGutil"},           {"btn_open_cap_debug", "panel_cap_debug"},
-        {"btn_flash_firmware", "panel_burn_firmware"}, {"btnAbout", "pnlAbout"},
+        {"btnEncoder", "pnlEncoder"},
+        {"btnUtilA", "pnlUtilA"},
+        {"btnCGtests", "pnlCGutil"},
+        {"btn_open_cap_debug", "panel_cap_debug"},
+        {"btn_flash_firmware", "panel_burn_firmware"},
+        {"btnAbout", "pnlAbout"},
     };
     for (const auto& [button, panel] : panels) {
         auto* b = window.findChild<QPushButton*>(QString::fromLatin1(button));

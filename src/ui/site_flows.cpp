@@ -26,7 +26,7 @@ void SiteFlows::selectSite(bool deleteMode)
     c_.wait->siteAccept()->setText(deleteMode ? QStringLiteral("DELETE") : QStringLiteral("ACCEPT"));
     c_.wait->siteCancel()->setText(deleteMode ? QStringLiteral("EXIT") : QStringLiteral("CANCEL"));
     c_.wait->siteTitle()->setText(deleteMode ? QStringLiteral("Delete Tempesta Systems")
-                                           : QStringLiteral("Select an Tempesta System"));
+                                             : QStringLiteral("Select an Tempesta System"));
     list->setSelectionMode(deleteMode ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     list->clear();
     list->addItems(c_.tool.ListSites());
@@ -49,11 +49,12 @@ void SiteFlows::selectSite(bool deleteMode)
         return;
     }
     if (deleteMode &&
-        c_.host.message(QStringLiteral("Delete Tempesta System"),
-                       QStringLiteral("Deleting an Tempesta System will Remove All of\nthe Configuration and Log Files "
-                                      "for that System.\nSelect \"OK\" to Continue, or Cancel to Abort."),
-                       link::OperatorHost::Buttons::OkCancel,
-                       link::OperatorHost::Icon::Warning) != link::OperatorHost::Answer::Ok) {
+        c_.host.message(
+            QStringLiteral("Delete Tempesta System"),
+            QStringLiteral("Deleting an Tempesta System will Remove All of\nthe Configuration and Log Files "
+                           "for that System.\nSelect \"OK\" to Continue, or Cancel to Abort."),
+            link::OperatorHost::Buttons::OkCancel,
+            link::OperatorHost::Icon::Warning) != link::OperatorHost::Answer::Ok) {
         finish();
         return;
     }
@@ -78,7 +79,7 @@ void SiteFlows::addSite(bool modifyMode)
     c_.wait->siteAccept()->setText(QStringLiteral("ACCEPT"));
     c_.wait->siteCancel()->setText(QStringLiteral("CANCEL"));
     c_.wait->siteTitle()->setText(modifyMode ? QStringLiteral("Modify an Tempesta System")
-                                           : QStringLiteral("Add a New Tempesta System"));
+                                             : QStringLiteral("Add a New Tempesta System"));
     c_.wait->siteName()->setText(modifyMode ? c_.tool.siteName() : QString());
     c_.wait->siteList()->hide();
     c_.wait->siteName()->show();
@@ -101,9 +102,9 @@ void SiteFlows::addSite(bool modifyMode)
         if (r != app::Tool::AddResult::Invalid)
             break;
         c_.host.message(QStringLiteral("ADD Tempesta System Error"),
-                       QStringLiteral("The Tempesta System Could Not be Added.  Verify that a\nValid Name is Entered, "
-                                      "Duplicate Names Are Not Allowed."),
-                       link::OperatorHost::Buttons::Ok, link::OperatorHost::Icon::Error);
+                        QStringLiteral("The Tempesta System Could Not be Added.  Verify that a\nValid Name is Entered, "
+                                       "Duplicate Names Are Not Allowed."),
+                        link::OperatorHost::Buttons::Ok, link::OperatorHost::Icon::Error);
         c_.wait->siteName()->clear();
         c_.wait->siteAcceptState = 0;
     }
@@ -118,22 +119,22 @@ void SiteFlows::importConfig(bool exportMode)
     const QString folder = lastFolder_.isEmpty() ? c_.tool.workspace().configDir() : lastFolder_;
     const QString chosen =
         exportMode ? c_.host.saveFileName(QStringLiteral("Export Tempesta Configuration"),
-                                         QStringLiteral("Tempesta Configuration Files (*.cfg)"), folder)
+                                          QStringLiteral("Tempesta Configuration Files (*.cfg)"), folder)
                    : c_.host.openFileName(QStringLiteral("Import Tempesta Configuration"),
-                                         QStringLiteral("Tempesta Configuration Files (*.cfg *.dat)"), folder);
+                                          QStringLiteral("Tempesta Configuration Files (*.cfg *.dat)"), folder);
     if (!chosen.isEmpty())
         lastFolder_ = QFileInfo(chosen).absolutePath();
 
     if (exportMode) {
         if (app::IsUsableChosenFileName(chosen) && !c_.tool.exportConfig(chosen))
             c_.host.message(QStringLiteral("Configuration File Error"),
-                           QStringLiteral("Error Writing Tempesta Configuration File."),
-                           link::OperatorHost::Buttons::Ok, link::OperatorHost::Icon::Error);
+                            QStringLiteral("Error Writing Tempesta Configuration File."),
+                            link::OperatorHost::Buttons::Ok, link::OperatorHost::Icon::Error);
     } else if (!app::IsUsableChosenFileName(chosen) || !QFileInfo(chosen).isFile()) {
         if (!chosen.isEmpty())
             c_.host.message(QStringLiteral("Configuration File Error"),
-                           QStringLiteral("Error Opening Tempesta Configuration File."),
-                           link::OperatorHost::Buttons::Ok, link::OperatorHost::Icon::Error);
+                            QStringLiteral("Error Opening Tempesta Configuration File."),
+                            link::OperatorHost::Buttons::Ok, link::OperatorHost::Icon::Error);
     } else if (QFileInfo(chosen).fileName() == QLatin1String("AUsites.dat")) {
         const auto a = c_.host.message(
             QStringLiteral("Warning - Import Multiple Configurations"),

@@ -26,9 +26,9 @@ public:
         QLabel* status0 = nullptr;
         QLabel* modeLabel = nullptr;
         QLabel* typeLabel = nullptr;
-        std::vector<QWidget*> connectControls;   // SELECT and Connect
+        std::vector<QWidget*> connectControls;  // SELECT and Connect
         QPlainTextEdit* terminal = nullptr;
-        QPlainTextEdit* logView = nullptr;       // the Logs page, for captured text
+        QPlainTextEdit* logView = nullptr;  // the Logs page, for captured text
         std::function<bool()> startingUp;
         std::function<void()> showLogsPage;
         std::function<bool()> debugPageVisible;

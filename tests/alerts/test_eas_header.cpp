@@ -34,8 +34,8 @@ TEST(EncoderLocationItems, ItemTextAndOrder)
 
     const std::vector<uint32_t> configured = {13009, 1000, 3000, 1003, 1003, 96000, 0, 17043};
     const std::vector<std::string> expected = {
-        "Baldwin, AL (01003)", "Baldwin, GA (13009)", "DuPage, IL (17043)", "Lake Erie (96000)",
-        "State of Alabama (01000)",
+        "Baldwin, AL (01003)", "Baldwin, GA (13009)",      "DuPage, IL (17043)",
+        "Lake Erie (96000)",   "State of Alabama (01000)",
     };
     EXPECT_EQ(EncoderLocationItems(configured), expected);
 }
@@ -161,7 +161,7 @@ TEST(EncoderHeader, Validate)
         {one, -1, 30, kInvalidDurationMessage},
         {"RWT+0015-", 0, 15, kNoCountyMessage},
         {"RWT-01809+0015-", 0, 15, kNoCountyMessage},  // 15 characters
-        {"", 0, 0, kNoCountyMessage},                   // no county is reported first
+        {"", 0, 0, kNoCountyMessage},                  // no county is reported first
     };
     for (const Case& c : cases)
         EXPECT_EQ(ValidateEncoderHeader(c.header, c.hours, c.minutes), c.message)

@@ -22,33 +22,80 @@ struct ExpectedState {
 
 // The state list in display order with the size of every group.
 const ExpectedState kExpectedStates[] = {
-    {1, "AL", "Alabama", 68}, {2, "AK", "Alaska", 28}, {4, "AZ", "Arizona", 16},
-    {5, "AR", "Arkansas", 76}, {6, "CA", "California", 59}, {8, "CO", "Colorado", 65},
-    {9, "CT", "Connecticut", 9}, {10, "DE", "Delaware", 4}, {12, "FL", "Florida", 68},
-    {13, "GA", "Georgia", 160}, {15, "HI", "Hawaii", 6}, {16, "ID", "Idaho", 45},
-    {17, "IL", "Illinois", 103}, {18, "IN", "Indiana", 93}, {19, "IA", "Iowa", 100},
-    {20, "KS", "Kansas", 106}, {21, "KY", "Kentucky", 121}, {22, "LA", "Louisiana", 65},
-    {23, "ME", "Maine", 17}, {24, "MD", "Maryland", 25}, {25, "MA", "Massachusetts", 15},
-    {26, "MI", "Michigan", 84}, {27, "MN", "Minnesota", 88}, {28, "MS", "Mississippi", 83},
-    {29, "MO", "Missouri", 116}, {30, "MT", "Montana", 57}, {31, "NE", "Nebraska", 94},
-    {32, "NV", "Nevada", 18}, {33, "NH", "New Hampshire", 11}, {34, "NJ", "New Jersey", 22},
-    {35, "NM", "New Mexico", 34}, {36, "NY", "New York", 63}, {37, "NC", "North Carolina", 101},
-    {38, "ND", "North Dakota", 54}, {39, "OH", "Ohio", 89}, {40, "OK", "Oklahoma", 78},
-    {41, "OR", "Oregon", 37}, {42, "PA", "Pennsylvania", 68}, {44, "RI", "Rhode Island", 6},
-    {45, "SC", "South Carolina", 47}, {46, "SD", "South Dakota", 67}, {47, "TN", "Tennessee", 96},
-    {48, "TX", "Texas", 255}, {49, "UT", "Utah", 30}, {50, "VT", "Vermont", 15},
-    {51, "VA", "Virginia", 135}, {53, "WA", "Washington", 40}, {11, "DC", "Washington, D.C.", 2},
-    {54, "WV", "West Virginia", 56}, {55, "WI", "Wisconsin", 73}, {56, "WY", "Wyoming", 24},
-    {60, "AS", "American Samoa", 6}, {64, "FM", "Federated States of Micronesia", 5},
-    {66, "GU", "Guam", 2}, {68, "MH", "Marshall Islands", 34}, {69, "MP", "Northern Mariana Islands", 5},
-    {70, "PW", "Palau", 17}, {72, "PR", "Puerto Rico", 79}, {74, "UM", "US Minor Outlying Islands", 10},
+    {1, "AL", "Alabama", 68},
+    {2, "AK", "Alaska", 28},
+    {4, "AZ", "Arizona", 16},
+    {5, "AR", "Arkansas", 76},
+    {6, "CA", "California", 59},
+    {8, "CO", "Colorado", 65},
+    {9, "CT", "Connecticut", 9},
+    {10, "DE", "Delaware", 4},
+    {12, "FL", "Florida", 68},
+    {13, "GA", "Georgia", 160},
+    {15, "HI", "Hawaii", 6},
+    {16, "ID", "Idaho", 45},
+    {17, "IL", "Illinois", 103},
+    {18, "IN", "Indiana", 93},
+    {19, "IA", "Iowa", 100},
+    {20, "KS", "Kansas", 106},
+    {21, "KY", "Kentucky", 121},
+    {22, "LA", "Louisiana", 65},
+    {23, "ME", "Maine", 17},
+    {24, "MD", "Maryland", 25},
+    {25, "MA", "Massachusetts", 15},
+    {26, "MI", "Michigan", 84},
+    {27, "MN", "Minnesota", 88},
+    {28, "MS", "Mississippi", 83},
+    {29, "MO", "Missouri", 116},
+    {30, "MT", "Montana", 57},
+    {31, "NE", "Nebraska", 94},
+    {32, "NV", "Nevada", 18},
+    {33, "NH", "New Hampshire", 11},
+    {34, "NJ", "New Jersey", 22},
+    {35, "NM", "New Mexico", 34},
+    {36, "NY", "New York", 63},
+    {37, "NC", "North Carolina", 101},
+    {38, "ND", "North Dakota", 54},
+    {39, "OH", "Ohio", 89},
+    {40, "OK", "Oklahoma", 78},
+    {41, "OR", "Oregon", 37},
+    {42, "PA", "Pennsylvania", 68},
+    {44, "RI", "Rhode Island", 6},
+    {45, "SC", "South Carolina", 47},
+    {46, "SD", "South Dakota", 67},
+    {47, "TN", "Tennessee", 96},
+    {48, "TX", "Texas", 255},
+    {49, "UT", "Utah", 30},
+    {50, "VT", "Vermont", 15},
+    {51, "VA", "Virginia", 135},
+    {53, "WA", "Washington", 40},
+    {11, "DC", "Washington, D.C.", 2},
+    {54, "WV", "West Virginia", 56},
+    {55, "WI", "Wisconsin", 73},
+    {56, "WY", "Wyoming", 24},
+    {60, "AS", "American Samoa", 6},
+    {64, "FM", "Federated States of Micronesia", 5},
+    {66, "GU", "Guam", 2},
+    {68, "MH", "Marshall Islands", 34},
+    {69, "MP", "Northern Mariana Islands", 5},
+    {70, "PW", "Palau", 17},
+    {72, "PR", "Puerto Rico", 79},
+    {74, "UM", "US Minor Outlying Islands", 10},
     {78, "VI", "Virgin Islands of the US", 4},
-    {59, "", "Central Pacific, Hawaiian Waters", 1}, {57, "", "E. N. Pacific, US West Coast", 1},
-    {77, "", "Gulf of Mexico, US Gulf Coast", 1}, {96, "", "Lake Erie", 1}, {93, "", "Lake Huron", 1},
-    {92, "", "Lake Michigan", 1}, {97, "", "Lake Ontario", 1}, {94, "", "Lake St. Clair", 1},
-    {91, "", "Lake Superior", 1}, {58, "", "North Pacific, Alaska Coast", 1},
-    {61, "", "S. C. Pacific, American Somoa Waters", 1}, {98, "", "St Lawrence River above St Regis", 1},
-    {73, "", "W N Atlantic, US Northern East Coast", 1}, {75, "", "W N Atlantic, US Southern East Coast", 1},
+    {59, "", "Central Pacific, Hawaiian Waters", 1},
+    {57, "", "E. N. Pacific, US West Coast", 1},
+    {77, "", "Gulf of Mexico, US Gulf Coast", 1},
+    {96, "", "Lake Erie", 1},
+    {93, "", "Lake Huron", 1},
+    {92, "", "Lake Michigan", 1},
+    {97, "", "Lake Ontario", 1},
+    {94, "", "Lake St. Clair", 1},
+    {91, "", "Lake Superior", 1},
+    {58, "", "North Pacific, Alaska Coast", 1},
+    {61, "", "S. C. Pacific, American Somoa Waters", 1},
+    {98, "", "St Lawrence River above St Regis", 1},
+    {73, "", "W N Atlantic, US Northern East Coast", 1},
+    {75, "", "W N Atlantic, US Southern East Coast", 1},
     {65, "", "W. Pacific, Mariana Island Waters", 1},
 };
 
@@ -169,16 +216,11 @@ TEST(LocationTable, RowsNamedByTheirPosition)
         const char* name;
     };
     const Case cases[] = {
-        {0, 1, 1001, "AL", "Autauga"},
-        {1, 1, 1003, "AL", "Baldwin"},
-        {2, 1, 1005, "AL", "Barbour"},
-        {3362, 91, 91000, "", "Lake Superior"},
-        {3363, 92, 92000, "", "Lake Michigan"},
-        {3364, 93, 93000, "", "Lake Huron"},
-        {3365, 94, 94000, "", "Lake St. Clair"},
-        {3366, 96, 96000, "", "Lake Erie"},
-        {3367, 97, 97000, "", "Lake Ontario"},
-        {3368, 98, 98000, "", "St Lawrence River above St Regis"},
+        {0, 1, 1001, "AL", "Autauga"},           {1, 1, 1003, "AL", "Baldwin"},
+        {2, 1, 1005, "AL", "Barbour"},           {3362, 91, 91000, "", "Lake Superior"},
+        {3363, 92, 92000, "", "Lake Michigan"},  {3364, 93, 93000, "", "Lake Huron"},
+        {3365, 94, 94000, "", "Lake St. Clair"}, {3366, 96, 96000, "", "Lake Erie"},
+        {3367, 97, 97000, "", "Lake Ontario"},   {3368, 98, 98000, "", "St Lawrence River above St Regis"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
@@ -197,10 +239,17 @@ TEST(LocationTable, WholeAreaRowsAreFoundByNumber)
         const char* name;
     };
     const Case cases[] = {
-        {1000, "State of Alabama"}, {2000, "State of Alaska"}, {11000, "State of District of Columbia"},
-        {48000, "State of Texas"}, {56000, "State of Wyoming"}, {60000, "American Samoa"},
-        {66000, "Guam"}, {72000, "Puerto Rico"}, {78000, "Virgin Islands of the US"},
-        {57000, "E. N. Pacific, US West Coast"}, {94000, "Lake St. Clair"},
+        {1000, "State of Alabama"},
+        {2000, "State of Alaska"},
+        {11000, "State of District of Columbia"},
+        {48000, "State of Texas"},
+        {56000, "State of Wyoming"},
+        {60000, "American Samoa"},
+        {66000, "Guam"},
+        {72000, "Puerto Rico"},
+        {78000, "Virgin Islands of the US"},
+        {57000, "E. N. Pacific, US West Coast"},
+        {94000, "Lake St. Clair"},
     };
     for (const Case& c : cases) {
         const LocationRow r = FindLocation("", c.number);
@@ -229,18 +278,11 @@ TEST(FindStateFirstRow, ByNumberThenAbbreviation)
         int expected;
     };
     const Case cases[] = {
-        {11, "", dc},       // listed after Washington, found by number all the same
-        {11, "TX", dc},     // a known number wins over the abbreviation
-        {3, "tx", tx},      // no state 3: the abbreviation decides, any case
-        {0, "Tx", tx},
-        {100, "TX", tx},
-        {0, "TXX", 0},
-        {3, "", 0},
-        {0, "", 0},
-        {-5, "", 0},
-        {0, "ZZ", 0},
-        {57, "", 3192},
-        {98, "", 3368},
+        {11, "", dc},    // listed after Washington, found by number all the same
+        {11, "TX", dc},  // a known number wins over the abbreviation
+        {3, "tx", tx},   // no state 3: the abbreviation decides, any case
+        {0, "Tx", tx},  {100, "TX", tx}, {0, "TXX", 0},  {3, "", 0},     {0, "", 0},
+        {-5, "", 0},    {0, "ZZ", 0},    {57, "", 3192}, {98, "", 3368},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FindStateFirstRow(c.number, c.abbreviation), c.expected) << c.number << " " << c.abbreviation;
@@ -259,29 +301,29 @@ TEST(FindLocation, ByNumberAndByName)
     };
     const Case cases[] = {
         {"", 98000, 0, 3368, 98000},
-        {"", 3000, 0, -1, 0},             // no state 3: the scan from row 0 finds nothing
+        {"", 3000, 0, -1, 0},  // no state 3: the scan from row 0 finds nothing
         {"", 1003, 0, 1, 1003},
-        {"", 1003, 1, 1, 1003},           // start rows 0 and 1 both mean "the state's group"
+        {"", 1003, 1, 1, 1003},  // start rows 0 and 1 both mean "the state's group"
         {"", 1001, 1, 0, 1001},
         {"autauga", 0, 1, 0, 1001},
-        {"", 1003, 2, -1, 0},             // a real start row past the match finds nothing
-        {"", 1003, 5000, 1, 1003},        // beyond the table: back to the state's group
-        {"", 13009, 2, 399, 13009},       // an early start row still scans forward to it
+        {"", 1003, 2, -1, 0},        // a real start row past the match finds nothing
+        {"", 1003, 5000, 1, 1003},   // beyond the table: back to the state's group
+        {"", 13009, 2, 399, 13009},  // an early start row still scans forward to it
         {"", 999, 0, -1, 0},
         {"", 100000, 0, -1, 0},
         {"baldwin, al", 0, 0, 1, 1003},
         {"BALDWIN, GA", 0, 0, 399, 13009},
         {"Baldwin,GA", 0, 0, 399, 13009},
-        {"Baldwin", 0, 0, 1, 1003},       // no state: the first Baldwin in table order
-        {"Baldwin", 0, 2, 399, 13009},    // from row 2 on, Alabama's is behind
+        {"Baldwin", 0, 0, 1, 1003},     // no state: the first Baldwin in table order
+        {"Baldwin", 0, 2, 399, 13009},  // from row 2 on, Alabama's is behind
         {"Baldwin, TX", 0, 0, -1, 0},
         {"Baldwin, ZZ", 0, 0, -1, 0},
         {"Baldwi", 0, 0, -1, 0},
         {"", 0, 0, -1, 0},
-        {"state of alabama", 0, 0, 59, 1000},      // after St. Clair, before Sumter
+        {"state of alabama", 0, 0, 59, 1000},  // after St. Clair, before Sumter
         {"Lake Erie", 0, 0, 3366, 96000},
         {"Central Pacific, Hawaiian Waters", 0, 0, 3194, 59000},
-        {"Baldwin", 1003, 0, 1, 1003},    // a valid number wins over the name
+        {"Baldwin", 1003, 0, 1, 1003},  // a valid number wins over the name
         {"Baldwin, AL", 13009, 0, 399, 13009},
     };
     for (const Case& c : cases) {
@@ -353,7 +395,7 @@ TEST(IssueStamp, DayOfYearHourAndMinuteInUtc)
         const char* stamp;
     };
     const Case cases[] = {
-        {utc(2024, 3, 1, 0, 5), "0610005"},     // leap year: the leap day counts from March on
+        {utc(2024, 3, 1, 0, 5), "0610005"},  // leap year: the leap day counts from March on
         {utc(2024, 12, 31, 23, 59), "3662359"},
         {utc(2023, 3, 1, 0, 5), "0600005"},
         {utc(2023, 12, 31, 12, 0), "3651200"},

@@ -63,14 +63,14 @@ TEST(UnitCommandPayloads, AreTheBytesTheUnitExpects)
         {"record start, User 3 from Ch 4", RecordStartPayload(4, 4), {0, 4, 0, 4, 0, 120}},
         {"audio test, EAS audio, TTL 01 and C.C. 04", AudioTestPayload(2, 0x2001), {3, 0x01, 0x20, 0}},
         {"audio test stop", RowPayload(ops::kAudioTestStop, v), {0, 0, 0, 0}},
-        {"CG alignment page, internal, tone", CgTestPayload(CgMode::AlignmentPage, CgSelection::InternalOnly, true,
-                                                            0x0102, "ignored"),
+        {"CG alignment page, internal, tone",
+         CgTestPayload(CgMode::AlignmentPage, CgSelection::InternalOnly, true, 0x0102, "ignored"),
          {1, 1, 1, 0, 0x01, 0x02, 0, 0, 0}},
-        {"CG caption keeps 26 characters", CgTestPayload(CgMode::Caption, CgSelection::ExternalOnly, false, 0,
-                                                         QString::fromStdString(forty)),
+        {"CG caption keeps 26 characters",
+         CgTestPayload(CgMode::Caption, CgSelection::ExternalOnly, false, 0, QString::fromStdString(forty)),
          Cat({{2, 0, 0, 0, 0, 0}, Text(forty.substr(0, 26)), {0}})},
-        {"CG crawl keeps a short text whole", CgTestPayload(CgMode::Crawl, CgSelection::AllCgs, false, 0x3FFF,
-                                                            "CG Test"),
+        {"CG crawl keeps a short text whole",
+         CgTestPayload(CgMode::Crawl, CgSelection::AllCgs, false, 0x3FFF, "CG Test"),
          Cat({{3, 0, 0, 0, 0x3F, 0xFF}, Text("CG Test"), {0}})},
         {"CG test stop", CgTestStopPayload(), Bytes(8, 0)},
         {"GPI version question", GpiTextCommand(kGpiVersionCode), Text("62  ")},
@@ -80,7 +80,8 @@ TEST(UnitCommandPayloads, AreTheBytesTheUnitExpects)
         {"Audio File Info at 3", AudioFileInfoPayload(3), {0, 3}},
         {"Audio File Info at 4", AudioFileInfoPayload(4), {0, 0}},
         {"INIT CFG FILE", InitConfigConfirmation(), InitConfirmFromFactory()},
-        {"clock correction", RowPayload(*DebugTestItems()[3].row, with([](auto& c) { c.numeric = 0x1234; })),
+        {"clock correction",
+         RowPayload(*DebugTestItems()[3].row, with([](auto& c) { c.numeric = 0x1234; })),
          {0, 0, 0x12, 0x34}},
         {"GPI boot loader, code 8 carries the text", GpiBootLoaderPayload(8, "AB"), {0, 8, 'A', 'B'}},
         {"GPI boot loader, code 7 does not", GpiBootLoaderPayload(7, "AB"), {0, 7}},
@@ -88,7 +89,8 @@ TEST(UnitCommandPayloads, AreTheBytesTheUnitExpects)
         {"file wrap, start code 2", FileWrapPayload(2, 4, 300, "xy"), {2, 4, 'x', 'y'}},
         {"send", RowPayload(ops::kSendAlert, with([](auto& c) { c.header = "RWT-018097+0015-"; })),
          Cat({Text("RWT-018097+0015-"), {0}})},
-        {"EOM, whatever the header", RowPayload(ops::kSendEom, with([](auto& c) { c.header = "junk"; })),
+        {"EOM, whatever the header",
+         RowPayload(ops::kSendEom, with([](auto& c) { c.header = "junk"; })),
          {'N', 'N', 'N', 'N', 0}},
         {"trigger", RowPayload(ops::kTriggerAlert, v), {0, 0, 0, 4}},
     };
@@ -141,9 +143,9 @@ TEST(DebugLists, CaptionsInOrder)
         tests << QString::fromLatin1(i.caption);
     EXPECT_EQ(queries, QStringList({"Tempesta Version", "CG Version", "AFLASH Bad Blocks", "AFLASH Read Map",
                                     "Audio File Info", "Query GPI Board"}));
-    EXPECT_EQ(tests, QStringList({"Force Bad Blocks", "Restore Bad Blocks", "INIT CFG FILE", "Force Clock Correction",
-                                  "Force Auto-RWT", "Exp GPI AES Command", "AES Bootloader Command",
-                                  "Test File Wrap"}));
+    EXPECT_EQ(tests,
+              QStringList({"Force Bad Blocks", "Restore Bad Blocks", "INIT CFG FILE", "Force Clock Correction",
+                           "Force Auto-RWT", "Exp GPI AES Command", "AES Bootloader Command", "Test File Wrap"}));
     EXPECT_EQ(DebugTestItems()[2].row->command.value, 0x40011u);
     EXPECT_FALSE(DebugTestItems()[2].row->logon);
     EXPECT_TRUE(DebugTestItems()[7].row->logon);
@@ -160,9 +162,12 @@ TEST(CapMessage, HeadAndBodyBytes)
     in.header = "H";
     in.english = "Hi";
     in.spanish = "Ola";
-    const Bytes expected = Cat({{0x0A, 0x01, 0x41, 0x41, 0x5F, 0x5E, 0x10, 0x00, 0, 0, 0x9C, 0x40, 0, 0, 0x8C, 0xA0,
-                                 1, 4, 0, 1, 0, 2, 0, 3},
-                                Text("WXYZ"), Text("H"), Text("Hi"), Text("Ola")});
+    const Bytes expected = Cat(
+        {{0x0A, 0x01, 0x41, 0x41, 0x5F, 0x5E, 0x10, 0x00, 0, 0, 0x9C, 0x40, 0, 0, 0x8C, 0xA0, 1, 4, 0, 1, 0, 2, 0, 3},
+         Text("WXYZ"),
+         Text("H"),
+         Text("Hi"),
+         Text("Ola")});
     EXPECT_EQ(BuildCapAlertMessage(in), expected);
 }
 
@@ -211,7 +216,7 @@ TEST(CapMessage, TextLengthsCountTheUnitsBytes)
 {
     CapAlertInput in;
     in.header = QString(42, QLatin1Char('Z'));
-    in.english = QStringLiteral("caf\u00e9 \u2014 ok");   // é is one byte; the dash becomes "?"
+    in.english = QStringLiteral("caf\u00e9 \u2014 ok");  // é is one byte; the dash becomes "?"
     const Bytes m = BuildCapAlertMessage(in);
     EXPECT_EQ((m[20] << 8) | m[21], 9);
     EXPECT_EQ(Bytes(m.end() - 9, m.end()), Cat({Text("caf"), {0xE9}, Text(" ? ok")}));

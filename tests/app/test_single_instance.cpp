@@ -63,7 +63,7 @@ struct Case {
     // Prepares the folders under `tmp`; returns XDG_RUNTIME_DIR (nothing: unset).
     std::function<std::optional<QString>(const QString& tmp)> prepare;
     bool usable;
-    const char* reason;   // part of the refusal's text
+    const char* reason;  // part of the refusal's text
 };
 
 TEST(SingleInstance, TheLockLivesOnlyInAFolderThatIsTheUsersAlone)
@@ -98,10 +98,10 @@ TEST(SingleInstance, TheLockLivesOnlyInAFolderThatIsTheUsersAlone)
              return std::optional(tmp + "/link");
          },
          false, "not a folder"},
-        {"an XDG_RUNTIME_DIR that does not exist",
-         [](const QString& tmp) { return std::optional(tmp + "/missing"); }, false, "does not exist"},
-        {"no XDG_RUNTIME_DIR: the fallback is made private",
-         [](const QString&) { return std::optional<QString>(); }, true, ""},
+        {"an XDG_RUNTIME_DIR that does not exist", [](const QString& tmp) { return std::optional(tmp + "/missing"); },
+         false, "does not exist"},
+        {"no XDG_RUNTIME_DIR: the fallback is made private", [](const QString&) { return std::optional<QString>(); },
+         true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

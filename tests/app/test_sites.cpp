@@ -56,7 +56,7 @@ TEST(CleanSiteName, RemovesForbiddenCharacters)
     };
     for (const Case& c : std::vector<Case>{{"Main.Office/1", "MainOffice1"},
                                            {"a", ""},
-                                           {"a.", ""},           // cleans to one character
+                                           {"a.", ""},  // cleans to one character
                                            {"ab", "ab"},
                                            {"x\"y'z:w\\v`u", "xyzwvu"},
                                            {QString("t\x01\x1f") + QChar(127) + "ab", "tab"},
@@ -132,7 +132,7 @@ TEST_F(Sites, AddModifyAndTheirRefusals)
     EXPECT_EQ(siteNameInFile(root() + "default_tempesta_config.cfg"), "MainOffice1");
 
     EXPECT_EQ(t->addSite("x."), Tool::AddResult::Invalid);
-    EXPECT_EQ(t->addSite("MainOffice1"), Tool::AddResult::Invalid);   // duplicate
+    EXPECT_EQ(t->addSite("MainOffice1"), Tool::AddResult::Invalid);  // duplicate
     EXPECT_EQ(t->addSite(QString(31, 'a')), Tool::AddResult::Invalid);
     EXPECT_EQ(t->addSite("advanced firmware upgrade"), Tool::AddResult::AdvancedUpgrade);
     EXPECT_EQ(t->ListSites(), (QStringList{"MainOffice1", "default_tempesta_config"}));
@@ -151,7 +151,7 @@ TEST_F(Sites, AddModifyAndTheirRefusals)
     EXPECT_EQ(testsupport::readFile(root() + "Logs/Branch.log"), "event text\r\n");
     EXPECT_EQ(testsupport::readFile(root() + "Logs/Branch_com.log"), "rx\r\n");
     EXPECT_EQ(siteNameInFile(root() + "Configs/Branch.cfg"), "Branch");
-    EXPECT_EQ(t->modifySite("default_tempesta_config"), Tool::AddResult::Invalid);   // taken
+    EXPECT_EQ(t->modifySite("default_tempesta_config"), Tool::AddResult::Invalid);  // taken
 
     // A log that cannot move (its new name is taken) stays where it was.
     ASSERT_EQ(t->addSite("Third"), Tool::AddResult::Added);
@@ -289,12 +289,11 @@ TEST_F(Sites, SiteDatabaseNamesStayUniqueAndShort)
     config::ConfigImage source;
     for (const char* f : {"AUsys.cfg", "AUsys002.cfg", "AUsys003.cfg"})
         ASSERT_TRUE(config::SaveConfigFile(source, root() + "import/Configs/" + f));
-    ASSERT_TRUE(testsupport::writeFile(root() + "import/AUsites.dat",
-                                       siteDatabase({{1, 1, 1, "", "Primary"},
-                                                     {2, 2, 2, "", "ab"},
-                                                     {3, 3, 3, "", longName},
-                                                     {0, 0, 0, "", ""}})));
-    ASSERT_TRUE(config::SaveConfigFile(source, root() + "Configs/" + QString::fromStdString(std::string(30, 'L')) + ".cfg"));
+    ASSERT_TRUE(testsupport::writeFile(
+        root() + "import/AUsites.dat",
+        siteDatabase({{1, 1, 1, "", "Primary"}, {2, 2, 2, "", "ab"}, {3, 3, 3, "", longName}, {0, 0, 0, "", ""}})));
+    ASSERT_TRUE(
+        config::SaveConfigFile(source, root() + "Configs/" + QString::fromStdString(std::string(30, 'L')) + ".cfg"));
     EXPECT_EQ(t->importConfig(root() + "import/AUsites.dat"), Tool::ImportResult::Imported);
     const QStringList sites = t->ListSites();
     EXPECT_TRUE(sites.contains("ab001~1")) << sites.join(",").toStdString();

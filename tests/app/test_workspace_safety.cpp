@@ -21,7 +21,7 @@ namespace {
 
 class WorkspaceSafety : public ::testing::Test {
 protected:
-    QTemporaryDir outer;   // the workspace lies one level down, so escapes land here
+    QTemporaryDir outer;  // the workspace lies one level down, so escapes land here
     QString root() const { return outer.path() + "/ws/"; }
     Workspace ws() const { return Workspace::at(root()); }
 
@@ -91,8 +91,8 @@ TEST(SiteNames, OnlyCleanNamesOfThirtyCharactersNameFiles)
 // its workspace, on the default-named site, and says why.
 TEST_F(WorkspaceSafety, ASiteNameReadFromAFileNeverLeavesTheWorkspace)
 {
-    for (const QString& hostile : {QStringLiteral("../../x"), QStringLiteral("../Configs2/y"),
-                                   QString(31, 'n'), QStringLiteral("Main.Office")}) {
+    for (const QString& hostile : {QStringLiteral("../../x"), QStringLiteral("../Configs2/y"), QString(31, 'n'),
+                                   QStringLiteral("Main.Office")}) {
         SCOPED_TRACE(hostile.toStdString());
         QDir(root()).removeRecursively();
         write(root() + "default_tempesta_config.cfg", configNaming(hostile));
@@ -200,7 +200,8 @@ TEST_F(WorkspaceSafety, ASecondWriterWaitsThenFailsLoudly)
         const auto r = t->saveChanges();
         EXPECT_FALSE(r.ok);
         ASSERT_EQ(failures.count(), 1);
-        EXPECT_TRUE(failures.at(0).at(0).toString().contains("in use by another")) << failures.at(0).at(0).toString().toStdString();
+        EXPECT_TRUE(failures.at(0).at(0).toString().contains("in use by another"))
+            << failures.at(0).at(0).toString().toStdString();
         EXPECT_TRUE(t->image().unsavedChanges());
         EXPECT_TRUE(t->image().changed(Section::MainInfo));
         EXPECT_EQ(testsupport::readFile(t->configPath()), before);

@@ -32,14 +32,8 @@ namespace {
 
 // --- WAV building --------------------------------------------------------
 
-QByteArray le16(uint16_t v)
-{
-    return QByteArray(1, char(v & 0xFF)) + char(v >> 8);
-}
-QByteArray le32(uint32_t v)
-{
-    return le16(uint16_t(v)) + le16(uint16_t(v >> 16));
-}
+QByteArray le16(uint16_t v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); }
+QByteArray le32(uint32_t v) { return le16(uint16_t(v)) + le16(uint16_t(v >> 16)); }
 
 // A chunk as it is written; `size` overrides the declared size.
 QByteArray chunk(const char* id, const QByteArray& body, std::optional<uint32_t> size = std::nullopt)
@@ -99,28 +93,28 @@ std::vector<InfoRow> infoRows()
     std::vector<InfoRow> rows = {
         {"canonical", riff(pcm16 + chunk("data", three)), true, 16, 1, 16000, 48000, 44, 3},
         {"header only, no samples", riff(pcm16 + chunk("data", {})), true, 16, 1, 16000, 0, 44, 0},
-        {"fmt after another chunk", riff(chunk("LIST", samples(10)) + pcm16 + chunk("data", three)), true, 16, 1,
-         16000, 48000, 62, 3},
-        {"fmt of 18 bytes", riff(chunk("fmt ", fmtBody(1, 1, 8000, 16) + le16(0)) + chunk("data", three)), true, 18,
-         1, 16000, 48000, 46, 3},
+        {"fmt after another chunk", riff(chunk("LIST", samples(10)) + pcm16 + chunk("data", three)), true, 16, 1, 16000,
+         48000, 62, 3},
+        {"fmt of 18 bytes", riff(chunk("fmt ", fmtBody(1, 1, 8000, 16) + le16(0)) + chunk("data", three)), true, 18, 1,
+         16000, 48000, 46, 3},
         // The scan takes only a PCM fmt chunk.
         {"float fmt skipped for a later PCM one",
-         riff(chunk("JUNK", samples(4)) + chunk("fmt ", fmtBody(3, 1, 8000, 32)) + pcm16 + chunk("data", three)),
-         true, 16, 1, 16000, 48000, 80, 3},
+         riff(chunk("JUNK", samples(4)) + chunk("fmt ", fmtBody(3, 1, 8000, 32)) + pcm16 + chunk("data", three)), true,
+         16, 1, 16000, 48000, 80, 3},
         {"odd chunk without pad byte", riff(pcm16 + chunk("LIST", samples(5)) + chunk("data", three)), true, 16, 1,
          16000, 48000, 57, 3},
         // A pad byte after an odd chunk is not stepped over: the scan then
         // reads a size out of "data" itself, which runs past the file.
         {"odd chunk with pad byte",
-         riff(pcm16 + chunk("LIST", samples(5) + QByteArray(1, '\0'), 5) + chunk("data", three)),
-         false, 0, 0, 0, 0, 0, 0},
+         riff(pcm16 + chunk("LIST", samples(5) + QByteArray(1, '\0'), 5) + chunk("data", three)), false, 0, 0, 0, 0, 0,
+         0},
         {"data size past the end is clipped", riff(pcm16 + chunk("data", samples(20000), 48000)), true, 16, 1, 16000,
          20000, 44, 1},
         {"stale RIFF size", riff(pcm16 + chunk("data", three), 0), true, 16, 1, 16000, 48000, 44, 3},
         {"byte rate 0", riff(chunk("fmt ", fmtBody(1, 1, 8000, 16, 0)) + chunk("data", three)), false, 0, 0, 0, 0, 0,
          0},
-        {"chunk size near 4 GiB", riff(pcm16 + chunk("JUNK", samples(8), 0xFFFFFFF0u) + chunk("data", three)), false,
-         0, 0, 0, 0, 0, 0},
+        {"chunk size near 4 GiB", riff(pcm16 + chunk("JUNK", samples(8), 0xFFFFFFF0u) + chunk("data", three)), false, 0,
+         0, 0, 0, 0, 0},
         {"fmt chunk size near 4 GiB", riff(chunk("fmt ", fmtBody(1, 1, 8000, 16), 0xFFFFFFF8u) + chunk("data", three)),
          false, 0, 0, 0, 0, 0, 0},
         {"no data chunk", riff(pcm16 + chunk("JUNK", three)), false, 0, 0, 0, 0, 0, 0},
@@ -128,8 +122,8 @@ std::vector<InfoRow> infoRows()
         {"not RIFF", riff(pcm16 + chunk("data", three)).replace(0, 4, "RIFX"), false, 0, 0, 0, 0, 0, 0},
         {"not WAVE", riff(pcm16 + chunk("data", three)).replace(8, 4, "AVI "), false, 0, 0, 0, 0, 0, 0},
         {"43 bytes", riff(pcm16 + chunk("data", three)).left(43), false, 0, 0, 0, 0, 0, 0},
-        {"cut inside the fmt scan", riff(chunk("LIST", samples(10)) + pcm16 + chunk("data", three)).left(60), false,
-         0, 0, 0, 0, 0, 0},
+        {"cut inside the fmt scan", riff(chunk("LIST", samples(10)) + pcm16 + chunk("data", three)).left(60), false, 0,
+         0, 0, 0, 0, 0},
     };
     return rows;
 }
@@ -184,10 +178,7 @@ const QString kFailedTitle = QStringLiteral("Error - Converting Audio Format");
 const QString kFailedText =
     QStringLiteral("An error occurred while converting the audio\nfile to the format required by the Tempesta.");
 
-QString sox()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("sox"));
-}
+QString sox() { return QStandardPaths::findExecutable(QStringLiteral("sox")); }
 
 class Convert : public ::testing::Test {
 protected:
@@ -231,7 +222,7 @@ TEST_F(Convert, SoxWritesBigEndianSamplesUnchanged)
     ASSERT_FALSE(sox().isEmpty()) << "sox is needed on PATH";
     const QByteArray pcm = samples(3 * 16000);
     const QString input = wav(QStringLiteral("tone.wav"), riff(chunk("fmt ", fmtBody(1, 1, 8000, 16)) +
-                                                                chunk("LIST", samples(8)) + chunk("data", pcm)));
+                                                               chunk("LIST", samples(8)) + chunk("data", pcm)));
     ScriptedHost host;
     const QString raw = ConvertWavForUnit(input, AudioSection::Eas, host, options());
     ASSERT_EQ(raw, rawPath());
@@ -251,8 +242,8 @@ TEST_F(Convert, SoxMixesAndResamplesToUnitFormat)
     QByteArray pcm;
     for (int i = 0; i < 3 * 16000 * 2; ++i)
         pcm += le16(0x1234);
-    const QString input = wav(QStringLiteral("stereo.wav"), riff(chunk("fmt ", fmtBody(1, 2, 16000, 16)) +
-                                                                  chunk("data", pcm)));
+    const QString input =
+        wav(QStringLiteral("stereo.wav"), riff(chunk("fmt ", fmtBody(1, 2, 16000, 16)) + chunk("data", pcm)));
     ScriptedHost host;
     const QString raw = ConvertWavForUnit(input, AudioSection::User2, host, options());
     ASSERT_FALSE(raw.isEmpty());
@@ -271,7 +262,7 @@ TEST_F(Convert, DurationLimitsAndTruncationQuestion)
         AudioSection section;
         uint32_t seconds;
         std::optional<OperatorHost::Answer> answer;  // to the question, if one is expected
-        QString question;                             // empty: none asked
+        QString question;                            // empty: none asked
         bool converted;
     };
     using A = OperatorHost::Answer;
@@ -300,8 +291,8 @@ TEST_F(Convert, DurationLimitsAndTruncationQuestion)
         if (!row.question.isEmpty())
             expectedShown.push_back({kTruncateTitle, row.question});
         if (row.seconds < 3 || row.seconds > 599)
-            expectedShown.push_back({QStringLiteral("WAV Audio File Error"),
-                                     QStringLiteral("Error Opening WAV Audio File")});
+            expectedShown.push_back(
+                {QStringLiteral("WAV Audio File Error"), QStringLiteral("Error Opening WAV Audio File")});
         ASSERT_EQ(host.shown.size(), expectedShown.size());
         for (size_t i = 0; i < expectedShown.size(); ++i) {
             EXPECT_EQ(host.shown[i].title, expectedShown[i].title);
@@ -373,8 +364,11 @@ TEST_F(Convert, ConverterResultIsChecked)
             EXPECT_EQ(host.shown[0].text, kFailedText);
         }
     }
-    const QStringList expectedArgs = {"-V1", "-D", QFileInfo(input).absoluteFilePath(), "-t", "raw", "-e", "signed",
-                                      "-b", "16", "-B", rawPath(), "channels", "1", "rate", "8k"};
+    const QStringList expectedArgs = {"-V1",    "-D",      QFileInfo(input).absoluteFilePath(),
+                                      "-t",     "raw",     "-e",
+                                      "signed", "-b",      "16",
+                                      "-B",     rawPath(), "channels",
+                                      "1",      "rate",    "8k"};
     EXPECT_EQ(QString::fromUtf8(readFile(args)), expectedArgs.join('\n') + '\n');
 }
 
@@ -384,9 +378,10 @@ TEST_F(Convert, HungConverterIsKilled)
 {
     const QString input = wav(QStringLiteral("in.wav"), wav8(3));
     const QString pidFile = dir.filePath(QStringLiteral("pid"));
-    const QString converter = script(QStringLiteral("hang.sh"),
-                                     QStringLiteral("echo $$ > '%1'\nhead -c 1000 /dev/zero > \"${11}\"\n"
-                                                    "exec sleep 600").arg(pidFile));
+    const QString converter =
+        script(QStringLiteral("hang.sh"), QStringLiteral("echo $$ > '%1'\nhead -c 1000 /dev/zero > \"${11}\"\n"
+                                                         "exec sleep 600")
+                                              .arg(pidFile));
     ConvertOptions o = options(converter);
     o.timeLimitMs = 300;
     ScriptedHost host;
@@ -430,7 +425,8 @@ TEST(AudioCli, InfoAndConvert)
     const QString bad = dir.filePath(QStringLiteral("bad.wav"));
     const QString longer = dir.filePath(QStringLiteral("long.wav"));
     const QString out = dir.filePath(QStringLiteral("out.raw"));
-    ASSERT_TRUE(writeFile(good, riff(chunk("fmt ", fmtBody(1, 1, 8000, 16) + le16(0)) + chunk("data", samples(64001)))));
+    ASSERT_TRUE(
+        writeFile(good, riff(chunk("fmt ", fmtBody(1, 1, 8000, 16) + le16(0)) + chunk("data", samples(64001)))));
     ASSERT_TRUE(writeFile(bad, riff(chunk("fmt ", fmtBody(1, 1, 8000, 16, 0)) + chunk("data", samples(64000)))));
     ASSERT_TRUE(writeFile(longer, wav8(61)));
 

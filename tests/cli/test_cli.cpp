@@ -90,8 +90,10 @@ TEST(Cli, DumpShowsFormatAndSectionsInStorageOrder)
         }
     }
     const QJsonObject cur = json(cli({"config", "dump", dir.filePath("cur.cfg")}));
-    const QByteArray mainBytes = QByteArray::fromHex(cur["sections"].toArray()[0].toObject()["bytes"].toString().toLatin1());
-    EXPECT_EQ(mainBytes.mid(224, 7), QByteArray("\x06" "Dumped"));
+    const QByteArray mainBytes =
+        QByteArray::fromHex(cur["sections"].toArray()[0].toObject()["bytes"].toString().toLatin1());
+    EXPECT_EQ(mainBytes.mid(224, 7), QByteArray("\x06"
+                                                "Dumped"));
 }
 
 TEST(Cli, ResaveAndSiteCommands)
@@ -166,8 +168,12 @@ TEST(Cli, EasLookupsAndHeaders)
     for (int c = 1; c <= 63 && many.size() < 7 + 32; c += 2)
         many << QString::number(18000 + c);
     for (const Case& c : std::vector<Case>{
-             {{"eas", "header", "--event", "RWT", "--location", "18097", "--duration", "0115"}, 1, "Invalid EAS Duration."},
-             {{"eas", "header", "--event", "RWT", "--location", "18097", "--duration", "0000"}, 1, "Invalid EAS Duration."},
+             {{"eas", "header", "--event", "RWT", "--location", "18097", "--duration", "0115"},
+              1,
+              "Invalid EAS Duration."},
+             {{"eas", "header", "--event", "RWT", "--location", "18097", "--duration", "0000"},
+              1,
+              "Invalid EAS Duration."},
              {{"eas", "header", "--event", "RWT", "--duration", "0630"}, 1, "Invalid EAS Message - No County Selected"},
              {{"eas", "header", "--event", "EAN", "--location", "18097", "--duration", "0030"}, 1, "EAN is not"},
              {many, 1, "A Maximum of 31 Counties are Allowed."},

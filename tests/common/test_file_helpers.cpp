@@ -45,7 +45,7 @@ TEST(ReadWholeFile, ReadsOnlyRegularFilesWithinTheCeiling)
         {dir.path() + "/link", true, ""},
         {over, false, "too large"},
         {"/dev/zero", false, "not a regular file"},
-        {fifo, false, "not a regular file"},   // never opened for a writer that never comes
+        {fifo, false, "not a regular file"},  // never opened for a writer that never comes
         {dir.path(), false, "folder"},
         {dir.path() + "/missing", false, "No such file"},
     };
@@ -96,7 +96,9 @@ TEST(TerminalText, ControlCharactersAreEscapedAndLinesKept)
         {"end\r", "end\\x0D"},
         {QByteArray("nul\0", 4), "nul\\x00"},
         {"del\x7f", "del\\x7F"},
-        {"csi\x9b" "1m", "csi\\x9B1m"},
+        {"csi\x9b"
+         "1m",
+         "csi\\x9B1m"},
         {"latin \xe9\xa0", "latin \xe9\xa0"},
         {"back\\slash", "back\\slash"},
     };
@@ -104,7 +106,8 @@ TEST(TerminalText, ControlCharactersAreEscapedAndLinesKept)
         EXPECT_EQ(terminal::SafeBytes(in), out) << in.toHex().constData();
 
     EXPECT_EQ(terminal::SafeLine("two\nlines\r\n  and\tspace"), "two lines and space");
-    EXPECT_EQ(terminal::SafeLine(QString::fromUtf8("bell\x07 esc\x1b[31m c1\xc2\x9b" "x")),
+    EXPECT_EQ(terminal::SafeLine(QString::fromUtf8("bell\x07 esc\x1b[31m c1\xc2\x9b"
+                                                   "x")),
               "bell\\x07 esc\\x1B[31m c1\\x9Bx");
     EXPECT_EQ(terminal::SafeLine(QString::fromUtf8("caf\xc3\xa9")), QString::fromUtf8("caf\xc3\xa9"));
 }

@@ -22,10 +22,10 @@ TEST(TextHelpers, NumberTextWidthsAndParsing)
     for (const Hex& c : std::vector<Hex>{{0xAB, 4, "00AB"},
                                          {0xAB, 0, "AB"},
                                          {0, 0, "0"},
-                                         {0x12345678, 2, "78"},      // keeps the low digits
+                                         {0x12345678, 2, "78"},  // keeps the low digits
                                          {0xDEADBEEF, 8, "DEADBEEF"},
                                          {0xf, 1, "F"},
-                                         {0x1F, 9, "1F"}})            // out of range -> shortest
+                                         {0x1F, 9, "1F"}})  // out of range -> shortest
         EXPECT_EQ(text::hex(c.v, c.width), c.want) << c.v << " width " << c.width;
 
     EXPECT_EQ(text::dec(7, 3), "007");
@@ -43,10 +43,9 @@ TEST(TextHelpers, NumberTextWidthsAndParsing)
                                              {"", 0, 0},
                                              {"12G", 0, 0},
                                              {"-5", 0, 0},
-                                             {"123456789", 0x12345678, 123456789},   // hex reads 8 characters
-                                             {"12345678901", 0x12345678, 1234567890}, // dec reads 10
-                                             {" 12", 0, 0}})
-    {
+                                             {"123456789", 0x12345678, 123456789},     // hex reads 8 characters
+                                             {"12345678901", 0x12345678, 1234567890},  // dec reads 10
+                                             {" 12", 0, 0}}) {
         EXPECT_EQ(text::parseHex(c.s), c.hex) << c.s;
         EXPECT_EQ(text::parseDec(c.s), c.dec) << c.s;
     }
@@ -84,7 +83,7 @@ TEST(TextHelpers, TrimUpperIpv4AndVersion)
 TEST(TextHelpers, ShortStringsAndPlainText)
 {
     std::array<uint8_t, 5> field{9, 9, 9, 9, 9};
-    text::writeShortString(field, "abcdef");   // N = 4
+    text::writeShortString(field, "abcdef");  // N = 4
     EXPECT_EQ(field, (std::array<uint8_t, 5>{4, 'a', 'b', 'c', 'd'}));
     text::writeShortString(field, "x");
     EXPECT_EQ(field, (std::array<uint8_t, 5>{1, 'x', 0, 0, 0}));
@@ -106,7 +105,7 @@ TEST(Clock, StampsAreNeverZeroAndElapsedWraps)
     EXPECT_EQ(clock::stamp(), 1u);
     fake = 0xFFFFFFF0u;
     const uint32_t s = clock::stamp();
-    fake = 0x10;   // wrapped
+    fake = 0x10;  // wrapped
     EXPECT_EQ(clock::elapsedMs(s), 0x20u);
     clock::setTickSource({});
     EXPECT_NE(clock::stamp(), 0u);

@@ -106,7 +106,7 @@ TEST_F(Container, PartialBlocksKeepTheRestOfTheDestination)
     std::vector<uint8_t> events(1536, 0xEE);
     EXPECT_EQ(c.readBlock(kEvent1, kEvent2, 1488, events), 1u);
     EXPECT_EQ(events[1487], 0x11);
-    EXPECT_EQ(events[1488], 0xEE);   // the last 48 bytes keep their values
+    EXPECT_EQ(events[1488], 0xEE);  // the last 48 bytes keep their values
     EXPECT_EQ(events[1535], 0xEE);
 
     std::vector<uint8_t> counties(1536, 0xCC);
@@ -126,7 +126,7 @@ TEST_F(Container, PartialBlocksKeepTheRestOfTheDestination)
 TEST_F(Container, VersionsDecideBetweenRecordAndDefaults)
 {
     Bytes f = testsupport::currentHeader();
-    testsupport::block(f, kMain1, kMain2, 2, mainInfoNamed("Wrong"));   // MainInfo accepts only 1
+    testsupport::block(f, kMain1, kMain2, 2, mainInfoNamed("Wrong"));    // MainInfo accepts only 1
     testsupport::block(f, kBoard1, kBoard2, 7, QByteArray(60, '\x05'));  // BoardInfo: other -> zero
     testsupport::block(f, kSystem1, kSystem2, 4, QByteArray(176, '\x01'));
     ASSERT_TRUE(testsupport::writeFile(path("v.cfg"), f.d));
@@ -206,7 +206,7 @@ TEST_F(Container, InPlaceWritesEqualShorterLonger)
     const QByteArray after = testsupport::readFile(path("e.cfg"));
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(after.mid(32 + 16 + 225, 6), "Edited");
-    EXPECT_EQ(after.mid(32 + 16 + 256), before.mid(32 + 16 + 256));   // nothing else moved
+    EXPECT_EQ(after.mid(32 + 16 + 256), before.mid(32 + 16 + 256));  // nothing else moved
 
     // Stored shorter than the record: left as it is, the flag stays, failure reported.
     Bytes s = testsupport::currentHeader();
@@ -257,7 +257,7 @@ TEST_F(Container, PasswordRegionsAreScrambledInTheFileOnly)
 {
     ConfigImage image;
     auto mainInfo = image.record(Section::MainInfo);
-    bytes::setLe16(mainInfo, 4, 1);   // remember the password
+    bytes::setLe16(mainInfo, 4, 1);  // remember the password
     const std::string password = "s3cret!";
     mainInfo[24] = uint8_t(password.size());
     std::copy(password.begin(), password.end(), mainInfo.begin() + 25);
@@ -336,7 +336,7 @@ TEST_F(Container, AFailedSaveLeavesTheOldFileWhole)
     const QByteArray before = testsupport::readFile(path("k.cfg"));
 
     main_info::setSiteName(image.record(Section::MainInfo), "Lost");
-    setWriteFaultAfterBytes(1000);   // the disk fills up mid-file
+    setWriteFaultAfterBytes(1000);  // the disk fills up mid-file
     EXPECT_FALSE(SaveConfigFile(image, path("k.cfg")));
     image.markChanged(Section::MainInfo);
     const auto r = SaveChangedSections(image, path("k.cfg"));
@@ -346,7 +346,7 @@ TEST_F(Container, AFailedSaveLeavesTheOldFileWhole)
     setWriteFaultAfterBytes(std::nullopt);
 
     EXPECT_EQ(testsupport::readFile(path("k.cfg")), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"k.cfg"});   // no temporary left behind
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"k.cfg"});  // no temporary left behind
     ConfigImage check;
     ASSERT_TRUE(LoadConfigFile(check, path("k.cfg")));
     EXPECT_EQ(siteNameOf(check), "Kept");
@@ -354,8 +354,7 @@ TEST_F(Container, AFailedSaveLeavesTheOldFileWhole)
 
 TEST_F(Container, OlderNamedSectionFormatIsRecognised)
 {
-    auto legacy = [](const std::string& ident, uint16_t major, uint16_t dataMajor, uint16_t dataMinor,
-                     uint32_t count) {
+    auto legacy = [](const std::string& ident, uint16_t major, uint16_t dataMajor, uint16_t dataMinor, uint32_t count) {
         Bytes b = testsupport::legacyHeader(ident, major, 0, count);
         Bytes mainInfo;
         mainInfo.u16(dataMajor).u16(dataMinor).fill(265);
@@ -409,6 +408,6 @@ TEST_F(Container, TheHomeFileNeverTakesAnotherSitesWholeImage)
     ASSERT_TRUE(SaveConfigFile(site, path("site.cfg")));
     site.markChanged(Section::MainInfo);
     const auto r = SaveChangedSections(site, path("site.cfg"), path("home.cfg"));
-    EXPECT_TRUE(r.ok);   // the site's own file took the change
+    EXPECT_TRUE(r.ok);  // the site's own file took the change
     EXPECT_EQ(testsupport::readFile(path("home.cfg")), home.d);
 }

@@ -32,9 +32,9 @@ Image sampleRecord()
     Image r(64);
     r.at(0, "02 06 14 1F 20 21 40 41 05 0C 30")
         .shortString(11, "spare")
-        .at(32, "02 01 64 04 78 56 34 12")   // FM station 100, a u32 the unit keeps
-        .at(40, "02 02 03 04 00 00 00 00")   // NOAA 162.475 MHz
-        .at(48, "01 00 78 04 00 00 00 00")   // baseband board, AM 120
+        .at(32, "02 01 64 04 78 56 34 12")  // FM station 100, a u32 the unit keeps
+        .at(40, "02 02 03 04 00 00 00 00")  // NOAA 162.475 MHz
+        .at(48, "01 00 78 04 00 00 00 00")  // baseband board, AM 120
         .at(56, "01 00 00 04 00 00 00 00");
     return r;
 }
@@ -57,8 +57,8 @@ TEST(AudioConfig, EncodeIsTheRecord)
 TEST(AudioConfig, EncodeMarksPartsLeftUnchangedAfterSanitizing)
 {
     Image r = sampleRecord();
-    r.at(0, "06");    // the microphone cannot feed the speaker: becomes 15
-    r.at(41, "07");   // no such band: becomes AM
+    r.at(0, "06");   // the microphone cannot feed the speaker: becomes 15
+    r.at(41, "07");  // no such band: becomes AM
     const auto before = r.bytes();
 
     Image general = sampleRecord();
@@ -140,13 +140,17 @@ TEST(AudioConfig, SanitizeRules)
         {"speaker volume 31 kept", {{2, 31}}, {{2, 31}}},
         {"speaker volume 32 becomes 9", {{2, 32}}, {{2, 9}}},
         {"balanced volume 0xA0 becomes 9", {{3, 0xA0}}, {{3, 9}}},
-        {"tone levels lose bit 7", {{4, 0x9C}, {5, 0xFF}, {6, 0x80}, {7, 0x7F}}, {{4, 0x1C}, {5, 0x7F}, {6, 0}, {7, 0x7F}}},
+        {"tone levels lose bit 7",
+         {{4, 0x9C}, {5, 0xFF}, {6, 0x80}, {7, 0x7F}},
+         {{4, 0x1C}, {5, 0x7F}, {6, 0}, {7, 0x7F}}},
         {"reserved level 32 becomes 13", {{8, 32}}, {{8, 13}}},
         {"telephone volume 32 becomes 9", {{9, 32}}, {{9, 9}}},
         {"AES-EBU 48 kept", {{10, 48}}, {{10, 48}}},
         {"AES-EBU 49 becomes 24", {{10, 49}}, {{10, 24}}},
         {"board 3 becomes none", {{32, 3}, {40, 3}}, {{32, 0}, {40, 0}}},
-        {"second receiver follows the first", {{32, 2}, {40, 1}, {48, 0}, {56, 2}}, {{32, 2}, {40, 2}, {48, 0}, {56, 0}}},
+        {"second receiver follows the first",
+         {{32, 2}, {40, 1}, {48, 0}, {56, 2}},
+         {{32, 2}, {40, 2}, {48, 0}, {56, 0}}},
         {"band 3 becomes AM", {{33, 3}}, {{33, 0}}},
         {"AM station 120 kept", {{33, 0}, {34, 120}}, {{34, 120}}},
         {"AM station 121 cleared", {{33, 0}, {34, 121}}, {{34, 0}}},

@@ -74,7 +74,7 @@ TEST(DeviceConfig, EncodeGolden)
 TEST(DeviceConfig, EncodeLeavesTagsOutForOtherProtocols)
 {
     Image r = sampleRecord();
-    r.at(112, "03 00");   // alert text
+    r.at(112, "03 00");  // alert text
     const auto before = r.bytes();
     Image expected = sampleUnitData();
     for (size_t i = 116; i < 176; ++i)
@@ -95,14 +95,14 @@ TEST(DeviceConfig, DecodeTagsEndAtTheFirstUnprintableByte)
 {
     Image d = sampleUnitData();
     d.at(112, "00 07").at(121, "0D 41 42").at(146, "FF 43");
-    d.at(164, "11 22 33");   // reserved bytes a unit might fill
+    d.at(164, "11 22 33");  // reserved bytes a unit might fill
     Image r(176);
     ASSERT_TRUE(device_info::decode(r, d.qbytes()));
     EXPECT_EQ(device_info::startTag(r), "<LOG>");
     EXPECT_EQ(device_info::endTag(r), "</LOG>");
     EXPECT_EQ(r.bytes()[164], 0);
 
-    d.at(112, "00 02");   // Star-8 has no tags
+    d.at(112, "00 02");  // Star-8 has no tags
     ASSERT_TRUE(device_info::decode(r, d.qbytes()));
     EXPECT_EQ(r.bytes()[112], 2);
     EXPECT_EQ(std::vector<uint8_t>(r.bytes().begin() + 116, r.bytes().end()), std::vector<uint8_t>(60, 0));
@@ -123,7 +123,8 @@ TEST(DeviceConfig, DecodeOlderUnits)
     ASSERT_TRUE(device_info::decodeOlder(r, cg, phone));
 
     Image expected = defaultRecord();
-    expected.at(64, "02 01 04 05 03 01 01 09")   // repeat keeps its low 4 bits; speed stays as it was
+    expected
+        .at(64, "02 01 04 05 03 01 01 09")  // repeat keeps its low 4 bits; speed stays as it was
         .at(88, "00 01 37 0A 04");
     EXPECT_EQ(r.bytes(), expected.bytes());
 }
@@ -185,7 +186,9 @@ TEST(DeviceConfig, SanitizeRules)
         {"baud 1 becomes 9600", {{115, 1}}, {{115, 5}}},
         {"baud 7 kept", {{115, 7}}, {{115, 7}}},
         {"baud 8 becomes 9600", {{115, 8}}, {{115, 5}}},
-        {"tags cleared without a tag protocol", {{112, 5}, {116, 1}, {117, 0x41}, {175, 1}}, {{116, 0}, {117, 0}, {175, 0}}},
+        {"tags cleared without a tag protocol",
+         {{112, 5}, {116, 1}, {117, 0x41}, {175, 1}},
+         {{116, 0}, {117, 0}, {175, 0}}},
         {"tags kept for news feed", {{112, 7}, {116, 1}, {117, 0x41}, {164, 3}}, {{116, 1}, {117, 0x41}, {164, 0}}},
     };
     for (const auto& c : cases) {
@@ -210,7 +213,7 @@ TEST(DeviceConfig, LegacyConversion)
     expected.at(64, "01 02 00 0B 05").at(88, "01 01 2D 0A 03");
     const auto r = image.record(Section::DeviceConfig);
     EXPECT_EQ(std::vector<uint8_t>(r.begin(), r.end()), expected.bytes());
-    EXPECT_EQ(image.record(Section::SystemConfig)[26], 1);   // custom messages
+    EXPECT_EQ(image.record(Section::SystemConfig)[26], 1);  // custom messages
 }
 
 TEST(DeviceConfig, LegacyTelephoneEntryCountsOnlyWithTheGeneratorEntry)

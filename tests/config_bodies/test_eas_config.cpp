@@ -94,7 +94,8 @@ TEST(StationMessages, SanitizeRules)
         {"duration 240 kept", {{0, 1}, {4, 240}}, {{4, 240}}},
         {"duration 241 becomes 30", {{0, 1}, {4, 241}}, {{4, 30}}},
         {"reserved cleared", {{0, 1}, {5, 1}, {11, 1}}, {{5, 0}, {11, 0}}},
-        {"disabled: everything to defaults", {{0, 0}, {1, 3}, {2, 5}, {4, 60}, {12, 2}, {13, 0x41}},
+        {"disabled: everything to defaults",
+         {{0, 0}, {1, 3}, {2, 5}, {4, 60}, {12, 2}, {13, 0x41}},
          {{1, 0}, {2, 12}, {4, 30}, {12, 0}, {13, 0}}},
         {"mode 3 becomes disabled", {{0, 3}, {2, 5}, {3, 1}}, {{0, 0}, {2, 12}, {3, 0}}},
     };
@@ -154,17 +155,17 @@ TEST(EventTable, DefaultEntries)
         const char* bytes;
     };
     const Case cases[] = {
-        {0, "03 45 41 4E 03 3F 01 03 00 00 00 0F"},    // EAN
-        {1, "03 45 41 54 03 3F 01 03 00 00 00 0F"},    // EAT
-        {2, "03 52 4D 54 03 0F 0F 02 00 00 00 0C"},    // RMT
-        {3, "03 52 57 54 03 0F 0F 02 00 00 00 0C"},    // RWT
-        {4, "03 41 44 52 02 19 0F 02 00 00 00 0D"},    // ADR
-        {5, "03 41 56 41 02 0D 0F 00 00 00 00 0D"},    // AVA
-        {8, "03 43 41 45 02 37 0F 03 00 00 00 0E"},    // CAE
-        {43, "03 54 4F 45 02 2D 0F 03 00 00 00 0E"},   // TOE
-        {45, "03 54 4F 52 02 2D 0F 01 00 00 00 0E"},   // TOR
-        {53, "03 4C 41 31 02 2D 0F 01 00 00 00 0E"},   // LA1
-        {61, "03 4C 41 39 02 2D 0F 01 00 00 00 0E"},   // LA9
+        {0, "03 45 41 4E 03 3F 01 03 00 00 00 0F"},   // EAN
+        {1, "03 45 41 54 03 3F 01 03 00 00 00 0F"},   // EAT
+        {2, "03 52 4D 54 03 0F 0F 02 00 00 00 0C"},   // RMT
+        {3, "03 52 57 54 03 0F 0F 02 00 00 00 0C"},   // RWT
+        {4, "03 41 44 52 02 19 0F 02 00 00 00 0D"},   // ADR
+        {5, "03 41 56 41 02 0D 0F 00 00 00 00 0D"},   // AVA
+        {8, "03 43 41 45 02 37 0F 03 00 00 00 0E"},   // CAE
+        {43, "03 54 4F 45 02 2D 0F 03 00 00 00 0E"},  // TOE
+        {45, "03 54 4F 52 02 2D 0F 01 00 00 00 0E"},  // TOR
+        {53, "03 4C 41 31 02 2D 0F 01 00 00 00 0E"},  // LA1
+        {61, "03 4C 41 39 02 2D 0F 01 00 00 00 0E"},  // LA9
         {62, ""},
         {63, ""},
     };
@@ -175,7 +176,7 @@ TEST(EventTable, DefaultEntries)
 TEST(EventTable, EncodePutsTheCodesCharactersFirst)
 {
     Image r = defaultEvents();
-    r.at(60 * 24, "03 41 42 43").at(60 * 24 + 12, "01");   // custom code on LA8
+    r.at(60 * 24, "03 41 42 43").at(60 * 24 + 12, "01");  // custom code on LA8
     const QByteArray payload = event_table::encode(r);
     ASSERT_EQ(payload.size(), 1536);
     EXPECT_EQ(entryOf(payload, 0), entryBytes("45 41 4E 00 03 3F 01 03 00 00 00 0F"));
@@ -191,10 +192,10 @@ TEST(EventTable, Decode)
 {
     Image d(1536);
     d.at(0, "45 41 4E 00 01 00 05 00");                       // EAN: delay forced to 1
-    d.at(6 * 24, "41 56 57 00 03 99 3C 02 07 F3 07 05");       // AVW
-    d.at(7 * 24, "58 59 5A 00 02");                            // wrong code on BZW's entry
-    d.at(60 * 24, "41 42 43 00 01 00 00 00 00 00 00 00 01");   // custom LA8
-    d.at(61 * 24, "41 42 00 00 01 00 00 00 00 00 00 00 01");   // two letters are not a code
+    d.at(6 * 24, "41 56 57 00 03 99 3C 02 07 F3 07 05");      // AVW
+    d.at(7 * 24, "58 59 5A 00 02");                           // wrong code on BZW's entry
+    d.at(60 * 24, "41 42 43 00 01 00 00 00 00 00 00 00 01");  // custom LA8
+    d.at(61 * 24, "41 42 00 00 01 00 00 00 00 00 00 00 01");  // two letters are not a code
     d.at(62 * 24, "41 42 43 00 01");
     Image r = defaultEvents();
     ASSERT_TRUE(event_table::decode(r, d.qbytes()));
@@ -220,7 +221,7 @@ TEST(EventTable, SanitizeEntryRules)
     struct Case {
         const char* rule;
         size_t entry;
-        Bytes in;     // offsets within the entry
+        Bytes in;  // offsets within the entry
         Bytes out;
     };
     const Case cases[] = {
@@ -241,13 +242,28 @@ TEST(EventTable, SanitizeEntryRules)
         {"custom code flag cleared on standard events", 5, {{12, 1}}, {{12, 0}}},
         {"fixed text cleared", 5, {{13, 2}, {14, 0x41}, {23, 1}}, {{13, 0}, {14, 0}, {23, 0}}},
         {"code forced to the row's", 5, {{0, 3}, {1, 'X'}, {2, 'Y'}, {3, 'Z'}}, {{0, 3}, {1, 'A'}, {2, 'V'}, {3, 'A'}}},
-        {"custom code kept on LA8", 60, {{0, 3}, {1, 'A'}, {2, 'B'}, {3, 'C'}, {12, 1}}, {{1, 'A'}, {2, 'B'}, {3, 'C'}, {12, 1}}},
+        {"custom code kept on LA8",
+         60,
+         {{0, 3}, {1, 'A'}, {2, 'B'}, {3, 'C'}, {12, 1}},
+         {{1, 'A'}, {2, 'B'}, {3, 'C'}, {12, 1}}},
         {"custom code kept on LA9", 61, {{0, 3}, {1, 'X'}, {2, 'Y'}, {3, 'Z'}, {12, 1}}, {{1, 'X'}, {12, 1}}},
-        {"two letters: LA8 back", 60, {{0, 2}, {1, 'A'}, {2, 'B'}, {3, 0}, {12, 1}}, {{0, 3}, {1, 'L'}, {2, 'A'}, {3, '8'}, {12, 0}}},
-        {"code without the flag", 60, {{0, 3}, {1, 'A'}, {2, 'B'}, {3, 'C'}, {12, 0}}, {{1, 'L'}, {2, 'A'}, {3, '8'}, {12, 0}}},
+        {"two letters: LA8 back",
+         60,
+         {{0, 2}, {1, 'A'}, {2, 'B'}, {3, 0}, {12, 1}},
+         {{0, 3}, {1, 'L'}, {2, 'A'}, {3, '8'}, {12, 0}}},
+        {"code without the flag",
+         60,
+         {{0, 3}, {1, 'A'}, {2, 'B'}, {3, 'C'}, {12, 0}},
+         {{1, 'L'}, {2, 'A'}, {3, '8'}, {12, 0}}},
         {"flag 2 is not 1", 61, {{0, 3}, {1, 'A'}, {2, 'B'}, {3, 'C'}, {12, 2}}, {{1, 'L'}, {3, '9'}, {12, 0}}},
-        {"unprintable custom code", 60, {{0, 3}, {1, 'A'}, {2, 1}, {3, 'C'}, {12, 1}}, {{1, 'L'}, {2, 'A'}, {3, '8'}, {12, 0}}},
-        {"custom flag elsewhere in local access", 59, {{0, 3}, {1, 'A'}, {2, 'B'}, {3, 'C'}, {12, 1}}, {{1, 'L'}, {3, '7'}, {12, 0}}},
+        {"unprintable custom code",
+         60,
+         {{0, 3}, {1, 'A'}, {2, 1}, {3, 'C'}, {12, 1}},
+         {{1, 'L'}, {2, 'A'}, {3, '8'}, {12, 0}}},
+        {"custom flag elsewhere in local access",
+         59,
+         {{0, 3}, {1, 'A'}, {2, 'B'}, {3, 'C'}, {12, 1}},
+         {{1, 'L'}, {3, '7'}, {12, 0}}},
         {"entry 62 cleared", 62, {{0, 3}, {1, 'A'}, {4, 1}, {11, 3}}, {{0, 0}, {1, 0}, {4, 0}, {11, 0}}},
         {"entry 63 cleared", 63, {{23, 1}}, {{23, 0}}},
     };
@@ -278,7 +294,7 @@ TEST(EventTable, DecodeOlderEntry)
     la8.chars(0, "LA8").at(46, "01").at(50, "00 3D").at(55, "03");
     r.at(60 * 24, "03 41 42 43").at(60 * 24 + 12, "01");
     ASSERT_TRUE(event_table::decodeOlderEntry(r, 60, la8.qbytes()));
-    EXPECT_EQ(entryOf(r, 60), entryBytes("03 4C 41 38 01 2D 0F 01 00 00 00 03"));   // delay 61 becomes 15
+    EXPECT_EQ(entryOf(r, 60), entryBytes("03 4C 41 38 01 2D 0F 01 00 00 00 03"));  // delay 61 becomes 15
 }
 
 TEST(EventTable, DecodeOlderEntryFailures)
@@ -287,7 +303,7 @@ TEST(EventTable, DecodeOlderEntryFailures)
     reply.chars(0, "RWT").at(46, "03");
     Image r = defaultEvents();
     const auto before = r.bytes();
-    EXPECT_FALSE(event_table::decodeOlderEntry(r, 2, reply.qbytes()));              // RWT is entry 3
+    EXPECT_FALSE(event_table::decodeOlderEntry(r, 2, reply.qbytes()));  // RWT is entry 3
     EXPECT_FALSE(event_table::decodeOlderEntry(r, 3, reply.qbytes().left(83)));
     EXPECT_FALSE(event_table::decodeOlderEntry(r, 62, reply.qbytes()));
     EXPECT_EQ(r.bytes(), before);

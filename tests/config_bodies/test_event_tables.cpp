@@ -36,7 +36,7 @@ TEST(EventTable, DefaultBytesFollowTheRowsKind)
         const char* bytes;
     };
     const Case cases[] = {
-        {"EAN", "3F 00 03 0F"}, {"EAT", "3F 00 03 0F"},                          // emergency action
+        {"EAN", "3F 00 03 0F"}, {"EAT", "3F 00 03 0F"},  // emergency action
         {"RMT", "0F 00 02 0C"}, {"RWT", "0F 00 02 0C"}, {"DMO", "0F 00 02 0C"}, {"NPT", "0F 00 02 0C"},
         {"ADR", "19 00 02 0D"}, {"NMN", "19 00 02 0D"}, {"SVS", "19 00 02 0D"}, {"HLS", "19 00 02 0D"},
         {"AVA", "0D 00 00 0D"}, {"TOA", "0D 00 00 0D"}, {"WSA", "0D 00 00 0D"},  // watches
@@ -105,11 +105,16 @@ TEST(TimeZoneTable, Rows)
         const char* name;
     };
     const Case cases[] = {
-        {0, -5, "EST", "EDT", "Eastern Std/Day"},   {1, -5, "EST", "EDT", "Indiana Eastern"},
-        {4, -7, "MST", "", "Arizona Mountain"},     {6, -9, "AKST", "AKDT", "Alaska Std/Day"},
-        {8, -11, "SST", "", "Samoa Std Time"},      {9, -4, "AST", "", "Atlantic Std Time"},
-        {10, 9, "PWT", "", "Palau Time"},           {11, 10, "CHST", "", "Chamorro Std Time"},
-        {15, 12, "MHT", "", "Marshall Islands Time"}, {16, 12, "WAKT", "", "Wake Time"},
+        {0, -5, "EST", "EDT", "Eastern Std/Day"},
+        {1, -5, "EST", "EDT", "Indiana Eastern"},
+        {4, -7, "MST", "", "Arizona Mountain"},
+        {6, -9, "AKST", "AKDT", "Alaska Std/Day"},
+        {8, -11, "SST", "", "Samoa Std Time"},
+        {9, -4, "AST", "", "Atlantic Std Time"},
+        {10, 9, "PWT", "", "Palau Time"},
+        {11, 10, "CHST", "", "Chamorro Std Time"},
+        {15, 12, "MHT", "", "Marshall Islands Time"},
+        {16, 12, "WAKT", "", "Wake Time"},
     };
     for (const auto& c : cases) {
         const auto* z = unit_time::timeZone(c.index);

@@ -50,9 +50,11 @@ Image identityData()
         .at(36, "C0 A8 01 0A")  // 192.168.1.10, stored order
         .at(40, "01 02 03 04 05 06 07 08")
         .at(48, "00 00 EA 07")  // port 59911
-        .byte(52, oui[0]).byte(53, oui[1]).byte(54, oui[2])
+        .byte(52, oui[0])
+        .byte(53, oui[1])
+        .byte(54, oui[2])
         .at(55, "AB CD EF")
-        .at(58, "42 43");       // Tempesta model code
+        .at(58, "42 43");  // Tempesta model code
     return d;
 }
 
@@ -72,7 +74,9 @@ Image identityRecord()
         .at(36, "C0 A8 01 0A")
         .at(40, "01 02 03 04 05 06 07 08")
         .at(48, "07 EA 00 00")
-        .byte(52, oui[0]).byte(53, oui[1]).byte(54, oui[2])
+        .byte(52, oui[0])
+        .byte(53, oui[1])
+        .byte(54, oui[2])
         .at(55, "AB CD EF")
         .at(58, "43 42");
     return r;
@@ -228,7 +232,9 @@ TEST(BoardInfo, SanitizeRules)
         {"manual mode 2 becomes 0", {{25, 2}}, {{25, 0}}},
         {"expansion 4 becomes none", {{26, 4}}, {{26, 0}}},
         {"time zone and clock as received", {{27, 99}, {28, 0xFF}, {31, 0xFF}}, {{27, 99}, {28, 0xFF}, {31, 0xFF}}},
-        {"network board version without a network board", {{26, 1}, {32, 0x43}, {33, 0}, {34, 1}, {35, 0}}, {{32, 0}, {34, 0}}},
+        {"network board version without a network board",
+         {{26, 1}, {32, 0x43}, {33, 0}, {34, 1}, {35, 0}},
+         {{32, 0}, {34, 0}}},
         {"network board version kept", {{26, 3}, {32, 0x43}, {33, 0}, {34, 1}, {35, 0}}, {{32, 0x43}, {34, 1}}},
         {"network board version 1.19 cleared", {{26, 2}, {32, 0x13}, {33, 0}, {34, 1}, {35, 0}}, {{32, 0}, {34, 0}}},
         {"network board port 0 kept", {{48, 0}}, {{48, 0}}},
@@ -291,7 +297,7 @@ TEST(SectionBodies, ImageStartsAtTheDefaults)
     EXPECT_EQ(std::vector<uint8_t>(m.begin(), m.end()), defaultMain().bytes());
     const auto b = image.record(Section::BoardInfo);
     EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.end()), std::vector<uint8_t>(60, 0));
-    EXPECT_EQ(image.record(Section::SystemConfig)[72], 8);      // "Tempesta"
+    EXPECT_EQ(image.record(Section::SystemConfig)[72], 8);  // "Tempesta"
     EXPECT_EQ(image.record(Section::AudioConfig)[0], 15);
     EXPECT_EQ(image.record(Section::DeviceConfig)[115], 5);
     EXPECT_EQ(image.record(Section::StationMessages)[2], 12);

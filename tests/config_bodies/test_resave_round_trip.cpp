@@ -17,11 +17,11 @@ namespace {
 Image mainInfo()
 {
     Image r(256);
-    r.at(0, "05 00 08 00")   // format mark 0x00080005
-        .at(4, "01 00")      // remember the password
-        .at(6, "07 00")      // direct cable on COM7
-        .at(8, "03 00")      // MODEM on COM3
-        .at(10, "EA 07")     // TCP port 59911
+    r.at(0, "05 00 08 00")  // format mark 0x00080005
+        .at(4, "01 00")     // remember the password
+        .at(6, "07 00")     // direct cable on COM7
+        .at(8, "03 00")     // MODEM on COM3
+        .at(10, "EA 07")    // TCP port 59911
         .at(12, "C0 A8 01 0A")
         .shortString(24, "s3cret!")
         .shortString(64, "5551234")
@@ -51,11 +51,22 @@ Image boardInfo()
 Image systemConfig()
 {
     Image r(176);
-    r.at(0, "02 00").at(2, "02 06 08 11").at(6, "05 00").at(8, "D4 FE").at(12, "03 00").at(14, "3C")
-        .at(15, "78 08 00 00").at(19, "01 02 06 09 0F").at(24, "AB 0A 01 00 03 01 02 03").at(32, "01 00")
+    r.at(0, "02 00")
+        .at(2, "02 06 08 11")
+        .at(6, "05 00")
+        .at(8, "D4 FE")
+        .at(12, "03 00")
+        .at(14, "3C")
+        .at(15, "78 08 00 00")
+        .at(19, "01 02 06 09 0F")
+        .at(24, "AB 0A 01 00 03 01 02 03")
+        .at(32, "01 00")
         .at(34, "03 01")
-        .shortString(59, "1234").shortString(68, "WXR").shortString(72, "KABC TV1")
-        .shortString(81, "Lake County").shortString(144, "Studio A");
+        .shortString(59, "1234")
+        .shortString(68, "WXR")
+        .shortString(72, "KABC TV1")
+        .shortString(81, "Lake County")
+        .shortString(144, "Studio A");
     return r;
 }
 
@@ -63,8 +74,8 @@ Image audioConfig()
 {
     Image r(64);
     r.at(0, "0F 02 0A 0B 1C 1C 30 30 0D 09 18")
-        .at(32, "02 01 05 04 00 00 00 00")   // receiver 1: radio board, FM, station 5
-        .at(40, "02 00 0A 04 00 00 00 00")   // receiver 2: same board, AM, station 10
+        .at(32, "02 01 05 04 00 00 00 00")  // receiver 1: radio board, FM, station 5
+        .at(40, "02 00 0A 04 00 00 00 00")  // receiver 2: same board, AM, station 10
         .at(48, "00 00 00 04 00 00 00 00")
         .at(56, "00 00 00 04 00 00 00 00");
     return r;
@@ -76,7 +87,7 @@ Image deviceConfig()
     r.at(4, "02 03 01 00 00 00 00 00 00 00 02 03 01 00")
         .at(64, "01 00 03 02 01 01 01 02")
         .at(88, "01 00 78 05 01")
-        .at(112, "06 00 05 07")   // log text protocol at 38400 baud
+        .at(112, "06 00 05 07")  // log text protocol at 38400 baud
         .shortString(116, "<S>")
         .shortString(140, "<E>");
     return r;
@@ -94,22 +105,28 @@ Image eventTable()
     // Codes in the unit's order and the kind of each: A emergency action,
     // T test, S statement, W watch, R warning, E emergency, O telephone
     // outage, L local access.
-    const char* codes[62] = {"EAN", "EAT", "RMT", "RWT", "ADR", "AVA", "AVW", "BZW", "CAE", "CDW", "CEM",
-                             "CFA", "CFW", "DMO", "DSW", "EQW", "EVI", "FFS", "FFA", "FFW", "FLS", "FLA",
-                             "FLW", "FRW", "HMW", "HLS", "HUA", "HUW", "HWA", "HWW", "LAE", "LEW", "NIC",
-                             "NMN", "NPT", "NUW", "RHW", "SMW", "SPS", "SPW", "SVA", "SVR", "SVS", "TOE",
-                             "TOA", "TOR", "TRA", "TRW", "TSA", "TSW", "VOW", "WSA", "WSW", "LA1", "LA2",
-                             "LA3", "LA4", "LA5", "LA6", "LA7", "LA8", "LA9"};
+    const char* codes[62] = {"EAN", "EAT", "RMT", "RWT", "ADR", "AVA", "AVW", "BZW", "CAE", "CDW", "CEM", "CFA", "CFW",
+                             "DMO", "DSW", "EQW", "EVI", "FFS", "FFA", "FFW", "FLS", "FLA", "FLW", "FRW", "HMW", "HLS",
+                             "HUA", "HUW", "HWA", "HWW", "LAE", "LEW", "NIC", "NMN", "NPT", "NUW", "RHW", "SMW", "SPS",
+                             "SPW", "SVA", "SVR", "SVS", "TOE", "TOA", "TOR", "TRA", "TRW", "TSA", "TSW", "VOW", "WSA",
+                             "WSW", "LA1", "LA2", "LA3", "LA4", "LA5", "LA6", "LA7", "LA8", "LA9"};
     const char kinds[] = "AATTSWRREREWRTRRESWRSWRRRSWRWRERSSTRRRSRWRSOWRWRWRRWRLLLLLLLLL";
     auto bytesOf = [](char k) -> const char* {
         switch (k) {
-        case 'A': return "3F 00 03 0F";
-        case 'T': return "0F 00 02 0C";
-        case 'S': return "19 00 02 0D";
-        case 'W': return "0D 00 00 0D";
-        case 'E': return "37 00 03 0E";
-        case 'O': return "2D 00 03 0E";
-        default: return "2D 00 01 0E";   // warnings and local access events
+        case 'A':
+            return "3F 00 03 0F";
+        case 'T':
+            return "0F 00 02 0C";
+        case 'S':
+            return "19 00 02 0D";
+        case 'W':
+            return "0D 00 00 0D";
+        case 'E':
+            return "37 00 03 0E";
+        case 'O':
+            return "2D 00 03 0E";
+        default:
+            return "2D 00 01 0E";  // warnings and local access events
         }
     };
     Image r(1536);
@@ -124,8 +141,8 @@ Image eventTable()
             .byte(e + 11, uint8_t(d[3]));
     }
     // A few operator choices that stay within range.
-    r.byte(24 * 45 + 4, 1).byte(24 * 45 + 6, 0).byte(24 * 45 + 9, 0x0A).byte(24 * 45 + 11, 3);   // TOR
-    r.shortString(24 * 60, "ABC").byte(24 * 60 + 12, 1);                                           // LA8 custom
+    r.byte(24 * 45 + 4, 1).byte(24 * 45 + 6, 0).byte(24 * 45 + 9, 0x0A).byte(24 * 45 + 11, 3);  // TOR
+    r.shortString(24 * 60, "ABC").byte(24 * 60 + 12, 1);                                        // LA8 custom
     return r;
 }
 
@@ -152,18 +169,16 @@ TEST(ResaveRoundTrip, SevenCoreSectionsKeepEveryByte)
         uint32_t tag1, tag2, version;
         Image record;
     };
-    const std::vector<Block> blocks{{0x436F6E46, 0x4D61694E, 1, mainInfo()},
-                                    {0x64496E46, 0x624F6152, 1, boardInfo()},
-                                    {0x456D2B49, 0x53597374, 2, systemConfig()},
-                                    {0x6F634647, 0x41754449, 1, audioConfig()},
-                                    {0x56496365, 0x412B6465, 2, deviceConfig()},
-                                    {0x74744964, 0x4D736753, 1, stationMessages()},
-                                    {0x56656E54, 0x65417345, 1, eventTable()}};
+    const std::vector<Block> blocks{
+        {0x436F6E46, 0x4D61694E, 1, mainInfo()},     {0x64496E46, 0x624F6152, 1, boardInfo()},
+        {0x456D2B49, 0x53597374, 2, systemConfig()}, {0x6F634647, 0x41754449, 1, audioConfig()},
+        {0x56496365, 0x412B6465, 2, deviceConfig()}, {0x74744964, 0x4D736753, 1, stationMessages()},
+        {0x56656E54, 0x65417345, 1, eventTable()}};
     QByteArray in;
     in.append(char(23)).append("GaleEncDecConfiguration").append(le32(0x00060060)).append(le32(17));
     for (const Block& b : blocks) {
         QByteArray rec = b.record.qbytes();
-        if (b.tag2 == 0x4D61694E) {   // MainInfo's password region, under key 0x0123
+        if (b.tag2 == 0x4D61694E) {  // MainInfo's password region, under key 0x0123
             rec[16] = 0x23;
             rec[17] = 0x01;
             for (int i = 18; i < 64; ++i)
@@ -193,7 +208,7 @@ TEST(ResaveRoundTrip, SevenCoreSectionsKeepEveryByte)
         ASSERT_TRUE(pos) << std::hex << b.tag2;
         EXPECT_EQ(pos->version, b.version);
         QByteArray rec = out.mid(pos->header + 16, pos->length);
-        if (b.tag2 == 0x4D61694E) {   // compare after unscrambling with the new key
+        if (b.tag2 == 0x4D61694E) {  // compare after unscrambling with the new key
             const uint32_t key = uint8_t(rec[16]) | uint32_t(uint8_t(rec[17])) << 8;
             for (int i = 18; i < 64; ++i)
                 rec[i] = char(uint8_t(rec[i]) ^ keystream(key + uint32_t(i - 18)));

@@ -35,12 +35,12 @@ Image defaultRecord()
 Image sampleRecord()
 {
     Image r(176);
-    r.at(0, "02 00")               // manual mode during manned hours
-        .at(2, "02 06 08 11")      // Monday-Friday, 8-17
-        .at(6, "05 00")            // Pacific
-        .at(8, "D4 FE")            // clock correction -300
-        .at(12, "03 00")           // both log options
-        .at(14, "3C")              // printer 60 lines
+    r.at(0, "02 00")           // manual mode during manned hours
+        .at(2, "02 06 08 11")  // Monday-Friday, 8-17
+        .at(6, "05 00")        // Pacific
+        .at(8, "D4 FE")        // clock correction -300
+        .at(12, "03 00")       // both log options
+        .at(14, "3C")          // printer 60 lines
         .at(15, "78 08 00 00")
         .at(19, "01 02 06 09 0F")  // RWT with the county of license, Mon-Fri, 9-15
         .at(24, "AB 0A 01 00 03 01 02 03")
@@ -88,27 +88,26 @@ TEST(SystemConfig, Defaults)
 TEST(SystemConfig, EncodeGolden)
 {
     EXPECT_EQ(system_info::encode(sampleRecord()), sampleUnitData().qbytes());
-    EXPECT_EQ(system_info::encode(defaultRecord()),
-              Image(176)
-                  .at(6, "00 01")
-                  .at(15, "78 08 00 00 00 01 07 00 17")
-                  .at(28, "01 00 00 06 00 01 03 01")
-                  .chars(59, "0")
-                  .chars(68, "EAS")
-                  .chars(72, "Tempesta")
-                  .qbytes());
+    EXPECT_EQ(system_info::encode(defaultRecord()), Image(176)
+                                                        .at(6, "00 01")
+                                                        .at(15, "78 08 00 00 00 01 07 00 17")
+                                                        .at(28, "01 00 00 06 00 01 03 01")
+                                                        .chars(59, "0")
+                                                        .chars(68, "EAS")
+                                                        .chars(72, "Tempesta")
+                                                        .qbytes());
 }
 
 TEST(SystemConfig, EncodeSanitizesACopy)
 {
     Image r = sampleRecord();
-    r.at(0, "09 00");   // no such mode
-    r.byte(27, 0x44);   // reserved, always 0
+    r.at(0, "09 00");  // no such mode
+    r.byte(27, 0x44);  // reserved, always 0
     const auto before = r.bytes();
     const QByteArray payload = system_info::encode(r);
     EXPECT_EQ(r.bytes(), before);
     ASSERT_EQ(payload.size(), 176);
-    EXPECT_EQ(uint8_t(payload[1]), 0);   // automatic; the manned hours go with it
+    EXPECT_EQ(uint8_t(payload[1]), 0);  // automatic; the manned hours go with it
     EXPECT_EQ(uint8_t(payload[2]), 0);
     EXPECT_EQ(uint8_t(payload[27]), 0);
 }
@@ -123,10 +122,10 @@ TEST(SystemConfig, DecodeGolden)
 TEST(SystemConfig, DecodeReadsTextsUpToTheFirstUnprintableByte)
 {
     Image d = sampleUnitData();
-    d.at(59, "39 01 39 39")      // unit number "9", then junk
-        .at(68, "43 49 56 00")   // "CIV"
+    d.at(59, "39 01 39 39")     // unit number "9", then junk
+        .at(68, "43 49 56 00")  // "CIV"
         .at(72, "4B 42 0A 43 44 45 46 47")
-        .at(81, "41 7F 42");     // DEL ends the area name
+        .at(81, "41 7F 42");  // DEL ends the area name
     Image r(176);
     ASSERT_TRUE(system_info::decode(r, d.qbytes()));
     EXPECT_EQ(system_info::unitNumber(r), "9");
@@ -144,7 +143,7 @@ TEST(SystemConfig, ShortDataFailsAndLeavesTheRecord)
 
 TEST(SystemConfig, DecodeOlderUnits)
 {
-    const QByteArray systemReply = Image(19).at(5, "04 D2").at(16, "03 FF 38").qbytes();   // 1234, zone 3, -200
+    const QByteArray systemReply = Image(19).at(5, "04 D2").at(16, "03 FF 38").qbytes();  // 1234, zone 3, -200
     Image station(32);
     station.at(0, "01").at(6, "07 42").chars(8, "WXR").chars(12, "KLMN\x01XYZ").at(27, "02 02 04 06 14");
     Image r = sampleRecord();
@@ -166,7 +165,7 @@ TEST(SystemConfig, DecodeOlderUnitsShortSystemReplyKeepsZoneDefaults)
     const QByteArray systemReply = Image(18).at(5, "00 07").at(16, "09 00").qbytes();
     Image r(176);
     ASSERT_TRUE(system_info::decodeOlder(r, systemReply, Image(32).qbytes()));
-    EXPECT_EQ(r.bytes()[6], 1);   // time zone default
+    EXPECT_EQ(r.bytes()[6], 1);  // time zone default
     EXPECT_EQ(system_info::unitNumber(r), "7");
 }
 
@@ -188,15 +187,25 @@ TEST(SystemConfig, SanitizeByteRules)
     const Case cases[] = {
         // Manned hours: mode at 0, days at 2-3, hours at 4-5.
         {"manned hours kept", {{0, 2}, {2, 2}, {3, 6}, {4, 8}, {5, 17}}, {{0, 2}, {2, 2}, {3, 6}, {4, 8}, {5, 17}}},
-        {"last day above 7 becomes 7", {{0, 3}, {2, 3}, {3, 9}, {4, 1}, {5, 2}}, {{0, 3}, {2, 3}, {3, 7}, {4, 1}, {5, 2}}},
-        {"first day 0: defaults, manual", {{0, 2}, {2, 0}, {3, 6}, {4, 8}, {5, 17}}, {{0, 1}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
-        {"first day 8: defaults, manual", {{0, 3}, {2, 8}, {3, 9}, {4, 8}, {5, 17}}, {{0, 1}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
+        {"last day above 7 becomes 7",
+         {{0, 3}, {2, 3}, {3, 9}, {4, 1}, {5, 2}},
+         {{0, 3}, {2, 3}, {3, 7}, {4, 1}, {5, 2}}},
+        {"first day 0: defaults, manual",
+         {{0, 2}, {2, 0}, {3, 6}, {4, 8}, {5, 17}},
+         {{0, 1}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
+        {"first day 8: defaults, manual",
+         {{0, 3}, {2, 8}, {3, 9}, {4, 8}, {5, 17}},
+         {{0, 1}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
         {"first day after last", {{0, 2}, {2, 5}, {3, 3}, {4, 8}, {5, 17}}, {{0, 1}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
         {"hours above 23 become 0", {{0, 2}, {2, 1}, {3, 7}, {4, 25}, {5, 30}}, {{0, 2}, {4, 0}, {5, 0}}},
         {"first hour after last", {{0, 2}, {2, 1}, {3, 7}, {4, 18}, {5, 10}}, {{4, 10}, {5, 10}}},
         {"first hour 24 is 0 before the order check", {{0, 2}, {2, 1}, {3, 7}, {4, 24}, {5, 5}}, {{4, 0}, {5, 5}}},
-        {"automatic: manned defaults", {{0, 0}, {2, 2}, {3, 6}, {4, 8}, {5, 17}}, {{0, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
-        {"manual: manned defaults", {{0, 1}, {2, 2}, {3, 6}, {4, 8}, {5, 17}}, {{0, 1}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
+        {"automatic: manned defaults",
+         {{0, 0}, {2, 2}, {3, 6}, {4, 8}, {5, 17}},
+         {{0, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
+        {"manual: manned defaults",
+         {{0, 1}, {2, 2}, {3, 6}, {4, 8}, {5, 17}},
+         {{0, 1}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
         {"mode 4 becomes 0", {{0, 4}, {2, 2}, {3, 6}}, {{0, 0}, {2, 0}, {3, 0}}},
         {"mode high byte", {{0, 2}, {1, 1}, {2, 2}, {3, 6}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
         // Automatic RWT: mode at 19, days at 20-21, hours at 22-23.
@@ -204,14 +213,20 @@ TEST(SystemConfig, SanitizeByteRules)
         {"RWT hours 20..21 become 18..21", {{19, 1}, {22, 20}, {23, 21}}, {{22, 18}, {23, 21}}},
         {"RWT days 3..4 become 2..4", {{19, 2}, {20, 3}, {21, 4}}, {{20, 2}, {21, 4}}},
         {"RWT hours 10..12 become 9..12", {{19, 2}, {22, 10}, {23, 12}}, {{22, 9}, {23, 12}}},
-        {"RWT narrowest window kept", {{19, 1}, {20, 1}, {21, 3}, {22, 0}, {23, 3}}, {{20, 1}, {21, 3}, {22, 0}, {23, 3}}},
+        {"RWT narrowest window kept",
+         {{19, 1}, {20, 1}, {21, 3}, {22, 0}, {23, 3}},
+         {{20, 1}, {21, 3}, {22, 0}, {23, 3}}},
         {"RWT earliest day 6 takes its default", {{19, 1}, {20, 6}, {21, 7}}, {{20, 1}, {21, 7}}},
         {"RWT latest day 2 takes its default", {{19, 1}, {20, 1}, {21, 2}}, {{20, 1}, {21, 7}}},
         {"RWT earliest hour 21 takes its default", {{19, 1}, {22, 21}, {23, 23}}, {{22, 0}, {23, 23}}},
         {"RWT latest hour 2 takes its default", {{19, 1}, {22, 0}, {23, 2}}, {{22, 0}, {23, 23}}},
         {"RWT latest hour 24 takes its default", {{19, 1}, {22, 5}, {23, 24}}, {{22, 5}, {23, 23}}},
-        {"RWT disabled: window defaults", {{19, 0}, {20, 3}, {21, 5}, {22, 4}, {23, 9}}, {{20, 1}, {21, 7}, {22, 0}, {23, 23}}},
-        {"RWT 3 becomes disabled", {{19, 3}, {20, 3}, {21, 5}, {22, 4}, {23, 9}}, {{19, 0}, {20, 1}, {21, 7}, {22, 0}, {23, 23}}},
+        {"RWT disabled: window defaults",
+         {{19, 0}, {20, 3}, {21, 5}, {22, 4}, {23, 9}},
+         {{20, 1}, {21, 7}, {22, 0}, {23, 23}}},
+        {"RWT 3 becomes disabled",
+         {{19, 3}, {20, 3}, {21, 5}, {22, 4}, {23, 9}},
+         {{19, 0}, {20, 1}, {21, 7}, {22, 0}, {23, 23}}},
         // Single fields.
         {"time zone 16 kept", {{6, 16}}, {{6, 16}}},
         {"time zone 17 becomes 1", {{6, 17}}, {{6, 1}}},
@@ -265,7 +280,11 @@ TEST(SystemConfig, SanitizeTextRules)
         // Unit number.
         {59, 8, "", "0"},
         {59, 8, "4711", "4711"},
-        {59, 8, std::string("12\x01" "3", 4), "12"},
+        {59, 8,
+         std::string("12\x01"
+                     "3",
+                     4),
+         "12"},
         // Originator.
         {68, 3, "CIV", "CIV"},
         {68, 3, "WXR", "WXR"},
@@ -279,8 +298,16 @@ TEST(SystemConfig, SanitizeTextRules)
         {72, 8, ")*+,-./0", "      /0"},
         {72, 8, "K/Z!", "K/Z!    "},
         {72, 8, "ABCDEFGH", "ABCDEFGH"},
-        {72, 8, std::string("AB\x01" "CD", 5), "AB      "},
-        {72, 8, std::string("AB\x80" "CD", 5), "AB      "},
+        {72, 8,
+         std::string("AB\x01"
+                     "CD",
+                     5),
+         "AB      "},
+        {72, 8,
+         std::string("AB\x80"
+                     "CD",
+                     5),
+         "AB      "},
         {72, 8, "", "        "},
         // Other texts are kept.
         {81, 62, "Lake County", "Lake County"},
@@ -294,7 +321,8 @@ TEST(SystemConfig, SanitizeTextRules)
         system_info::sanitize(r);
         Image expected(c.max + 1);
         expected.shortString(0, c.out);
-        const std::vector<uint8_t> field(r.bytes().begin() + long(c.offset), r.bytes().begin() + long(c.offset + c.max + 1));
+        const std::vector<uint8_t> field(r.bytes().begin() + long(c.offset),
+                                         r.bytes().begin() + long(c.offset + c.max + 1));
         EXPECT_EQ(field, expected.bytes()) << "'" << c.in << "' at " << c.offset;
     }
 }
@@ -302,8 +330,8 @@ TEST(SystemConfig, SanitizeTextRules)
 TEST(SystemConfig, SanitizeCutsOverlongShortStrings)
 {
     Image r = defaultRecord();
-    r.at(59, "2A 31 32 33 34 35 36 37 38");   // length 42 in a field of 8
-    r.at(144, "03 41 42 43 44 45");            // bytes after the text
+    r.at(59, "2A 31 32 33 34 35 36 37 38");  // length 42 in a field of 8
+    r.at(144, "03 41 42 43 44 45");          // bytes after the text
     system_info::sanitize(r);
     EXPECT_EQ(system_info::unitNumber(r), "12345678");
     EXPECT_EQ(r.bytes()[148], 0);
@@ -314,10 +342,11 @@ TEST(SystemConfig, SanitizeCutsOverlongShortStrings)
 TEST(SystemConfig, LegacyConversion)
 {
     Image systemrc(57);
-    systemrc.at(10, "D2 04").at(24, "03 00 88 FF");   // unit 1234, zone 3, -120
+    systemrc.at(10, "D2 04").at(24, "03 00 88 FF");  // unit 1234, zone 3, -120
     Image eas(33);
     eas.at(0, "01").at(6, "07 42").shortString(8, "WXRA").shortString(13, "KLMNOPQRS").at(28, "01 02 04 06 14");
-    const auto file = LegacyConfigFile::parse(bodytest::legacyFile({{"SYSTEMRC", systemrc.qbytes()}, {"EAS CNFG", eas.qbytes()}}));
+    const auto file =
+        LegacyConfigFile::parse(bodytest::legacyFile({{"SYSTEMRC", systemrc.qbytes()}, {"EAS CNFG", eas.qbytes()}}));
     ASSERT_TRUE(file);
     ConfigImage image;
     ASSERT_TRUE(importLegacy(image, *file));
@@ -349,7 +378,7 @@ TEST(SystemConfig, LegacyConversionNeedsBothEntries)
 TEST(SystemConfig, FileVersionOneIsReadAndSanitized)
 {
     Image block = sampleRecord();
-    block.byte(15, 0).byte(27, 9);   // fixed bytes a version 1 writer left wrong
+    block.byte(15, 0).byte(27, 9);  // fixed bytes a version 1 writer left wrong
     for (uint32_t version : {1u, 3u, 4u}) {
         ContainerBytes file = ContainerBytes::create();
         file.appendBlock(0x456D2B49, 0x53597374, version, block.bytes());

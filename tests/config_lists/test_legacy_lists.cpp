@@ -1,6 +1,5 @@
 // The list sections' part of the older file import, run in the import's order
 // through the registered steps, and the rows the registration fills.
-#include "list_bytes.h"
 #include "common/bytes.h"
 #include "common/text.h"
 #include "config/body_registration.h"
@@ -12,6 +11,7 @@
 #include "config/snmp_config.h"
 #include "config/system_config.h"
 #include "config/user_config.h"
+#include "list_bytes.h"
 #include "support/file_builders.h"
 
 #include <gtest/gtest.h>
@@ -133,9 +133,9 @@ TEST(ListBodies, OldestImportOfCountiesUsersAndTheNetworkBoard)
     EXPECT_EQ(county_table::legacyRowLocation(side, 1), 1003u);
 
     const auto users = image.record(Section::UserAccounts);
-    EXPECT_EQ(user_accounts::account(users, 0).counties[0], 1003u);   // the county of license
+    EXPECT_EQ(user_accounts::account(users, 0).counties[0], 1003u);  // the county of license
     EXPECT_EQ(user_accounts::account(users, 1).name, "Studio Desk");
-    EXPECT_EQ(user_accounts::account(users, 2).name, "Remote Van");   // compacted from entry 3
+    EXPECT_EQ(user_accounts::account(users, 2).name, "Remote Van");  // compacted from entry 3
     EXPECT_EQ(user_accounts::account(users, 2).pin, "1357");
     EXPECT_EQ(user_accounts::legacyRowUserNumber(side, 0), 501u);
     EXPECT_EQ(user_accounts::legacyRowUserNumber(side, 1), 0u);
@@ -163,6 +163,6 @@ TEST(ListBodies, ImportFromVersion690TakesTheLinkbayRecord)
     const auto nb = image.record(Section::NetworkBoardConfig);
     EXPECT_EQ(network_board::ipAddress(nb), text::ipv4FromText("172.16.0.5"));
     EXPECT_EQ(network_board::tcpPort(nb), 60004);
-    EXPECT_EQ(bytes::le32(nb, network_board::kTtl), 127u);   // 0 in the record: its default
+    EXPECT_EQ(bytes::le32(nb, network_board::kTtl), 127u);  // 0 in the record: its default
     EXPECT_EQ(main_info::tcpPort(image.record(Section::MainInfo)), 60004);
 }

@@ -1,13 +1,13 @@
 // NetworkBoardConfig: defaults, range rules, the IP configuration check, the
 // unit's range payloads of each part, the older units' reply and the older
 // file's "DIGTLEAS" and "LBAYMAIN".
-#include "list_bytes.h"
 #include "common/bytes.h"
 #include "common/text.h"
 #include "config/config_file.h"
 #include "config/main_config.h"
 #include "config/nic_config.h"
 #include "config/system_config.h"
+#include "list_bytes.h"
 #include "support/file_builders.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +29,12 @@ Image defaultRecord()
 {
     Image r(436);
     r.at(0, "80 25 00 00  01 00 00 00  07 EA 00 00  0F EA 00 00  08 EA 00 00")  // 9600, 1, 59911, 59919, 59912
-        .at(24, "1E 00 00 00  7F 00 00 00  20 00 00 00")                     // 30 s, TTL 127, 32
-        .at(108, "05 EA 00 00")                                               // 59909
-        .at(248, "FF FF FF 00")                                               // 255.255.255.0
+        .at(24, "1E 00 00 00  7F 00 00 00  20 00 00 00")                        // 30 s, TTL 127, 32
+        .at(108, "05 EA 00 00")                                                 // 59909
+        .at(248, "FF FF FF 00")                                                 // 255.255.255.0
         .at(256, "01 00 00 00")
-        .at(416, "80 51 01 00  01 00 00 00")                                  // 86400 s, zone 1
-        .at(424, "40 1F 00 00  02 00 00 00  9A 01 00 00");                    // 8000 Hz, 16 bits, 410
+        .at(416, "80 51 01 00  01 00 00 00")                // 86400 s, zone 1
+        .at(424, "40 1F 00 00  02 00 00 00  9A 01 00 00");  // 8000 Hz, 16 bits, 410
     return r;
 }
 
@@ -69,7 +69,8 @@ TEST(NetworkBoard, SanitizeRules)
     };
     const Case cases[] = {
         {"a machine name of two characters clears the operator address",
-         {{112, "0A 00 00 05"}, {116, "02 70 63"}}, {{112, "00 00 00 00"}, {116, "02 70 63"}}},
+         {{112, "0A 00 00 05"}, {116, "02 70 63"}},
+         {{112, "00 00 00 00"}, {116, "02 70 63"}}},
         {"a one-letter machine name keeps it", {{112, "0A 00 00 05"}, {116, "01 70"}}, {{112, "0A 00 00 05"}}},
         {"an operator address above 223.0.0.0 is cleared", {{112, "DF 00 00 01"}}, {{112, "00 00 00 00"}}},
         {"223.0.0.0 itself stays", {{112, "DF 00 00 00"}}, {{112, "DF 00 00 00"}}},
@@ -79,23 +80,28 @@ TEST(NetworkBoard, SanitizeRules)
         {"audio port above 65535", {{12, "00 00 01 00"}}, {{12, "0F EA 00 00"}}},
         {"audio port 0 stays", {{12, "00 00 00 00"}}, {{12, "00 00 00 00"}}},
         {"receiver port above 65535", {{16, "01 00 01 00"}}, {{16, "08 EA 00 00"}}},
-        {"flags become 1", {{20, "05 00 00 00"}, {104, "00 01 00 00"}, {240, "FF 00 00 00"}},
+        {"flags become 1",
+         {{20, "05 00 00 00"}, {104, "00 01 00 00"}, {240, "FF 00 00 00"}},
          {{20, "01 00 00 00"}, {104, "01 00 00 00"}, {240, "01 00 00 00"}}},
         {"timeout 1 and 256", {{24, "01 00 00 00"}}, {{24, "1E 00 00 00"}}},
         {"timeout 2 stays", {{24, "02 00 00 00"}}, {{24, "02 00 00 00"}}},
-        {"time to live 0, multicast 256", {{28, "00 00 00 00"}, {32, "00 01 00 00"}},
+        {"time to live 0, multicast 256",
+         {{28, "00 00 00 00"}, {32, "00 01 00 00"}},
          {{28, "7F 00 00 00"}, {32, "20 00 00 00"}}},
-        {"fixed words and text", {{0, "01 00 00 00"}, {4, "00 00 00 00"}, {36, "07 00 00 00"}, {40, "03 61 62 63"}},
+        {"fixed words and text",
+         {{0, "01 00 00 00"}, {4, "00 00 00 00"}, {36, "07 00 00 00"}, {40, "03 61 62 63"}},
          {{0, "80 25 00 00"}, {4, "01 00 00 00"}, {36, "00 00 00 00"}, {40, "00 00 00 00"}}},
         {"operator port above 65535", {{108, "00 00 01 00"}}, {{108, "05 EA 00 00"}}},
         {"board address, gateway and DNS above 223.0.0.0",
          {{244, "F0 01 01 01"}, {252, "FF FF FF FF"}, {388, "E0 00 00 00"}, {392, "08 08 08 08"}},
          {{244, "00 00 00 00"}, {252, "00 00 00 00"}, {388, "00 00 00 00"}, {392, "08 08 08 08"}}},
         {"subnet mask 0", {{248, "00 00 00 00"}}, {{248, "FF FF FF 00"}}},
-        {"fixed network words and text", {{256, "00 00 00 00"}, {260, "02 41 42"}, {396, "09 00 00 00"}},
+        {"fixed network words and text",
+         {{256, "00 00 00 00"}, {260, "02 41 42"}, {396, "09 00 00 00"}},
          {{256, "01 00 00 00"}, {260, "00 00 00"}, {396, "00 00 00 00"}}},
         {"SNTP enabled with both servers 0 is disabled", {{400, "01 00 00 00"}}, {{400, "00 00 00 00"}}},
-        {"SNTP flag 7 with a server becomes 1", {{400, "07 00 00 00"}, {412, "0A 00 00 01"}},
+        {"SNTP flag 7 with a server becomes 1",
+         {{400, "07 00 00 00"}, {412, "0A 00 00 01"}},
          {{400, "01 00 00 00"}, {412, "0A 00 00 01"}}},
         {"loopback, reversed loopback and broadcast servers",
          {{400, "01 00 00 00"}, {408, "7F 00 00 01"}, {412, "00 00 00 7F"}},
@@ -107,7 +113,8 @@ TEST(NetworkBoard, SanitizeRules)
         {"time zone outside the table", {{420, "11 00 00 00"}}, {{420, "01 00 00 00"}}},
         {"sample rate 6000 stays", {{424, "70 17 00 00"}}, {{424, "70 17 00 00"}}},
         {"sample rate 5000", {{424, "88 13 00 00"}}, {{424, "40 1F 00 00"}}},
-        {"sample size 3, volume 513", {{428, "03 00 00 00"}, {432, "01 02 00 00"}},
+        {"sample size 3, volume 513",
+         {{428, "03 00 00 00"}, {432, "01 02 00 00"}},
          {{428, "02 00 00 00"}, {432, "9A 01 00 00"}}},
         {"volume 512 stays", {{432, "00 02 00 00"}}, {{432, "00 02 00 00"}}},
     };
@@ -129,10 +136,10 @@ TEST(NetworkBoard, IpConfigurationCheck)
         bool valid;
     };
     const Case cases[] = {
-        {"192.168.1.255", "255.255.255.0", false},   // host part all ones
-        {"192.168.1.0", "255.255.255.0", false},     // host part zero
+        {"192.168.1.255", "255.255.255.0", false},  // host part all ones
+        {"192.168.1.0", "255.255.255.0", false},    // host part zero
         {"192.168.1.10", "255.255.255.0", true},
-        {"192.168.1.10", "255.0.255.0", false},      // not a run of ones
+        {"192.168.1.10", "255.0.255.0", false},  // not a run of ones
         {"10.1.2.3", "255.0.0.0", true},
         {"10.1.2.2", "255.255.255.252", true},
         {"10.1.2.3", "255.255.255.252", false},  // the last host of a /30 is its broadcast
@@ -171,16 +178,16 @@ TEST(NetworkBoard, CommunicationsDecode)
         .at(24, "00 00 00 3C  00 00 00 40  00 00 00 10")
         .chars(40, "junk")
         .at(104, "00 00 00 00  00 00 EA 05  0A 00 00 07")
-        .chars(116, std::string(70, 'm'));   // the unit reports at most 63 characters
+        .chars(116, std::string(70, 'm'));  // the unit reports at most 63 characters
     Image r = defaultRecord();
-    r.at(400, "01 00 00 00").at(408, "0A 00 00 01");   // other parts untouched
+    r.at(400, "01 00 00 00").at(408, "0A 00 00 01");  // other parts untouched
     ASSERT_TRUE(network_board::decodeCommunications(r, body.qbytes()));
 
     Image want = defaultRecord();
     want.at(400, "01 00 00 00").at(408, "0A 00 00 01");
-    want.at(8, "10 EA 00 00")   // 65536 for the audio port goes back to its default
+    want.at(8, "10 EA 00 00")  // 65536 for the audio port goes back to its default
         .at(20, "01 00 00 00  3C 00 00 00  40 00 00 00  10 00 00 00")
-        .shortString(116, std::string(63, 'm'));   // and so the operator address is cleared
+        .shortString(116, std::string(63, 'm'));  // and so the operator address is cleared
     EXPECT_EQ(r.bytes(), want.bytes());
 
     EXPECT_FALSE(network_board::decodeCommunications(r, body.qbytes().left(243)));
@@ -216,7 +223,7 @@ TEST(NetworkBoard, SntpPayloadCarriesALoneServerTwiceAndTheGivenTimeZone)
     want.at(0, "00 00 00 18 00 00 00 00")
         .at(8, "00 00 00 01  00 00 00 00  0A 00 00 01  0A 00 00 01  00 00 0E 10  00 00 00 05");
     EXPECT_EQ(vec(network_board::encodeSntp(r, 5)), want.bytes());
-    EXPECT_EQ(hexAt(r, 408, 4), "00 00 00 00");   // the record keeps its own servers
+    EXPECT_EQ(hexAt(r, 408, 4), "00 00 00 00");  // the record keeps its own servers
 
     r.at(408, "C0 A8 00 01").at(412, "00 00 00 00");
     want.at(8 + 8, "C0 A8 00 01 C0 A8 00 01").at(8 + 20, "00 00 00 03");
@@ -245,7 +252,7 @@ TEST(NetworkBoard, SntpDecode)
 TEST(NetworkBoard, DigitalAudioPayloadAndDecode)
 {
     Image r = defaultRecord();
-    r.at(424, "7C 15 00 00  01 00 00 00  2C 01 00 00");   // 5500 Hz, 8 bits, 300
+    r.at(424, "7C 15 00 00  01 00 00 00  2C 01 00 00");  // 5500 Hz, 8 bits, 300
     EXPECT_EQ(vec(network_board::encodeDigitalAudio(r)),
               vec(listtest::hex("0000000C 00000000 0000157C 00000001 0000012C")));
 
@@ -260,13 +267,15 @@ TEST(NetworkBoard, OlderUnitsReplyResetsPartsAAndB)
     Image reply(26);
     reply.at(0, "C0 A8 05 09  11 22  EA 60  FF FF 00 00  C0 A8 05 01").at(24, "40 00");
     Image r = defaultRecord();
-    r.at(20, "01 00 00 00").at(392, "08 08 08 08");      // parts A and B back to defaults
-    r.at(400, "01 00 00 00").at(408, "0A 00 00 01");     // part C untouched
+    r.at(20, "01 00 00 00").at(392, "08 08 08 08");   // parts A and B back to defaults
+    r.at(400, "01 00 00 00").at(408, "0A 00 00 01");  // part C untouched
     ASSERT_TRUE(network_board::decodeOlder(r, reply.qbytes()));
     Image want = defaultRecord();
-    want.at(8, "60 EA 00 00").at(28, "40 00 00 00")
+    want.at(8, "60 EA 00 00")
+        .at(28, "40 00 00 00")
         .at(244, "C0 A8 05 09  FF FF 00 00  C0 A8 05 01")
-        .at(400, "01 00 00 00").at(408, "0A 00 00 01");
+        .at(400, "01 00 00 00")
+        .at(408, "0A 00 00 01");
     EXPECT_EQ(r.bytes(), want.bytes());
     EXPECT_FALSE(network_board::decodeOlder(r, reply.qbytes().left(25)));
 }
@@ -300,7 +309,8 @@ QByteArray digitalEas()
 QByteArray linkbayMain()
 {
     Image l(436);
-    l.at(0, "80 25 00 00  01 00 00 00  62 EA 00 00").at(24, "00 00 00 00  10 00 00 00  08 00 00 00")
+    l.at(0, "80 25 00 00  01 00 00 00  62 EA 00 00")
+        .at(24, "00 00 00 00  10 00 00 00  08 00 00 00")
         .at(244, "0A 00 00 0A  FF 00 00 00  0A 00 00 01  01 00 00 00")
         .at(400, "01 00 00 00  00 00 00 00  0A 00 00 02  00 00 00 00  10 0E 00 00  03 00 00 00")
         .at(424, "7C 15 00 00  01 00 00 00  00 01 00 00");
@@ -320,9 +330,10 @@ TEST(NetworkBoard, LegacyBelowVersion690ComesFromDigitalEas)
     network_board::mainFromNetworkBoard(image, *file, 0x00060059, side);
 
     Image want = defaultRecord();
-    want.at(8, "61 EA 00 00").at(28, "40 00 00 00  10 00 00 00")
+    want.at(8, "61 EA 00 00")
+        .at(28, "40 00 00 00  10 00 00 00")
         .at(244, "C0 A8 02 0A  FF FF FF 00  C0 A8 02 01")
-        .at(420, "07 00 00 00");   // SystemConfig's time zone
+        .at(420, "07 00 00 00");  // SystemConfig's time zone
     const auto r = image.record(Section::NetworkBoardConfig);
     EXPECT_EQ(std::vector<uint8_t>(r.begin(), r.end()), want.bytes());
     EXPECT_EQ(main_info::tcpPort(image.record(Section::MainInfo)), 60001);
@@ -341,7 +352,7 @@ TEST(NetworkBoard, LegacyFromVersion690IsTheLinkbayRecordSanitized)
 
     Image want(436);
     want.at(0, "80 25 00 00  01 00 00 00  62 EA 00 00")
-        .at(24, "1E 00 00 00  10 00 00 00  08 00 00 00")   // timeout 0 back to 30
+        .at(24, "1E 00 00 00  10 00 00 00  08 00 00 00")  // timeout 0 back to 30
         .at(244, "0A 00 00 0A  FF 00 00 00  0A 00 00 01  01 00 00 00")
         .at(400, "01 00 00 00  00 00 00 00  0A 00 00 02  00 00 00 00  10 0E 00 00  02 00 00 00")
         .at(424, "7C 15 00 00  01 00 00 00  00 01 00 00");

@@ -36,14 +36,15 @@ void Recount(std::span<uint8_t> r)
         r[0] = uint8_t(r[0] + (SlotInUse(slotOf(std::span<const uint8_t>(r), i)) ? 1 : 0));
 }
 
-constexpr SlotTable kTable{
-    kSlots,
-    kSlotBytes,
-    [](auto r, size_t i) { return slotOf(r, i); },
-    [](std::span<const uint8_t> s) { return SlotInUse(s); },
-    [](std::span<uint8_t> s) { std::fill(s.begin(), s.end(), kResetFill); },
-    [](std::span<const uint8_t> s) { return std::pair{s[0], s[1]}; },
-    [](std::span<uint8_t> r) { Recount(r); }};
+constexpr SlotTable kTable{kSlots,
+                           kSlotBytes,
+                           [](auto r, size_t i) { return slotOf(r, i); },
+                           [](std::span<const uint8_t> s) { return SlotInUse(s); },
+                           [](std::span<uint8_t> s) { std::fill(s.begin(), s.end(), kResetFill); },
+                           [](std::span<const uint8_t> s) {
+                               return std::pair{s[0], s[1]};
+                           },
+                           [](std::span<uint8_t> r) { Recount(r); }};
 
 constexpr std::array<uint8_t, 4> kFree{kResetFill, kResetFill, kResetFill, kResetFill};
 
@@ -72,7 +73,9 @@ TEST(SlotTable, CountsAndFindsOnlySlotsInUse)
     EXPECT_EQ(kTable.findDuplicate(r, {1, 2}), 0);
     EXPECT_EQ(kTable.findDuplicate(r, {1, 2}, 0), 3);
     EXPECT_EQ(kTable.findDuplicate(r, {5, 5}), -1);
-    EXPECT_EQ(kTable.findIf(r, [](std::span<const uint8_t> s) { return s[0] == 1; }, 1), 3);
+    EXPECT_EQ(kTable.findIf(
+                  r, [](std::span<const uint8_t> s) { return s[0] == 1; }, 1),
+              3);
     EXPECT_EQ(kTable.firstFree(r), 1);
     EXPECT_EQ(kTable.firstFree(r, 2), -1);
 }
@@ -115,7 +118,7 @@ TEST(SlotTable, PutsASanitizedEntryAndRecountsOnlyWhenStored)
     int askedFor = -2;
     auto refuses = [&](int place, std::span<const uint8_t> e) {
         askedFor = place;
-        EXPECT_EQ(e[3], 0x5A);   // what is asked about is the sanitized entry
+        EXPECT_EQ(e[3], 0x5A);  // what is asked about is the sanitized entry
         return false;
     };
     const std::array<uint8_t, 4> fresh{6, 6, 0, 0};
@@ -139,7 +142,7 @@ TEST(SlotTable, CompactsInOrderAndResetsTheRest)
 
     // From a first slot on: the slots before it stay as they are.
     auto tail = Record({kFree, kFree, {3, 3, 0, 0}, {4, 4, 0, 0}});
-    tail[1] = 0;   // slot 0 not in use and not reset
+    tail[1] = 0;  // slot 0 not in use and not reset
     EXPECT_EQ(kTable.compact(tail, 1), 2u);
     EXPECT_EQ(SlotBytes(tail, 0), (std::array<uint8_t, 4>{0, kResetFill, kResetFill, kResetFill}));
     EXPECT_EQ(SlotBytes(tail, 1), (std::array<uint8_t, 4>{3, 3, 0, 0}));
@@ -161,7 +164,7 @@ TEST(SlotTable, RemovesOneOrEverySlotAndByKey)
     EXPECT_EQ(kTable.findDuplicate(r, {3, 3}), -1);
     EXPECT_EQ(r[0], 1);
 
-    kTable.reset(r, 7);   // outside the table: nothing
+    kTable.reset(r, 7);  // outside the table: nothing
     EXPECT_EQ(kTable.inUseCount(r), 1u);
     kTable.remove(r, -1);
     EXPECT_EQ(kTable.inUseCount(r), 0u);

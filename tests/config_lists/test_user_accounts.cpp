@@ -1,11 +1,11 @@
 // UserAccounts: validity and range rules, the editor operations, the unit's
 // pages, the older units' replies, the scrambled file form and the older
 // file's "TELUSERS".
-#include "list_bytes.h"
 #include "common/factory.h"
 #include "config/config_file.h"
 #include "config/county_config.h"
 #include "config/user_config.h"
+#include "list_bytes.h"
 #include "support/file_builders.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +124,7 @@ TEST(UserAccounts, SanitizeAppliesTheValidityRulesToEachEntry)
         const char* what;
         Fields in;
         bool valid;
-        Fields out;   // when valid
+        Fields out;  // when valid
     };
     auto with = [](auto change) {
         Fields f;
@@ -138,22 +138,37 @@ TEST(UserAccounts, SanitizeAppliesTheValidityRulesToEachEntry)
         {"nine digits keep the first eight", with([](Fields& f) { f.pin = "123456789"; }), true,
          with([](Fields& f) { f.pin = "12345678"; })},
         {"the PIN ends at its first non-digit", with([](Fields& f) { f.pin = "1234x"; }), true, base},
-        {"three characters before an apostrophe are too few", with([](Fields& f) { f.password = "abc'defg"; }),
-         false, {}},
+        {"three characters before an apostrophe are too few",
+         with([](Fields& f) { f.password = "abc'defg"; }),
+         false,
+         {}},
         {"four characters before an apostrophe count", with([](Fields& f) { f.password = "abcd'efg"; }), true,
          with([](Fields& f) { f.password = "abcd'efg"; })},
         {"a slash in the password", with([](Fields& f) { f.password = "ab/cdef"; }), false, {}},
         {"a grave accent in the name", with([](Fields& f) { f.name = "Al`ice"; }), false, {}},
-        {"DEL in the name", with([](Fields& f) { f.name = "Ali\x7F" "ce"; }), false, {}},
-        {"a byte above 127 in the name", with([](Fields& f) { f.name = "Al\xC3\xA9" "ce"; }), false, {}},
+        {"DEL in the name",
+         with([](Fields& f) {
+             f.name =
+                 "Ali\x7F"
+                 "ce";
+         }),
+         false,
+         {}},
+        {"a byte above 127 in the name",
+         with([](Fields& f) {
+             f.name =
+                 "Al\xC3\xA9"
+                 "ce";
+         }),
+         false,
+         {}},
         {"user number 499", with([](Fields& f) { f.number = 499; }), false, {}},
         {"user number 1000", with([](Fields& f) { f.number = 1000; }), false, {}},
         {"user number 999", with([](Fields& f) { f.number = 999; }), true, with([](Fields& f) { f.number = 999; })},
         {"priority 32 becomes 15", with([](Fields& f) { f.priority = 32; }), true,
          with([](Fields& f) { f.priority = 15; })},
         {"priority 31 stays", with([](Fields& f) { f.priority = 31; }), true, with([](Fields& f) { f.priority = 31; })},
-        {"interface and permission masks",
-         with([](Fields& f) {
+        {"interface and permission masks", with([](Fields& f) {
              f.interfaces = 0xFFFF;
              f.permissions = 0xFFFF;
          }),
@@ -164,9 +179,9 @@ TEST(UserAccounts, SanitizeAppliesTheValidityRulesToEachEntry)
     for (const Case& c : cases) {
         Image r = defaultRecord();
         writeEntry(r, 3, c.in);
-        r.at(at(3) + 98, "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10")   // carried
-            .at(at(3) + 114, "FF FF FF FF FF FF FF FF FF FF")                   // cleared
-            .at(at(3) + 124, "78 56 34 12");                                    // file key, cleared
+        r.at(at(3) + 98, "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10")  // carried
+            .at(at(3) + 114, "FF FF FF FF FF FF FF FF FF FF")                // cleared
+            .at(at(3) + 124, "78 56 34 12");                                 // file key, cleared
         user_accounts::sanitize(r);
 
         Image want = defaultRecord();
@@ -182,13 +197,13 @@ TEST(UserAccounts, SanitizeAppliesTheValidityRulesToEachEntry)
 TEST(UserAccounts, SanitizeKeepsTheAdministratorAndTheHeadInRange)
 {
     Image r(4100);
-    r.at(0, "09 00 03 20");   // count wrong, PIN setting 3, password setting 32
+    r.at(0, "09 00 03 20");  // count wrong, PIN setting 3, password setting 32
     user_accounts::sanitize(r);
     EXPECT_EQ(r.bytes(), defaultRecord().bytes());
 
     Image s = defaultRecord();
     s.at(0, "00 00 08 1F");
-    writeEntry(s, 0, Fields{});   // a valid entry 0 stays as it is
+    writeEntry(s, 0, Fields{});  // a valid entry 0 stays as it is
     user_accounts::sanitize(s);
     EXPECT_EQ(s.bytes()[2], 8);
     EXPECT_EQ(s.bytes()[3], 31);
@@ -201,10 +216,10 @@ TEST(UserAccounts, NextFreeUserNumber)
     Image r = defaultRecord();
     EXPECT_EQ(user_accounts::nextFreeUserNumber(r), 501);
     writeEntry(r, 1, Fields{999});
-    EXPECT_EQ(user_accounts::nextFreeUserNumber(r), 501);   // after 999 comes 501
+    EXPECT_EQ(user_accounts::nextFreeUserNumber(r), 501);  // after 999 comes 501
     writeEntry(r, 2, Fields{501});
     writeEntry(r, 3, Fields{502});
-    EXPECT_EQ(user_accounts::nextFreeUserNumber(r), 503);   // numbers in use are skipped
+    EXPECT_EQ(user_accounts::nextFreeUserNumber(r), 503);  // numbers in use are skipped
     Image s = defaultRecord();
     writeEntry(s, 5, Fields{700});
     EXPECT_EQ(user_accounts::nextFreeUserNumber(s), 701);
@@ -219,7 +234,7 @@ TEST(UserAccounts, RemovingAnAccountCompactsTheOthers)
     EXPECT_EQ(nameAt(r, 3), "Dora");
     EXPECT_EQ(nameAt(r, 4), "Emil");
     EXPECT_EQ(user_accounts::account(r, 5).userNumber, 0);
-    EXPECT_EQ(r.bytes()[0], 5);   // administrator and four users
+    EXPECT_EQ(r.bytes()[0], 5);  // administrator and four users
 
     EXPECT_TRUE(user_accounts::remove(r, 0, "Dora", ""));
     EXPECT_EQ(nameAt(r, 3), "Emil");
@@ -242,7 +257,7 @@ TEST(UserAccounts, RemovingTheAdministratorBringsBackTheFactoryAccount)
 
 TEST(UserAccounts, CompactMovesValidEntriesForwardAndKeepsTheAdministratorFirst)
 {
-    Image r(4100);   // no administrator, holes, one invalid entry
+    Image r(4100);  // no administrator, holes, one invalid entry
     Fields a{510};
     a.name = "Gina";
     writeEntry(r, 4, a);
@@ -263,15 +278,15 @@ TEST(UserAccounts, CompactMovesValidEntriesForwardAndKeepsTheAdministratorFirst)
 
 TEST(UserAccounts, FindAndConflict)
 {
-    const Image r = tableOf({"Anna", "Bert"});   // PINs 1101 and 1102, passwords pwAnna, pwBert
+    const Image r = tableOf({"Anna", "Bert"});  // PINs 1101 and 1102, passwords pwAnna, pwBert
     EXPECT_EQ(user_accounts::find(r, 502, "", "", ""), 2);
-    EXPECT_EQ(user_accounts::find(r, 503, "Anna", "", ""), -1);   // the number decides
+    EXPECT_EQ(user_accounts::find(r, 503, "Anna", "", ""), -1);  // the number decides
     EXPECT_EQ(user_accounts::find(r, 0, "Bert", "", ""), 2);
-    EXPECT_EQ(user_accounts::find(r, 0, "Ann", "1101", ""), 1);   // a short name is passed over
+    EXPECT_EQ(user_accounts::find(r, 0, "Ann", "1101", ""), 1);  // a short name is passed over
     EXPECT_EQ(user_accounts::find(r, 0, "", "", "pwBert"), 2);
 
     EXPECT_EQ(user_accounts::conflict(r, 0, "Bert", "9999", "other", 1), 2);
-    EXPECT_EQ(user_accounts::conflict(r, 0, "Bert", "9999", "other", 2), -1);   // itself
+    EXPECT_EQ(user_accounts::conflict(r, 0, "Bert", "9999", "other", 2), -1);  // itself
     EXPECT_EQ(user_accounts::conflict(r, 0, "Zora", "1101", "other", -1), 1);
     EXPECT_EQ(user_accounts::conflict(r, 0, "Zora", "9999", "pwAnna", -1), 1);
     EXPECT_EQ(user_accounts::conflict(r, 501, "Zora", "9999", "other", -1), 1);
@@ -282,7 +297,7 @@ TEST(UserAccounts, PutNewAccountsAndChangedOnes)
 {
     Image r = tableOf({"Anna", "Bert"});
     user_accounts::Account a;
-    a.userNumber = 777;   // ignored: new accounts get the next free number
+    a.userNumber = 777;  // ignored: new accounts get the next free number
     a.interfaces = 0x10;
     a.permissions = 0x60;
     a.priority = 3;
@@ -313,7 +328,7 @@ TEST(UserAccounts, PutNewAccountsAndChangedOnes)
     EXPECT_EQ(user_accounts::put(r, a), 4);
     EXPECT_EQ(nameAt(r, 0), factory::value("admin.name"));
 
-    a.name = "Gus";   // too short a name
+    a.name = "Gus";  // too short a name
     EXPECT_EQ(user_accounts::put(r, a), -1);
     EXPECT_EQ(user_accounts::put(r, a, 32), -1);
 }
@@ -322,12 +337,12 @@ TEST(UserAccounts, PutNewAccountsAndChangedOnes)
 // not inherit a number that was ever the replaced one's.
 TEST(UserAccounts, AReplacingAccountNeverTakesTheReplacedNumber)
 {
-    Image r = tableOf({"Anna", "Bert"});   // Bert holds the highest number, 502
+    Image r = tableOf({"Anna", "Bert"});  // Bert holds the highest number, 502
     user_accounts::Account a;
     a.interfaces = 0x10;
     a.permissions = 0x60;
     a.priority = 3;
-    a.pin = "1102";   // Bert's PIN
+    a.pin = "1102";  // Bert's PIN
     a.password = "brandnew";
     a.name = "Carla";
     EXPECT_EQ(user_accounts::put(r, a), 2);
@@ -379,9 +394,9 @@ TEST(UserAccounts, EncodeFirstPage)
     Image r = defaultRecord();
     Fields f{501, 0x0C, 0xE0, 15, "24680", "Pass word", "Operator One", 6037};
     writeEntry(r, 1, f);
-    r.at(at(1) + 86, "9F860100");                                        // second county 99999
+    r.at(at(1) + 86, "9F860100");                                         // second county 99999
     r.at(at(1) + 98, "11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF 00");  // carried as they are
-    r.at(at(1) + 124, "01 02 03 04");                                    // the file key stays home
+    r.at(at(1) + 124, "01 02 03 04");                                     // the file key stays home
 
     const QByteArray got = user_accounts::encode(r, 0, 3);
     const std::string pin = factory::value("admin.pin");
@@ -420,12 +435,14 @@ TEST(UserAccounts, EncodeSecondHalfHasNoAccountHead)
 TEST(UserAccounts, DecodeFirstPage)
 {
     Image d(4 + 2 * 128);
-    d.at(0, "00 07 06 0A");   // the unit's count, PIN and password settings
+    d.at(0, "00 07 06 0A");  // the unit's count, PIN and password settings
     d.at(4, "01 F4 00 1F 00 FF 00 1F").chars(4 + 8, "1357").chars(4 + 18, "Master key").chars(4 + 50, "Chief Engineer");
     const size_t s1 = 4 + 128;
     d.at(s1, "02 0D 00 3F 01 FF 00 30")
-        .chars(s1 + 8, "98765x21")            // PIN ends at the letter
-        .chars(s1 + 18, "night\x01" "owl")     // password ends at the control character
+        .chars(s1 + 8, "98765x21")  // PIN ends at the letter
+        .chars(s1 + 18,
+               "night\x01"
+               "owl")  // password ends at the control character
         .chars(s1 + 50, "Night Operator")
         .at(s1 + 82, "00 00 03 E9  00 00 03 E7")
         .at(s1 + 98, "01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10")
@@ -551,11 +568,11 @@ TEST(UserAccounts, LegacyTelUsersMakeAccountsAndHandOverTheirNumbers)
         rows.replace(i * 72, 72, b.d);
     };
     row(0, 1234, 1, 1001, "Morning Crew");
-    row(1, 55, 2, 0, "Night Desk");        // PIN 0055
-    row(2, 4321, 0, 1001, "Unused Row");   // byte 4 outside 1-24
-    row(3, 4321, 4, 1001, "X");            // one-character name
-    row(4, 9999, 5, 1003, "Ab/");          // too short once checked: no account, no number
-    row(5, 12345, 6, 6037, "Long Pin");    // five digits keep the low four; 503 is free again
+    row(1, 55, 2, 0, "Night Desk");       // PIN 0055
+    row(2, 4321, 0, 1001, "Unused Row");  // byte 4 outside 1-24
+    row(3, 4321, 4, 1001, "X");           // one-character name
+    row(4, 9999, 5, 1003, "Ab/");         // too short once checked: no account, no number
+    row(5, 12345, 6, 6037, "Long Pin");   // five digits keep the low four; 503 is free again
 
     QByteArray counties(64 * 98, '\0');
     testsupport::Bytes c0;
@@ -579,7 +596,7 @@ TEST(UserAccounts, LegacyTelUsersMakeAccountsAndHandOverTheirNumbers)
 
     Image want = defaultRecord();
     want.at(0, "04 00");
-    want.at(at(0) + 82, "95 17 00 00");   // the administrator's first county: the county of license
+    want.at(at(0) + 82, "95 17 00 00");  // the administrator's first county: the county of license
     writeEntry(want, 1, Fields{501, 12, 224, 15, "1234", "1234", "Morning Crew", 1001});
     writeEntry(want, 2, Fields{502, 12, 224, 15, "0055", "0055", "Night Desk", 0});
     writeEntry(want, 3, Fields{503, 12, 224, 15, "2345", "2345", "Long Pin", 6037});

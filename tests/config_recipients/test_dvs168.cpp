@@ -18,7 +18,7 @@ using reciptest::ip;
 
 namespace {
 
-constexpr size_t kE = 536;   // entry bytes
+constexpr size_t kE = 536;  // entry bytes
 
 // The default entry, written out by hand.
 Image defaultEntryBytes()
@@ -77,7 +77,7 @@ TEST(RecipientList, SanitizeTable)
 {
     struct Case {
         const char* what;
-        std::vector<uint32_t> in;   // the first values; the rest 0xFFFFFFFF
+        std::vector<uint32_t> in;  // the first values; the rest 0xFFFFFFFF
         uint32_t count;
         std::vector<uint32_t> out;  // the stored numbers in order
     };
@@ -141,8 +141,8 @@ TEST(Dvs168, DefaultsAreSixteenDefaultEntries)
 
 TEST(Dvs168, InvalidAddressOrPortGivesTheDefaultEntry)
 {
-    for (auto [address, port] : {std::pair<uint32_t, uint32_t>{0, 4098}, {0xFFFFFFFF, 4098},
-                                 {ip(10, 1, 2, 3), 0}, {ip(10, 1, 2, 3), 65536}}) {
+    for (auto [address, port] :
+         {std::pair<uint32_t, uint32_t>{0, 4098}, {0xFFFFFFFF, 4098}, {ip(10, 1, 2, 3), 0}, {ip(10, 1, 2, 3), 65536}}) {
         Image e = eacEntry();
         e.le32(4, address).le32(8, port);
         dvs168::sanitizeEntry(e);
@@ -242,9 +242,9 @@ TEST(Dvs168Editor, PutReplacesTheSameAddressAndPortAndRefusesDuplicates)
     EXPECT_EQ(dvs168::put(r, serverEntry(0, ip(10, 0, 0, 2), 4098)), 1);
     Image renamed = eacEntry();
     renamed.shortString(376, "Renamed");
-    EXPECT_EQ(dvs168::put(r, renamed), 0);    // same address and port: replaced
+    EXPECT_EQ(dvs168::put(r, renamed), 0);  // same address and port: replaced
     EXPECT_EQ(dvs168::deviceName(dvs168::entry(std::span<const uint8_t>(r), 0)), "Renamed");
-    EXPECT_EQ(dvs168::put(r, eacEntry(), 1), -1);   // would duplicate place 0
+    EXPECT_EQ(dvs168::put(r, eacEntry(), 1), -1);  // would duplicate place 0
     Image otherPort = eacEntry();
     otherPort.le32(8, 4099);
     EXPECT_EQ(dvs168::put(r, otherPort, 1), 1);
@@ -267,7 +267,7 @@ TEST(Dvs168Editor, NinthServerOfAKindIsRefusedAlthoughTheListHasRoom)
     // Replacing a DCM splicer by another one is no ninth.
     EXPECT_EQ(dvs168::put(r, serverEntry(0x20000000, ip(10, 0, 1, 99), 80), 0), 0);
     EXPECT_EQ(dvs168::put(r, serverEntry(0, ip(10, 0, 2, 99), 4098)), 15);
-    EXPECT_EQ(dvs168::put(r, serverEntry(0x40000000, ip(10, 0, 3, 1), 4670, 1)), -1);   // full
+    EXPECT_EQ(dvs168::put(r, serverEntry(0x40000000, ip(10, 0, 3, 1), 4670, 1)), -1);  // full
     EXPECT_EQ(dvs168::placesOf(r, dvs168::ServerKind::DcmSplicer).size(), 8u);
 }
 
@@ -430,7 +430,7 @@ TEST(Dvs168Unit, ServerWithBadPortTakesNoPlace)
 {
     Image reply(8 + 2 * 568);
     reply.at(7, "02");
-    reply.at(8 + 4, "0A 00 00 01").at(8 + 8, "00 01 00 00");        // port 65536
+    reply.at(8 + 4, "0A 00 00 01").at(8 + 8, "00 01 00 00");  // port 65536
     reply.at(576 + 4, "0A 00 00 02").at(576 + 8, "00 00 10 02");
     Image r(dvs168::kLength);
     dvs168::defaults(r);
@@ -458,7 +458,7 @@ TEST(Dvs168Legacy, EntriesAsTheyAreAllBecomeEacEvertz)
     Image old(8576);
     old.put(0, serverEntry(0x40000000, ip(10, 0, 0, 1), 4670, 3));
     old.put(kE, serverEntry(0x20000000, ip(10, 0, 0, 2), 80));
-    old.le32(2 * kE + 4, ip(10, 0, 0, 3));   // port 0: not a server
+    old.le32(2 * kE + 4, ip(10, 0, 0, 3));  // port 0: not a server
     testsupport::Bytes f = testsupport::legacyHeader("Tempesta MANAGEMENT SOFTWARE CONFIG", 6, 0x5A, 2);
     QByteArray mainInfo(269, '\0');
     mainInfo[0] = 6;
@@ -473,7 +473,7 @@ TEST(Dvs168Legacy, EntriesAsTheyAreAllBecomeEacEvertz)
     const auto r = image.record(Section::Dvs168Config);
     EXPECT_EQ(reciptest::slice(r, 0, 8), Image(8).at(0, "01 00 00 00 02 00 00 00").bytes());
     EXPECT_EQ(reciptest::le32(r, 8), 0u);
-    EXPECT_EQ(reciptest::le32(r, 8 + 12), ip(10, 0, 0, 1));   // no token: the address
+    EXPECT_EQ(reciptest::le32(r, 8 + 12), ip(10, 0, 0, 1));  // no token: the address
     EXPECT_EQ(reciptest::le32(r, 8 + kE), 0u);
     EXPECT_EQ(entryOf(r, 2), defaultEntryBytes().bytes());
 

@@ -22,12 +22,9 @@ using reciptest::ip;
 
 namespace {
 
-constexpr uint16_t kOldMinor = 0x50;   // data version 6.80
+constexpr uint16_t kOldMinor = 0x50;  // data version 6.80
 
-QByteArray mainInfoEntry(uint16_t major, uint16_t minor)
-{
-    return Image(269).le16(0, major).le16(2, minor).qbytes();
-}
+QByteArray mainInfoEntry(uint16_t major, uint16_t minor) { return Image(269).le16(0, major).le16(2, minor).qbytes(); }
 
 // COUNTIES: 64 rows of 98 bytes (location at 0, parts at 8, license flag at 96).
 QByteArray counties()
@@ -60,9 +57,9 @@ QByteArray devices()
 {
     Image all(16384);
     all.put(0 * 256, oldDevice(ip(10, 0, 0, 10), (1ull << 0) | (1ull << 2) | (1ull << 5), 1u << 0));
-    all.put(1 * 256, oldDevice(0, 1, 1));                                  // no device
+    all.put(1 * 256, oldDevice(0, 1, 1));  // no device
     all.put(5 * 256, oldDevice(ip(10, 0, 0, 15), 1ull << 3, 1u << 1));
-    all.put(6 * 256, oldDevice(ip(10, 0, 0, 16), (1ull << 10) | (1ull << 11), 0));   // rows without locations
+    all.put(6 * 256, oldDevice(ip(10, 0, 0, 16), (1ull << 10) | (1ull << 11), 0));  // rows without locations
     all.put(7 * 256, oldDevice(ip(10, 0, 0, 17), 1ull << 0, (1u << 0) | (1u << 1) | (1u << 23)));
     all.put(40 * 256, oldDevice(ip(10, 0, 0, 40), 0, 0));
     all.put(41 * 256, oldDevice(ip(10, 0, 0, 41), 1ull << 41, 0));
@@ -88,13 +85,13 @@ QByteArray messages()
 
     Image cable = message(3, 0x00011388, (1ull << 0) | (1ull << 1) | (1ull << 5), "Cable A");
     cable.at(8, "00 01 B0 04 11 00 22 00 33 00 44 00").byte(20, 0x73);
-    cable.le32(32, 0).le16(36, 0x0101);                      // out-of-band 0x0101
-    cable.le32(40, 1).le16(44, 5).le16(46, 6);               // in-band 5.6
-    cable.le32(48, 2).le16(52, 1).le16(54, 1);               // another kind: passed over
-    cable.le32(56, 0).le16(60, 0).le16(62, 9);               // out-of-band 0: passed over
-    cable.le32(64, 1);                                       // in-band 0.0: passed over
-    cable.le32(72, 1).le16(76, 7).le16(78, 8);               // in-band 7.8
-    cable.le32(88, 0).le16(92, 0x0999);                      // after the all-zero item: not read
+    cable.le32(32, 0).le16(36, 0x0101);         // out-of-band 0x0101
+    cable.le32(40, 1).le16(44, 5).le16(46, 6);  // in-band 5.6
+    cable.le32(48, 2).le16(52, 1).le16(54, 1);  // another kind: passed over
+    cable.le32(56, 0).le16(60, 0).le16(62, 9);  // out-of-band 0: passed over
+    cable.le32(64, 1);                          // in-band 0.0: passed over
+    cable.le32(72, 1).le16(76, 7).le16(78, 8);  // in-band 7.8
+    cable.le32(88, 0).le16(92, 0x0999);         // after the all-zero item: not read
     cable.at(604, "57 52 42 00 E1").at(612, "00 02 A0 0F 02 00 00 00").at(620, "EF 00 00 01 0A 00 00 63");
     all.put(2 * 1024, cable);
 
@@ -113,9 +110,9 @@ QByteArray messages()
 QByteArray boardMain()
 {
     Image m(252);
-    m.at(48, "01 00 00 00 00 00 00 00 0A 00 00 7B 00 00 00 00 20 1C 00 00");   // SNTP on, one server, 7200 s
-    m.le32(80, 1).le32(88, 0x00002C97).le32(96, 1u << 8);   // SNMP: device 40 only
-    m.le32(128, 1).le32(132, 0).le32(144, 1u << 1).le32(148, (1u << 9) | (1u << 10));   // devices 1, 41, 42
+    m.at(48, "01 00 00 00 00 00 00 00 0A 00 00 7B 00 00 00 00 20 1C 00 00");           // SNTP on, one server, 7200 s
+    m.le32(80, 1).le32(88, 0x00002C97).le32(96, 1u << 8);                              // SNMP: device 40 only
+    m.le32(128, 1).le32(132, 0).le32(144, 1u << 1).le32(148, (1u << 9) | (1u << 10));  // devices 1, 41, 42
     return m.qbytes();
 }
 
@@ -202,17 +199,17 @@ TEST(OldestRecipients, ServersFromEacAndTextMessages)
     const auto r = c.image.record(Section::Dvs168Config);
     EXPECT_EQ(reciptest::slice(r, 0, 8), Image(8).at(0, "01 00 00 00 03 00 00 00").bytes());
 
-    Image e0(536);   // message 0, device 6: rows without locations and no users
+    Image e0(536);  // message 0, device 6: rows without locations and no users
     e0.at(0, "02 00 00 00").le32(4, ip(10, 0, 0, 16)).le32(8, 4098).le32(12, ip(10, 0, 0, 16)).le32(16, 8000);
     e0.le32(20, 1).put(24, listOf({})).shortString(152, "ftpuser").shortString(280, "ftppass");
     e0.shortString(376, "Evertz Main");
     EXPECT_EQ(dvsEntry(r, 0), e0.bytes());
 
-    Image e1 = e0;   // message 0, device 7: county row 0 and user rows 0, 1 (row 23 names no user)
+    Image e1 = e0;  // message 0, device 7: county row 0 and user rows 0, 1 (row 23 names no user)
     e1.le32(4, ip(10, 0, 0, 17)).le32(12, ip(10, 0, 0, 17)).le32(20, 3).put(24, listOf({1001, 501, 502}));
     EXPECT_EQ(dvsEntry(r, 1), e1.bytes());
 
-    Image e2(536);   // message 1, device 0
+    Image e2(536);  // message 1, device 0
     e2.at(0, "00 00 00 40").le32(4, ip(10, 0, 0, 10)).le32(8, 4670).le32(12, 1).le32(16, 8000);
     e2.le32(20, 3).put(24, listOf({1001, 6037, 501})).shortString(376, "Middleware");
     EXPECT_EQ(dvsEntry(r, 2), e2.bytes());
@@ -230,7 +227,7 @@ TEST(OldestRecipients, Scte18DevicesFromCableMessages)
     Image a(1572);
     a.at(0, "20 00 00 00").le32(4, ip(10, 0, 0, 10)).at(8, "88 13 00 01 B0 04").byte(14, 1).byte(15, 0);
     a.at(16, "11 00 33 00 44 00 22 00");
-    a.at(24, "00 00 01 00 01 01 02 03");   // no discontinuity or twice on TCP; no start time; audio; repeat 1; group 2
+    a.at(24, "00 00 01 00 01 01 02 03");  // no discontinuity or twice on TCP; no start time; audio; repeat 1; group 2
     a.put(32, listOf({1001, 6037, 501}));
     a.at(160, "03 00").at(162, "02 00 01 01 00 00").at(168, "01 00 05 00 06 00").at(174, "01 00 07 00 08 00");
     a.at(450, "01 00").at(452, "E2 E1 14 00 EF 00 00 01 0A 00 00 63 00 00 00 00 00 02 A0 0F 02 00 01 00");
@@ -247,7 +244,8 @@ TEST(OldestRecipients, Scte18DevicesFromCableMessages)
     // start time included, crawl text left out.
     const auto u = scteEntry(r, 2);
     EXPECT_EQ(reciptest::le32(u, 4), ip(10, 0, 0, 16));
-    EXPECT_EQ(reciptest::slice(u, 8, 24), Image(24).at(0, "BA 13 FC 1F DC 05 00 0A").at(16, "01 00 00 01 00 01 03 01").bytes());
+    EXPECT_EQ(reciptest::slice(u, 8, 24),
+              Image(24).at(0, "BA 13 FC 1F DC 05 00 0A").at(16, "01 00 00 01 00 01 03 01").bytes());
     EXPECT_EQ(reciptest::le32(u, 32), 0u);
     EXPECT_EQ(reciptest::le16(u, 450), 0);
     EXPECT_EQ(scte18::name(u), "Cable B");
@@ -335,7 +333,7 @@ TEST(OldestRecipients, NewerDataTakesTheRecordsAndDefaultsSnmpAndSwitches)
     registerRecipientBodies(bodies, steps);
     testsupport::Bytes f = testsupport::legacyHeader("Tempesta MANAGEMENT SOFTWARE CONFIG", 6, 0x5A, 2);
     testsupport::legacyEntry(f, "MAININFO", mainInfoEntry(6, 0x5A));
-    testsupport::legacyEntry(f, "LBAYMAIN", boardMain());   // read only by the oldest conversion
+    testsupport::legacyEntry(f, "LBAYMAIN", boardMain());  // read only by the oldest conversion
     const auto file = LegacyConfigFile::parse(f.d);
     ASSERT_TRUE(file);
     steps.recipients(c.image, *file, 0x0006005A, c.side);
@@ -353,13 +351,13 @@ TEST(OldestRecipients, DevicesSharingAnAddressEachGetTheirEntry)
     devs.put(0 * 256, oldDevice(ip(10, 2, 0, 1), 0, 0));
     devs.put(1 * 256, oldDevice(ip(10, 2, 0, 1), 0, 0));
     Image msgs(8192);
-    msgs.put(0 * 1024, message(0, 4098, 0b11, "Evertz One"));     // both devices: two servers
-    msgs.put(1 * 1024, message(0, 4098, 0b01, "Evertz Two"));     // the same device and port again
-    msgs.put(2 * 1024, message(3, 5000, 0b11, "Cable One"));      // two SCTE-18 devices
-    msgs.put(3 * 1024, message(3, 5000, 0b01, "Cable Two"));      // and a third at the same address and port
+    msgs.put(0 * 1024, message(0, 4098, 0b11, "Evertz One"));  // both devices: two servers
+    msgs.put(1 * 1024, message(0, 4098, 0b01, "Evertz Two"));  // the same device and port again
+    msgs.put(2 * 1024, message(3, 5000, 0b11, "Cable One"));   // two SCTE-18 devices
+    msgs.put(3 * 1024, message(3, 5000, 0b01, "Cable Two"));   // and a third at the same address and port
     Image board(252);
-    board.le32(80, 1).le32(88, 0x00000100).le32(92, 0b11);        // SNMP: devices 0 and 1
-    board.le32(128, 1).le32(132, 9200).le32(144, 0b11);           // IP switches: devices 0 and 1
+    board.le32(80, 1).le32(88, 0x00000100).le32(92, 0b11);  // SNMP: devices 0 and 1
+    board.le32(128, 1).le32(132, 9200).le32(144, 0b11);     // IP switches: devices 0 and 1
     Converted c;
     convert(c, recipientsFile(board, devs, msgs));
 
@@ -376,7 +374,7 @@ TEST(OldestRecipients, DevicesSharingAnAddressEachGetTheirEntry)
     const auto sc = c.image.record(Section::Scte18Config);
     ASSERT_EQ(scte18::devicesInUse(sc), 3u);
     EXPECT_EQ(scte18::name(scteEntry(sc, 2)), "Cable Two");
-    EXPECT_EQ(scteEntry(sc, 2)[30], 3);   // the group of the record it came from
+    EXPECT_EQ(scteEntry(sc, 2)[30], 3);  // the group of the record it came from
 
     EXPECT_EQ(snmp::serversInUse(c.image.record(Section::SnmpConfig)), 2u);
     const auto w = c.image.record(Section::IpSwitchConfig);

@@ -83,7 +83,7 @@ Image lobbyUnit()
     u.at(572, "00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 01 FF 20 40 60 00 00 00 02");
     u.at(604, "00 00 00 01");
     u.at(736, "00 00 00 01 00 00 00 01 00 00 01 90 00 00 01 B8");
-    u.at(752, "00 00 00 B4");   // speed 3 on 720 lines
+    u.at(752, "00 00 00 B4");  // speed 3 on 720 lines
     u.at(760, "00 00 00 05 00 00 00 02 00 00 00 1E");
     u.at(772, "FF DD DD DD FF D0 10 10 FF 10 10 10 00 00 00 01 00 00 00 28");
     for (uint8_t i = 0; i < 12; ++i)
@@ -145,11 +145,11 @@ TEST(Overlay, DisplaySanitizeTable)
         {768, 41, 30},   {768, 8, 8},     {768, 7, 30},   // static text size
         {788, 80, 80},   {788, 81, 30},                   // crawl size
         {744, 0, 400},   {744, 479, 479}, {744, 480, 400},
-        {748, 478, 478}, {748, 479, 440},
-        {752, 10, 10},   {752, 11, 2},    {752, 0, 2},
-        {764, 3, 3},     {764, 4, 2},     {784, 0, 2},
-        {0, 0xFF, 0x0E}, {600, 5, 0},     {604, 7, 1},    {740, 0, 1}, {756, 9, 0},
-        {736, 7, 7},     {772, 0x12345678, 0x12345678},   // carried
+        {748, 478, 478}, {748, 479, 440}, {752, 10, 10},
+        {752, 11, 2},    {752, 0, 2},     {764, 3, 3},
+        {764, 4, 2},     {784, 0, 2},     {0, 0xFF, 0x0E},
+        {600, 5, 0},     {604, 7, 1},     {740, 0, 1},
+        {756, 9, 0},     {736, 7, 7},     {772, 0x12345678, 0x12345678},  // carried
     };
     for (const Case& c : cases) {
         Image p = defaultDisplayBytes();
@@ -166,12 +166,11 @@ TEST(Overlay, DeviceSanitizeTable)
         uint32_t in, out;
     };
     const std::vector<Case> cases = {
-        {0, 0xFF, 0x0F},       {44, 0, 59902},       {44, 70000, 59902}, {44, 65535, 65535},
-        {48, 0, ip(192, 168, 1, 50)},                {52, 1, 8000},      {572, 0, 1},
-        {576, 7, 1},           {580, 2, 1},          {592, 4, 1},        {592, 3, 3},
-        {596, 9, 0},           {600, 9, 0},          {736, 0, 1},        {740, 9, 0},  {836, 9, 0},
-        {840, 3, 1},           {844, 850, 850},      {844, 851, 10},     {848, 480, 10},
-        {852, 4, 1},           {856, 0, 10},         {860, 480, 400},    {860, 479, 479},
+        {0, 0xFF, 0x0F}, {44, 0, 59902}, {44, 70000, 59902}, {44, 65535, 65535}, {48, 0, ip(192, 168, 1, 50)},
+        {52, 1, 8000},   {572, 0, 1},    {576, 7, 1},        {580, 2, 1},        {592, 4, 1},
+        {592, 3, 3},     {596, 9, 0},    {600, 9, 0},        {736, 0, 1},        {740, 9, 0},
+        {836, 9, 0},     {840, 3, 1},    {844, 850, 850},    {844, 851, 10},     {848, 480, 10},
+        {852, 4, 1},     {856, 0, 10},   {860, 480, 400},    {860, 479, 479},
     };
     for (const Case& c : cases) {
         Image d = lobbyDevice();
@@ -199,8 +198,10 @@ TEST(Overlay, TextsAreForcedAndBadDevicesBecomeDefault)
     overlay::sanitizeDevice(d);
     EXPECT_EQ(d.bytes(), lobbyDevice().bytes());
 
-    for (auto [address, port] : {std::pair<uint32_t, uint32_t>{0, 59901}, {0xFFFFFFFF, 59901},
-                                 {ip(10, 0, 0, 1), 0}, {ip(10, 0, 0, 1), 65536}}) {
+    for (auto [address, port] : {std::pair<uint32_t, uint32_t>{0, 59901},
+                                 {0xFFFFFFFF, 59901},
+                                 {ip(10, 0, 0, 1), 0},
+                                 {ip(10, 0, 0, 1), 65536}}) {
         Image bad = lobbyDevice();
         bad.le32(4, address).le32(8, port);
         overlay::sanitizeDevice(bad);
@@ -234,13 +235,13 @@ TEST(OverlayEditor, SameAddressAndPortIsADuplicate)
 
     Image samePort = lobbyDevice();
     samePort.shortString(12, "Renamed");
-    EXPECT_EQ(overlay::put(r, samePort, 2), -1);   // the same device twice is refused
-    EXPECT_EQ(overlay::put(r, samePort), 0);       // replaces the device with that address and port
+    EXPECT_EQ(overlay::put(r, samePort, 2), -1);  // the same device twice is refused
+    EXPECT_EQ(overlay::put(r, samePort), 0);      // replaces the device with that address and port
     EXPECT_EQ(overlay::name(overlay::block(std::span<const uint8_t>(r), 0)), "Renamed");
     EXPECT_EQ(overlay::devicesInUse(r), 2u);
     for (uint8_t i = 2; i < 8; ++i)
         EXPECT_EQ(overlay::put(r, deviceAt(i)), int(i));
-    EXPECT_EQ(overlay::put(r, deviceAt(99)), -1);   // eight devices at most
+    EXPECT_EQ(overlay::put(r, deviceAt(99)), -1);  // eight devices at most
     EXPECT_EQ(overlay::put(r, deviceAt(99), 8), -1);
 
     EXPECT_FALSE(overlay::removeDevice(r, ip(192, 168, 1, 50), 1234));
@@ -307,7 +308,7 @@ TEST(OverlayUnit, DecodingTakesDevicesAndTheDisplaySettingsBack)
     ASSERT_TRUE(count);
     EXPECT_EQ(*count, 1u);
     Image expected = lobbyDevice();
-    expected.at(0, "0B");   // the board keeps the display options in the device word
+    expected.at(0, "0B");  // the board keeps the display options in the device word
     EXPECT_EQ(blockOf(r, 0), expected.bytes());
     EXPECT_EQ(blockOf(r, 1), defaultDeviceBytes().bytes());
     EXPECT_EQ(reciptest::slice(r, kDisplayAt, kB), sampleDisplay().bytes());
@@ -331,15 +332,15 @@ TEST(OverlayUnit, ShortReplyBadRangeAndHugeCount)
 TEST(OverlayLegacy, DisplayEntryAndDeviceRecords)
 {
     Image panr(268);
-    panr.at(136, "04 00 00 00");    // options, folded into every device
-    panr.le32(156, 300);            // -> the display's static text position
-    panr.le32(172, 7);              // -> the display's crawl repeat
+    panr.at(136, "04 00 00 00");      // options, folded into every device
+    panr.le32(156, 300);              // -> the display's static text position
+    panr.le32(172, 7);                // -> the display's crawl repeat
     panr.le32(244, 1).le32(248, 55);  // -> the devices' alert image and its x
     Image devs(4512);
     Image rec(564);
     rec.at(0, "01 00 00 00").at(4, "0A 00 00 07").le32(8, 59901).le32(12, 59950);
     rec.le32(24, 1).le32(28, 1001).fill(32, 124, 0xFF).shortString(380, "Old Lobby");
-    rec.le32(540, 1).le32(544, 1);   // fixed, GPI-2
+    rec.le32(540, 1).le32(544, 1);  // fixed, GPI-2
     devs.put(0, rec);
     testsupport::Bytes f = testsupport::legacyHeader("Aurorine PC CONFIG DATABASE", 6, 0x5B, 3);
     QByteArray mainInfo(269, '\0');
@@ -368,7 +369,7 @@ TEST(OverlayLegacy, DisplayEntryAndDeviceRecords)
     EXPECT_EQ(blockOf(r, 1), defaultDeviceBytes().bytes());
     EXPECT_EQ(reciptest::le32(r, kDisplayAt + 744), 300u);
     EXPECT_EQ(reciptest::le32(r, kDisplayAt + 760), 7u);
-    EXPECT_EQ(reciptest::le32(r, kDisplayAt + 588 + 136), 0u);   // the options word moved out
+    EXPECT_EQ(reciptest::le32(r, kDisplayAt + 588 + 136), 0u);  // the options word moved out
     EXPECT_EQ(reciptest::le32(r, 4), 1u);
 
     // "PNR DEVS" alone converts nothing.

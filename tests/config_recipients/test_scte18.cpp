@@ -40,8 +40,9 @@ Image headendA()
 {
     Image e(kE);
     e.at(0, "40 00 00 00").at(4, "0A 14 1E 28").at(8, "BA 13 FC 1F 78 05").byte(14, 0).byte(15, 10);
-    e.at(16, "02 01 23 01 45 00 04 03");   // details source, major, minor, audio source
-    e.at(24, "01 01 01 00 01 03 05 01");   // discontinuity, twice, no start time, crawl, audio, repeat 3, group 5, count 1
+    e.at(16, "02 01 23 01 45 00 04 03");  // details source, major, minor, audio source
+    e.at(24,
+         "01 01 01 00 01 03 05 01");  // discontinuity, twice, no start time, crawl, audio, repeat 3, group 5, count 1
     e.le32(32, 1001).fill(36, 124, 0xFF);
     e.at(160, "02 00").at(162, "01 00 23 01 45 00").at(168, "02 00 34 12 00 00");
     e.at(450, "03 00");
@@ -116,7 +117,7 @@ TEST(Scte18, EntrySanitizeTable)
     struct Case {
         const char* what;
         size_t offset;
-        std::string_view in;     // hex at offset
+        std::string_view in;  // hex at offset
         std::vector<std::pair<size_t, std::string_view>> out;
     };
     const std::vector<Case> cases = {
@@ -194,7 +195,7 @@ TEST(Scte18Descriptors, NormalisingEachKind)
     struct Case {
         const char* what;
         std::string_view in;
-        std::string_view out;   // empty: the slot is dropped
+        std::string_view out;  // empty: the slot is dropped
     };
     const std::vector<Case> cases = {
         {"custom of length 1 is dropped", "55 43 01 00 AA", ""},
@@ -225,11 +226,11 @@ TEST(Scte18Descriptors, NormalisingEachKind)
 TEST(Scte18Descriptors, CountsAreCappedSixtyFourAndThirtyNine)
 {
     Image e = minimalDevice(ip(10, 0, 0, 1));
-    e.at(kSlot0, "01 00 FF 00 00 46");   // in-band claiming 70 channels
+    e.at(kSlot0, "01 00 FF 00 00 46");  // in-band claiming 70 channels
     EXPECT_EQ(scte18::checkDescriptors(e), 1u);
     EXPECT_EQ(reciptest::slice(e, kSlot0, 6), Image(6).at(0, "01 00 06 01 00 40").bytes());
     Image n = minimalDevice(ip(10, 0, 0, 1));
-    n.at(kSlot0, "E8 E8 FF 00 32 00");   // NDS claiming 50
+    n.at(kSlot0, "E8 E8 FF 00 32 00");  // NDS claiming 50
     EXPECT_EQ(scte18::checkDescriptors(n), 1u);
     EXPECT_EQ(reciptest::slice(n, kSlot0, 6), Image(6).at(0, "E8 E8 F8 00 27 00").bytes());
     // Together they would need 266 + 252 bytes: the second is dropped.
@@ -281,13 +282,13 @@ TEST(Scte18Editor, ExceptionOperations)
     Image e = minimalDevice(ip(10, 0, 0, 1));
     EXPECT_EQ(scte18::putException(e, -1, scte18::kInBand, 10, 1), 0);
     EXPECT_EQ(scte18::putException(e, -1, scte18::kOutOfBand, 0x1234, 0), 1);
-    EXPECT_EQ(scte18::putException(e, -1, scte18::kInBand, 10, 1), 0);   // identical: reused
+    EXPECT_EQ(scte18::putException(e, -1, scte18::kInBand, 10, 1), 0);  // identical: reused
     EXPECT_EQ(scte18::putException(e, 1, scte18::kOutOfBand, 0x4321, 0), 1);
     EXPECT_EQ(scte18::putException(e, -1, 3, 1, 1), -1);
     EXPECT_EQ(reciptest::le16(e, 160), 2);
     for (uint16_t i = 2; i < 48; ++i)
         ASSERT_EQ(scte18::putException(e, -1, scte18::kOutOfBand, i, 0), int(i));
-    EXPECT_EQ(scte18::putException(e, -1, scte18::kOutOfBand, 999, 0), -1);   // full
+    EXPECT_EQ(scte18::putException(e, -1, scte18::kOutOfBand, 999, 0), -1);  // full
     EXPECT_TRUE(scte18::removeException(e, 0));
     EXPECT_EQ(reciptest::slice(e, 160, 8), Image(8).at(0, "2F 00 02 00 21 43 00 00").bytes());
     EXPECT_EQ(scte18::findException(e, scte18::kOutOfBand, 47, 0), 46);
@@ -298,10 +299,11 @@ TEST(Scte18Editor, ChannelListsOfTheDescriptors)
     Image s(272);
     s.at(0, "01 00 06 00");
     EXPECT_EQ(scte18::addInBandChannel(s, 9, 0x0202), 0);
-    EXPECT_EQ(scte18::addInBandChannel(s, 300, 1), 1);   // RF channel capped
+    EXPECT_EQ(scte18::addInBandChannel(s, 300, 1), 1);  // RF channel capped
     EXPECT_EQ(scte18::addInBandChannel(s, 9, 0x0202), 0);
     EXPECT_EQ(scte18::findInBandChannel(s, 255, 1), 1);
-    EXPECT_EQ(reciptest::slice(s, 0, 18), Image(18).at(0, "01 00 0E 00 00 02 00 00 00 00 09 00 02 02 FF 00 01 00").bytes());
+    EXPECT_EQ(reciptest::slice(s, 0, 18),
+              Image(18).at(0, "01 00 0E 00 00 02 00 00 00 00 09 00 02 02 FF 00 01 00").bytes());
     EXPECT_TRUE(scte18::removeInBandChannel(s, 0));
     EXPECT_EQ(reciptest::slice(s, 0, 18), Image(18).at(0, "01 00 0A 00 00 01 00 00 00 00 FF 00 01 00").bytes());
     for (uint16_t i = 1; i < 64; ++i)
@@ -325,8 +327,9 @@ TEST(Scte18Editor, ListCells)
     Image e = headendA();
     scte18::sanitizeEntry(e);
     EXPECT_EQ(scte18::transportText(e), "UDP MPEG Packets");
-    EXPECT_EQ(scte18::optionsText(e), "Repeat every 10 seconds, 2 exceptions, send twice, use start time of 0, "
-                                      "include discontinuity indicator, timing based on audio");
+    EXPECT_EQ(scte18::optionsText(e),
+              "Repeat every 10 seconds, 2 exceptions, send twice, use start time of 0, "
+              "include discontinuity indicator, timing based on audio");
     Image m = minimalDevice(ip(10, 0, 0, 1));
     m.byte(14, 1).byte(27, 1).at(160, "01 00").at(162, "02 00 01 00");
     EXPECT_EQ(scte18::transportText(m), "TCP, RAW MPEG Table");
@@ -337,17 +340,14 @@ TEST(Scte18Editor, ListCells)
 
 // ---- the unit form --------------------------------------------------------------------
 
-TEST(Scte18Unit, DeviceForm)
-{
-    EXPECT_EQ(reciptest::vec(scte18::encodeDevice(headendA())), headendAUnit().bytes());
-}
+TEST(Scte18Unit, DeviceForm) { EXPECT_EQ(reciptest::vec(scte18::encodeDevice(headendA())), headendAUnit().bytes()); }
 
 TEST(Scte18Unit, DeviceFormReadsBack)
 {
     Image e(kE, 0x5A);
     ASSERT_TRUE(scte18::decodeDevice(e, headendAUnit()));
     Image expected = headendA();
-    expected.at(0, "4D");   // the unit's option bits are kept as a copy
+    expected.at(0, "4D");  // the unit's option bits are kept as a copy
     EXPECT_EQ(e.bytes(), expected.bytes());
 }
 
@@ -398,20 +398,28 @@ TEST(Scte18Unit, DescriptorParsing)
 {
     struct Case {
         const char* what;
-        std::string_view bytes;   // at 460
-        uint32_t total;           // the length word at 456
+        std::string_view bytes;  // at 460
+        uint32_t total;          // the length word at 456
         std::vector<std::string_view> expected;
     };
     const std::vector<Case> cases = {
         {"exceptions without details", "01 04 01 09 02 02", 6, {"01 00 0A 00 00 01 00 00 00 00 09 00 02 02"}},
         {"details alone", "00 03 07 01 01", 5, {"01 00 06 00 01 00 07 00 01 01"}},
-        {"unknown tags become custom slots", "80 02 AA BB 81 01 CC", 7, {"55 43 04 00 80 02 AA BB", "55 43 03 00 81 01 CC"}},
+        {"unknown tags become custom slots",
+         "80 02 AA BB 81 01 CC",
+         7,
+         {"55 43 04 00 80 02 AA BB", "55 43 03 00 81 01 CC"}},
         {"a cut NDS keeps the channels present",
-         "E8 22 00 0D F9 00 01 00 02 00 03 00 04 00 05 00 06 03 00 07 00 08 00 09 00 0A", 26,
+         "E8 22 00 0D F9 00 01 00 02 00 03 00 04 00 05 00 06 03 00 07 00 08 00 09 00 0A",
+         26,
          {"E8 E8 14 00 01 00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 09 00"}},
-        {"four slots at most", "80 01 01 80 01 02 80 01 03 80 01 04 80 01 05", 15,
+        {"four slots at most",
+         "80 01 01 80 01 02 80 01 03 80 01 04 80 01 05",
+         15,
          {"55 43 03 00 80 01 01", "55 43 03 00 80 01 02", "55 43 03 00 80 01 03", "55 43 03 00 80 01 04"}},
-        {"a length word beyond 512 reads 512 at most", "80 01 01", 0xFFFFFFFF,
+        {"a length word beyond 512 reads 512 at most",
+         "80 01 01",
+         0xFFFFFFFF,
          {"55 43 03 00 80 01 01", "55 43 02 00 00 00", "55 43 02 00 00 00", "55 43 02 00 00 00"}},
         {"fewer than 3 bytes left make no slot", "80 01 01 00 00", 5, {"55 43 03 00 80 01 01"}},
     };
@@ -482,7 +490,7 @@ TEST(Scte18Unit, PagesReadBackIntoTheirEntries)
     scte18::clearFrom(r, 3);
     EXPECT_EQ(entryOf(r, 3), defaultEntryBytes().bytes());
 
-    reply.at(7, "46");   // 70 devices: taken as 2
+    reply.at(7, "46");  // 70 devices: taken as 2
     EXPECT_EQ(scte18::decodePage(r, 0, 2, reply.qbytes()), 2u);
     const auto before = r.bytes();
     EXPECT_FALSE(scte18::decodePage(r, 0, 2, reply.qbytes().left(8 + 2 * 972 - 1)));

@@ -188,7 +188,7 @@ Image version1Entry(uint32_t address, uint16_t port, uint8_t transport, std::str
     e.le16(16, 0x55).le16(18, 0x66).le16(20, 0x77).le16(22, 0x88);
     e.at(24, "01 01 00 01 00 02 03 02").put(32, listOf({6037, 501}));
     e.le16(160, 1).at(162, "01 00 0C 00 22 00");
-    e.fill(450, 482, 0xAA);   // old descriptor area: not carried over
+    e.fill(450, 482, 0xAA);  // old descriptor area: not carried over
     e.shortString(932, name);
     return e;
 }
@@ -216,7 +216,7 @@ TEST_F(WholeFile, Scte18BlockOfVersionOneIsConvertedAndRewrittenAsVersionTwo)
     v1.le32(0, 1).le32(4, 2);
     v1.put(8, version1Entry(ip(10, 7, 7, 70), 5050, 0, "Old Headend"));
     v1.put(8 + 964, version1Entry(ip(10, 7, 7, 71), 6000, 1, "Old Table"));
-    v1.put(8 + 2 * 964, version1Entry(ip(10, 7, 7, 72), 7000, 0, "Beyond Count"));   // past the count
+    v1.put(8 + 2 * 964, version1Entry(ip(10, 7, 7, 72), 7000, 0, "Beyond Count"));  // past the count
 
     const Image board = Image(60).at(0, "05 00 02 00").at(24, "04 00 02 00");
     testsupport::Bytes f = testsupport::currentHeader();

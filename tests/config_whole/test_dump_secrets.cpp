@@ -58,10 +58,10 @@ TEST(WholeDump, EverySectionHasFieldsAndNoSecretIsShown)
     const QJsonObject root = doc.object();
     EXPECT_EQ(root["format"].toString(), "current");
     const QJsonArray sections = root["sections"].toArray();
-    const char* const names[15] = {"MainInfo",           "BoardInfo",    "SystemConfig",  "AudioConfig",
-                                   "DeviceConfig",       "StationMessages", "EventTable", "CountyTable",
-                                   "UserAccounts",       "NetworkBoardConfig", "Dvs168Config", "OverlayConfig",
-                                   "Scte18Config",       "SnmpConfig",   "IpSwitchConfig"};
+    const char* const names[15] = {"MainInfo",     "BoardInfo",          "SystemConfig",  "AudioConfig",
+                                   "DeviceConfig", "StationMessages",    "EventTable",    "CountyTable",
+                                   "UserAccounts", "NetworkBoardConfig", "Dvs168Config",  "OverlayConfig",
+                                   "Scte18Config", "SnmpConfig",         "IpSwitchConfig"};
     ASSERT_EQ(sections.size(), 15);
     for (int i = 0; i < 15; ++i) {
         const QJsonObject s = sections[i].toObject();
@@ -74,8 +74,8 @@ TEST(WholeDump, EverySectionHasFieldsAndNoSecretIsShown)
 
     // The dump does show the records, as fields and as bytes: names and
     // other texts that lie right beside the secrets are there.
-    for (const char* shown : {"Whole Site", "Night Desk", "Chief Operator", "Evertz Main", "ftpdrop", "Lobby",
-                              "Headend East", "Relay A"}) {
+    for (const char* shown :
+         {"Whole Site", "Night Desk", "Chief Operator", "Evertz Main", "ftpdrop", "Lobby", "Headend East", "Relay A"}) {
         EXPECT_TRUE(d.out.contains(shown)) << shown;
         EXPECT_TRUE(d.out.contains(QByteArray(shown).toHex())) << shown << " as hex";
     }
@@ -83,7 +83,7 @@ TEST(WholeDump, EverySectionHasFieldsAndNoSecretIsShown)
     // Secrets: the remembered password, the accounts' PINs and passwords, a
     // server's password, and the overlay device's access texts (the tried
     // text and the factory values that replace it).
-    std::vector<std::string> secrets = {kRememberedPassword, kAdminPin,       kAdminPassword, kUserPin,
+    std::vector<std::string> secrets = {kRememberedPassword, kAdminPin,       kAdminPassword,   kUserPin,
                                         kUserPassword,       kServerPassword, kOverlayAccessTry};
     for (const char* key : {"overlay.access1", "overlay.access2"}) {
         const std::string v = tempesta::factory::value(key);

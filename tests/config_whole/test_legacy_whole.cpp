@@ -59,12 +59,12 @@ Entries commonEntries()
     Image events(62 * 98);
     for (size_t i = 0; i < 62; ++i)
         events.shortString(98 * i, kEventCodes[i]);
-    events.shortString(98 * 10, "");      // CEM without its code
-    events.shortString(98 * 20, "XYZ");   // FLS under a wrong code
-    events.shortString(98 * 60, "ABC");   // LA8: no custom codes in this format
-    events.byte(48, 0x03).byte(52, 40).byte(57, 15);                       // EAN
-    events.byte(98 * 3 + 48, 0x05).byte(98 * 3 + 52, 30).byte(98 * 3 + 57, 9);   // RWT
-    events.byte(98 * 45 + 48, 0x01).byte(98 * 45 + 52, 200).byte(98 * 45 + 57, 20);   // TOR
+    events.shortString(98 * 10, "");                                            // CEM without its code
+    events.shortString(98 * 20, "XYZ");                                         // FLS under a wrong code
+    events.shortString(98 * 60, "ABC");                                         // LA8: no custom codes in this format
+    events.byte(48, 0x03).byte(52, 40).byte(57, 15);                            // EAN
+    events.byte(98 * 3 + 48, 0x05).byte(98 * 3 + 52, 30).byte(98 * 3 + 57, 9);  // RWT
+    events.byte(98 * 45 + 48, 0x01).byte(98 * 45 + 52, 200).byte(98 * 45 + 57, 20);  // TOR
     e.push_back({"EVENTSDB", events.qbytes()});
 
     // Rows: 1001 all parts; 6037 central, the county of license; 48201 with
@@ -101,25 +101,28 @@ Entries commonEntries()
 QByteArray oldBoardMain()
 {
     Image m(436);
-    m.at(48, "01 00 00 00 00 00 00 00 0A 00 00 7B 00 00 00 00 20 1C 00 00");   // one server, 7200 s
-    m.le32(80, 1).le32(88, 0x00000C97).le32(92, 1u << 3);                       // SNMP: old device 3
-    m.le32(128, 1).le32(132, 9200).le32(144, 1u << 3).le32(148, 1u << 8);       // switches: devices 3 and 40
-    m.le32(244, ip(172, 16, 0, 99));   // no board address in this layout
+    m.at(48, "01 00 00 00 00 00 00 00 0A 00 00 7B 00 00 00 00 20 1C 00 00");  // one server, 7200 s
+    m.le32(80, 1).le32(88, 0x00000C97).le32(92, 1u << 3);                     // SNMP: old device 3
+    m.le32(128, 1).le32(132, 9200).le32(144, 1u << 3).le32(148, 1u << 8);     // switches: devices 3 and 40
+    m.le32(244, ip(172, 16, 0, 99));                                          // no board address in this layout
     return m.qbytes();
 }
 
 Image oldDevice(uint32_t address, uint64_t countyRows, uint32_t userRows)
 {
-    return Image(256).le32(0, address).le32(16, userRows).le32(24, uint32_t(countyRows)).le32(28,
-                                                                                             uint32_t(countyRows >> 32));
+    return Image(256)
+        .le32(0, address)
+        .le32(16, userRows)
+        .le32(24, uint32_t(countyRows))
+        .le32(28, uint32_t(countyRows >> 32));
 }
 
 QByteArray oldDevices()
 {
     Image d(16384);
-    d.put(0, oldDevice(ip(10, 0, 0, 10), 0b101, 0b1));      // county rows 0, 2; user row 0
-    d.put(256, oldDevice(0, 0b1, 0b1));                      // no device
-    d.put(3 * 256, oldDevice(ip(10, 0, 0, 13), 0b11010, 0b100));   // rows 1, 3, 4; user row 2
+    d.put(0, oldDevice(ip(10, 0, 0, 10), 0b101, 0b1));            // county rows 0, 2; user row 0
+    d.put(256, oldDevice(0, 0b1, 0b1));                           // no device
+    d.put(3 * 256, oldDevice(ip(10, 0, 0, 13), 0b11010, 0b100));  // rows 1, 3, 4; user row 2
     d.put(40 * 256, oldDevice(ip(10, 0, 0, 40), 0, 0));
     return d.qbytes();
 }
@@ -141,11 +144,11 @@ QByteArray oldMessages()
     // crawl text and start time included, duration from the audio.
     Image cable = oldMessage(3, 0x00011388, 0b1011, "Cable TCP");
     cable.le16(8, 0x0100).le16(10, 1200).le16(12, 0x11).le16(14, 0x22).le16(16, 0x33).le16(18, 0x44).byte(20, 0x4A);
-    cable.le32(32, 0).le16(36, 0x0101);            // out-of-band 0x0101
-    cable.le32(40, 1).le16(44, 5).le16(46, 6);     // in-band 5.6
+    cable.le32(32, 0).le16(36, 0x0101);         // out-of-band 0x0101
+    cable.le32(40, 1).le16(44, 5).le16(46, 6);  // in-band 5.6
     all.put(1024, cable);
     all.put(2 * 1024, oldMessage(5, 4670, 0b1000, "Middleware"));
-    all.put(3 * 1024, oldMessage(1, 5050, 1ull << 40, ""));   // no name: not in use
+    all.put(3 * 1024, oldMessage(1, 5050, 1ull << 40, ""));  // no name: not in use
     return all.qbytes();
 }
 
@@ -192,8 +195,10 @@ void expectCommonSections(const ConfigImage& image)
     const auto sys = image.record(Section::SystemConfig);
     EXPECT_EQ(slice(sys, 0, 2), Image(2).at(0, "01 00").bytes());
     EXPECT_EQ(slice(sys, 6, 4), Image(4).at(0, "05 00 88 FF").bytes());
-    EXPECT_EQ(slice(sys, 15, 21), Image(21).at(0, "78 08 00 00 01 02 06 08 11 5A 0C 01 00 01 00 00 06 01 00 03 01").bytes());
-    EXPECT_EQ(slice(sys, 59, 22), Image(22).shortString(0, "4321").shortString(9, "WXR").shortString(13, "KXYZ    ").bytes());
+    EXPECT_EQ(slice(sys, 15, 21),
+              Image(21).at(0, "78 08 00 00 01 02 06 08 11 5A 0C 01 00 01 00 00 06 01 00 03 01").bytes());
+    EXPECT_EQ(slice(sys, 59, 22),
+              Image(22).shortString(0, "4321").shortString(9, "WXR").shortString(13, "KXYZ    ").bytes());
     EXPECT_EQ(sys[81], 0);
     EXPECT_EQ(sys[144], 0);
 
@@ -243,7 +248,8 @@ void expectCommonSections(const ConfigImage& image)
     EXPECT_EQ(slice(users, 0, 4), Image(4).at(0, "03 00 04 04").bytes());
     const std::string adminName = tempesta::factory::value("admin.name");
     EXPECT_EQ(slice(users, 4, 8), Image(8).at(0, "F4 01 1F 00 FF 00 1F 00").bytes());
-    EXPECT_EQ(slice(users, 4 + 50, 1 + adminName.size()), Image(1 + adminName.size()).shortString(0, adminName).bytes());
+    EXPECT_EQ(slice(users, 4 + 50, 1 + adminName.size()),
+              Image(1 + adminName.size()).shortString(0, adminName).bytes());
     EXPECT_EQ(slice(users, 4 + 82, 16), Image(16).le32(0, 6037).bytes());
     Image studio(124);
     studio.at(0, "F5 01 0C 00 E0 00 0F 00").shortString(8, "2468").shortString(18, "2468");
@@ -364,7 +370,7 @@ QByteArray newBoardMain()
 QByteArray dvs168Entries()
 {
     Image d(8576);
-    Image a(536);   // was a text protocol server: every entry becomes EAC/Evertz
+    Image a(536);  // was a text protocol server: every entry becomes EAC/Evertz
     a.le32(0, 0x40000000).le32(4, ip(192, 168, 5, 50)).le32(8, 4670).le32(12, 3).le32(20, 2);
     a.put(24, listOf({6037, 501})).shortString(152, "legacyuser").shortString(280, "Dvs#Legacy42");
     a.shortString(344, "xtra").shortString(376, "Old Middleware").shortString(408, "more");
@@ -427,9 +433,8 @@ QByteArray panrDevices()
 
 TEST_F(LegacyWhole, LayoutFrom690TakesTheRecipientRecords)
 {
-    const Entries extra = {{"LBAYMAIN", newBoardMain()}, {"DVS-168", dvs168Entries()},
-                           {"SCTE-18", scte18Entries()}, {"PANR DSP", panrDisplay()},
-                           {"PNR DEVS", panrDevices()},  {"DVS DEVS", oldDevices()},
+    const Entries extra = {{"LBAYMAIN", newBoardMain()}, {"DVS-168", dvs168Entries()}, {"SCTE-18", scte18Entries()},
+                           {"PANR DSP", panrDisplay()},  {"PNR DEVS", panrDevices()},  {"DVS DEVS", oldDevices()},
                            {"MESSGDVS", oldMessages()}};
     ASSERT_NO_FATAL_FAILURE(load(legacyFile("Tempesta MANAGEMENT SOFTWARE CONFIG", 0x5F, extra)));
     expectCommonSections(image);
@@ -461,7 +466,7 @@ TEST_F(LegacyWhole, LayoutFrom690TakesTheRecipientRecords)
     b.le32(4, ip(192, 168, 5, 51)).le32(8, 80).le32(12, ip(192, 168, 5, 51)).le32(16, 8000).le32(20, 1);
     b.put(24, listOf({})).shortString(376, "Old Splicer");
     EXPECT_EQ(slice(dvs, 8 + 536, 536), b.bytes());
-    Image idle(536);   // no port: the default entry
+    Image idle(536);  // no port: the default entry
     idle.le32(8, 4098).le32(16, 8000).le32(20, 1).put(24, listOf({}));
     EXPECT_EQ(slice(dvs, 8 + 2 * 536, 536), idle.bytes());
 
@@ -477,7 +482,7 @@ TEST_F(LegacyWhole, LayoutFrom690TakesTheRecipientRecords)
     s1.le32(4, ip(10, 9, 8, 9)).at(8, "70 17 FF 1F 04 01 02 00");
     s1.at(24, "00 01").byte(29, 1).byte(31, 1).put(32, listOf({})).shortString(1540, "Headend 2");
     EXPECT_EQ(slice(scte, 8 + 1572, 1572), s1.bytes());
-    Image s2(1572);   // broadcast address: the default entry, all zero but these
+    Image s2(1572);  // broadcast address: the default entry, all zero but these
     s2.at(8, "BA 13 FC 1F DC 05").byte(29, 1).byte(31, 1);
     EXPECT_EQ(slice(scte, 8 + 2 * 1572, 1572), s2.bytes());
 
@@ -494,7 +499,9 @@ TEST_F(LegacyWhole, LayoutFrom690TakesTheRecipientRecords)
     d0.le32(840, 1).le32(844, 200).le32(848, 100).le32(852, 1).le32(856, 700).le32(860, 450);
     EXPECT_EQ(slice(ov, 8, 864), d0.bytes());
     const auto d1 = slice(ov, 8 + 864, 864);
-    EXPECT_EQ(slice(d1, 0, 16), Image(16).at(0, "08 00 00 00").le32(4, ip(10, 50, 0, 2)).le32(8, 59901).at(12, "0A").chars(13, "Bar").bytes());
+    EXPECT_EQ(
+        slice(d1, 0, 16),
+        Image(16).at(0, "08 00 00 00").le32(4, ip(10, 50, 0, 2)).le32(8, 59901).at(12, "0A").chars(13, "Bar").bytes());
     EXPECT_EQ(reciptest::le32(d1, 44), 59902u);
     EXPECT_EQ(reciptest::le32(d1, 592), 1u);
     EXPECT_EQ(reciptest::le32(ov, 8 + 2 * 864 + 4), 0u);

@@ -6,8 +6,8 @@
 #include "config_recipients/recipient_bytes.h"
 
 #include "common/factory.h"
-#include "config/dvs168_config.h"
 #include "config/county_config.h"
+#include "config/dvs168_config.h"
 #include "config/ipdev_config.h"
 #include "config/main_config.h"
 #include "config/panorific_config.h"
@@ -169,7 +169,8 @@ inline Image splicer()
     return e;
 }
 // The access texts tried here are replaced by the device's factory values.
-inline Image overlayDevice(const std::string& access1 = kOverlayAccessTry, const std::string& access2 = kOverlayAccessTry)
+inline Image overlayDevice(const std::string& access1 = kOverlayAccessTry,
+                           const std::string& access2 = kOverlayAccessTry)
 {
     Image d(864);
     d.le32(0, 0x01).le32(4, ip(10, 2, 2, 20)).le32(8, 59901).shortString(12, "Lobby").le32(44, 59950);
@@ -197,8 +198,8 @@ inline Image scteDevice()
     d.at(24, "00 01 01 00 01 03 05 02").put(32, listOf({6037, 501}));
     d.le16(160, 2).at(162, "02 00 34 12 00 00 01 00 05 00 06 00");
     d.le16(450, 2);
-    d.at(452, "01 00 0A 00 01 01 07 00 03 00 09 00 04 00");   // in-band: details 7/3, one exception 9/4
-    d.at(452 + 272, "55 43 03 00 80 01 FF");                   // custom, three raw bytes
+    d.at(452, "01 00 0A 00 01 01 07 00 03 00 09 00 04 00");  // in-band: details 7/3, one exception 9/4
+    d.at(452 + 272, "55 43 03 00 80 01 FF");                 // custom, three raw bytes
     d.shortString(1540, "Headend East");
     return d;
 }
@@ -206,8 +207,8 @@ inline Image snmpRecord()
 {
     Image r(112);
     r.at(0, "01 00 00 00 78 56 34 12 93 00 00 00 02 00 00 00");
-    r.at(16, "00 2D 00 00 0A 04 04 28 8A 04 00 00");   // heartbeat, EAS, logs to 10.4.4.40:1162
-    r.at(28, "00 10 00 00 0A 04 04 29 A2 00 00 00");   // alert ready to 10.4.4.41:162
+    r.at(16, "00 2D 00 00 0A 04 04 28 8A 04 00 00");  // heartbeat, EAS, logs to 10.4.4.40:1162
+    r.at(28, "00 10 00 00 0A 04 04 29 A2 00 00 00");  // alert ready to 10.4.4.41:162
     for (size_t i = 2; i < 8; ++i)
         r.at(16 + 12 * i, "00 27 00 00 00 00 00 00 A2 00 00 00");
     return r;
@@ -251,16 +252,15 @@ inline void buildWholeImage(ConfigImage& image)
                                                 .at(48, "07 EA 00 00")
                                                 .at(58, "43 42"));
 
-    place(image.record(Section::SystemConfig),
-          Image(176)
-              .at(0, "03 00 02 06 08 11 07 00 2C 01 00 00 01 00 50 78 08 00 00")
-              .at(19, "02 01 05 03 14 AB 0A 01 00 02 01 01 04 01 00")
-              .at(34, "03 01 00 09")
-              .shortString(59, "907")
-              .shortString(68, "CIV")
-              .shortString(72, "WHOL FM ")
-              .shortString(81, "Harbor District")
-              .shortString(144, "Whole Site"));
+    place(image.record(Section::SystemConfig), Image(176)
+                                                   .at(0, "03 00 02 06 08 11 07 00 2C 01 00 00 01 00 50 78 08 00 00")
+                                                   .at(19, "02 01 05 03 14 AB 0A 01 00 02 01 01 04 01 00")
+                                                   .at(34, "03 01 00 09")
+                                                   .shortString(59, "907")
+                                                   .shortString(68, "CIV")
+                                                   .shortString(72, "WHOL FM ")
+                                                   .shortString(81, "Harbor District")
+                                                   .shortString(144, "Whole Site"));
 
     place(image.record(Section::AudioConfig), Image(64)
                                                   .at(0, "07 06 14 1E 28 29 32 33 0D 11 20")
@@ -302,13 +302,13 @@ inline void buildWholeImage(ConfigImage& image)
         ASSERT_EQ(cfg::county_table::put(c, 18097, 0x1FF), 0);
         ASSERT_EQ(cfg::county_table::put(c, 6037, 0x010), 1);
         ASSERT_EQ(cfg::county_table::put(c, 48201, 0x0C3), 2);
-        c[24 * 2 + 18] = 0x5E;   // carried bytes
+        c[24 * 2 + 18] = 0x5E;  // carried bytes
     }
 
     {
         auto u = image.record(Section::UserAccounts);
-        u[2] = 6;    // PIN length setting
-        u[3] = 12;   // password length setting
+        u[2] = 6;   // PIN length setting
+        u[3] = 12;  // password length setting
         cfg::user_accounts::Account admin;
         admin.interfaces = 0x1F;
         admin.permissions = 0xFF;
@@ -330,17 +330,35 @@ inline void buildWholeImage(ConfigImage& image)
         ASSERT_EQ(cfg::user_accounts::put(u, night, -1), 1);
     }
 
-    place(image.record(Section::NetworkBoardConfig),
-          Image(436)
-              .le32(0, 9600).le32(4, 1).le32(8, 60001).le32(12, 60002).le32(16, 60003).le32(20, 1)
-              .le32(24, 45).le32(28, 64).le32(32, 16)
-              .le32(104, 1).le32(108, 59999).le32(112, ip(192, 168, 1, 77)).shortString(116, "o")
-              .le32(240, 1)
-              .le32(244, ip(192, 168, 1, 50)).le32(248, ip(255, 255, 255, 0)).le32(252, ip(192, 168, 1, 1))
-              .le32(256, 1).le32(388, ip(8, 8, 8, 8)).le32(392, ip(1, 1, 1, 1))
-              .le32(400, 1).le32(408, ip(10, 0, 0, 123)).le32(412, ip(10, 0, 0, 124)).le32(416, 7200)
-              .le32(420, 7)   // SystemConfig's time zone
-              .le32(424, 5500).le32(428, 1).le32(432, 300));
+    place(image.record(Section::NetworkBoardConfig), Image(436)
+                                                         .le32(0, 9600)
+                                                         .le32(4, 1)
+                                                         .le32(8, 60001)
+                                                         .le32(12, 60002)
+                                                         .le32(16, 60003)
+                                                         .le32(20, 1)
+                                                         .le32(24, 45)
+                                                         .le32(28, 64)
+                                                         .le32(32, 16)
+                                                         .le32(104, 1)
+                                                         .le32(108, 59999)
+                                                         .le32(112, ip(192, 168, 1, 77))
+                                                         .shortString(116, "o")
+                                                         .le32(240, 1)
+                                                         .le32(244, ip(192, 168, 1, 50))
+                                                         .le32(248, ip(255, 255, 255, 0))
+                                                         .le32(252, ip(192, 168, 1, 1))
+                                                         .le32(256, 1)
+                                                         .le32(388, ip(8, 8, 8, 8))
+                                                         .le32(392, ip(1, 1, 1, 1))
+                                                         .le32(400, 1)
+                                                         .le32(408, ip(10, 0, 0, 123))
+                                                         .le32(412, ip(10, 0, 0, 124))
+                                                         .le32(416, 7200)
+                                                         .le32(420, 7)  // SystemConfig's time zone
+                                                         .le32(424, 5500)
+                                                         .le32(428, 1)
+                                                         .le32(432, 300));
 
     {
         auto d = image.record(Section::Dvs168Config);
@@ -360,7 +378,7 @@ inline void buildWholeImage(ConfigImage& image)
 
     {
         auto n = image.record(Section::SnmpConfig);
-        const Image head = Image(12).le32(0, 1).le32(4, 0x12345678).le32(8, 0x93);   // enabled, carried, permissions
+        const Image head = Image(12).le32(0, 1).le32(4, 0x12345678).le32(8, 0x93);  // enabled, carried, permissions
         std::copy(head.bytes().begin(), head.bytes().end(), n.begin());
         ASSERT_EQ(cfg::snmp::putServer(n, ip(10, 4, 4, 40), 1162, 0x2D00), 0);
         ASSERT_EQ(cfg::snmp::putServer(n, ip(10, 4, 4, 41), 162, 0x1000), 1);

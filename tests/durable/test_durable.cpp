@@ -32,8 +32,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -301,7 +301,7 @@ TEST(DurableSaves, KilledWhileSavingLeavesEveryFileWhole)
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kChildEnv, ws.root);
-    env.remove(QStringLiteral("GTEST_OUTPUT"));   // the parent's report is the parent's
+    env.remove(QStringLiteral("GTEST_OUTPUT"));  // the parent's report is the parent's
     int killedMidSave = 0, saves = 0;
     for (int round = 0; round < kLoopRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round) + " (" + kSeedEnv + "=" + std::to_string(s) + ")");
@@ -396,9 +396,18 @@ TEST(DurableSaves, CommandLineKilledWhileSavingLeavesEveryFileWhole)
         const uint16_t port = uint16_t(2000 + round);
         QStringList args{"--workspace", w};
         switch (round % 3) {
-        case 0: args << "sites" << "connection" << current << "--tcp" << QStringLiteral("10.0.0.1:%1").arg(port); break;
-        case 1: args << "config" << "import" << source; break;
-        default: args << "sites" << "rename" << QStringLiteral("Site%1").arg(round); break;
+        case 0:
+            args << "sites"
+                 << "connection" << current << "--tcp" << QStringLiteral("10.0.0.1:%1").arg(port);
+            break;
+        case 1:
+            args << "config"
+                 << "import" << source;
+            break;
+        default:
+            args << "sites"
+                 << "rename" << QStringLiteral("Site%1").arg(round);
+            break;
         }
         SCOPED_TRACE("round " + std::to_string(round) + ": " + args.mid(2).join(' ').toStdString() + " (" + kSeedEnv +
                      "=" + std::to_string(s) + ")");

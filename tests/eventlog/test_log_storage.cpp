@@ -26,16 +26,16 @@ TEST(LogMarker, ResumeTimeFromTheLastLine)
     };
     const Case cases[] = {
         {"...\r\n<<LAST LOG = 0003, 32A9F8F8>>", 0x32A9F8F8},
-        {"...\r\n<<LAST LOG = 0003, 32a9f8f8>>", 0x32A9F8F8},            // either case
-        {"<<LAST LOG = 0003, 32A9F8F8>>\r\n", 0x32A9F8F8},               // a final line break ends the line
-        {"<<LAST LOG = 0003, 00000000>>", 0},                             // below the bounds
-        {"<<LAST LOG = 0003, 089B40D0>>", 0x089B40D0},                    // 144392400, the lowest accepted
+        {"...\r\n<<LAST LOG = 0003, 32a9f8f8>>", 0x32A9F8F8},  // either case
+        {"<<LAST LOG = 0003, 32A9F8F8>>\r\n", 0x32A9F8F8},     // a final line break ends the line
+        {"<<LAST LOG = 0003, 00000000>>", 0},                  // below the bounds
+        {"<<LAST LOG = 0003, 089B40D0>>", 0x089B40D0},         // 144392400, the lowest accepted
         {"<<LAST LOG = 0003, 089B40CF>>", 0},
-        {"<<LAST LOG = 0003, 5E0D78CF>>", 0x5E0D78CF},                    // 1577941199, the highest
+        {"<<LAST LOG = 0003, 5E0D78CF>>", 0x5E0D78CF},  // 1577941199, the highest
         {"<<LAST LOG = 0003, 5E0D78D0>>", 0},
-        {"<<LAST LOG = 0003, 32A9F8G8>>", 0},                             // not hexadecimal
-        {"<<LAST LOG = 0003, 32A9>>", 0},                                 // cut short
-        {"<<LAST LOG = 0003, 32A9F8F8>>\r\nmore text", 0},                // not the last line
+        {"<<LAST LOG = 0003, 32A9F8G8>>", 0},               // not hexadecimal
+        {"<<LAST LOG = 0003, 32A9>>", 0},                   // cut short
+        {"<<LAST LOG = 0003, 32A9F8F8>>\r\nmore text", 0},  // not the last line
         {"", 0},
     };
     for (const Case& c : cases)
@@ -44,19 +44,19 @@ TEST(LogMarker, ResumeTimeFromTheLastLine)
 
 TEST(LogMarker, CutPositionLooksOnlyAtTheTail)
 {
-    const QByteArray marker = "<<LAST LOG = 0003, 32A9F8F8>>";   // 29 bytes
+    const QByteArray marker = "<<LAST LOG = 0003, 32A9F8F8>>";  // 29 bytes
     struct Case {
         QByteArray file;
-        qint64 expected;   // -1: no cut
+        qint64 expected;  // -1: no cut
     };
     const Case cases[] = {
-        {marker, 0},                                   // 29 bytes: the whole file is looked at
-        {"\r\n" + marker, 2},                           // 31 bytes
-        {"abcdefg" + marker, 7},                        // 36 bytes: the last 29
-        {"abcdefgh" + marker, 8},                       // 37 bytes: the last 37
+        {marker, 0},               // 29 bytes: the whole file is looked at
+        {"\r\n" + marker, 2},      // 31 bytes
+        {"abcdefg" + marker, 7},   // 36 bytes: the last 29
+        {"abcdefgh" + marker, 8},  // 37 bytes: the last 37
         {QByteArray(100, 'x') + "\r\n" + marker, 102},
-        {marker.left(28), -1},                         // too short to hold one
-        {marker + "\r\n" + QByteArray(10, 'y'), -1},   // something follows it
+        {marker.left(28), -1},                        // too short to hold one
+        {marker + "\r\n" + QByteArray(10, 'y'), -1},  // something follows it
         {QByteArray(100, 'x'), -1},
     };
     for (const Case& c : cases) {

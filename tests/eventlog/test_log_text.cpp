@@ -23,7 +23,7 @@ const std::string S = "\r\n" + std::string(80, '*') + "\r\n";
 #define ORIG "01/18/08 17:15:00"
 #define EXPIRES "01/18/08 17:45:00"
 #define TOR_HEADER "ZCZC-WXR-TOR-001003-001000+0030-0181715-KABC/NWS-"
-#define TOR_TRANSLATION                                                                                      \
+#define TOR_TRANSLATION                                                                                       \
     "The National Weather Service Issued a Tornado Warning for the following Counties: Baldwin AL, State of " \
     "Alabama.  Effective Until 01/18/08 17:45:00 EST. KABC/NWS"
 
@@ -326,10 +326,7 @@ const std::vector<Golden> kGolden = {
 
 class GoldenText : public ::testing::TestWithParam<Golden> {};
 
-TEST_P(GoldenText, RendersExactBytes)
-{
-    EXPECT_EQ(rendered(GetParam().record), GetParam().expected);
-}
+TEST_P(GoldenText, RendersExactBytes) { EXPECT_EQ(rendered(GetParam().record), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(LogText, GoldenText, ::testing::ValuesIn(kGolden),
                          [](const ::testing::TestParamInfo<Golden>& info) { return std::string(info.param.name); });
@@ -357,7 +354,12 @@ TEST(LogTextHeaderLine, CutsAfterADashNearTheEnd)
     };
     for (const HeaderCut& c : cases) {
         SCOPED_TRACE(c.header);
-        const std::string text = rendered("01/18/08 17:15:00EST 000000" "0000" "01" "00" ORIG EXPIRES + c.header);
+        const std::string text = rendered(
+            "01/18/08 17:15:00EST 000000"
+            "0000"
+            "01"
+            "00" ORIG EXPIRES +
+            c.header);
         const size_t begin = text.find("EAS Header: ");
         ASSERT_NE(begin, std::string::npos);
         EXPECT_EQ(text.substr(begin, text.find("\r\n", begin) - begin), c.line);
@@ -391,7 +393,9 @@ TEST(LogTextStatus, ReceivedStatusWording)
     };
     for (const auto& [status, wording] : cases) {
         SCOPED_TRACE(status);
-        const std::string text = rendered("01/18/08 17:15:00EST 000000" + status + "01" "00" ORIG EXPIRES TOR_HEADER);
+        const std::string text = rendered("01/18/08 17:15:00EST 000000" + status +
+                                          "01"
+                                          "00" ORIG EXPIRES TOR_HEADER);
         const std::string tail = "\r\nMessage Status: " + wording + "\r\n";
         ASSERT_GE(text.size(), tail.size());
         EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
@@ -405,14 +409,23 @@ TEST(LogTextStatus, TransmittedStatusWording)
         std::string wording;
     };
     const std::vector<Case> cases = {
-        {"0017" "09", "Sending Automatic RWT at First Possible Opportunity"},
-        {"0000" "09", "Forwarding Automatic RWT Message"},
-        {"0017" "0A", "Forwarding Message"},
-        {"00FE" "00", "Forwarding Message"},
+        {"0017"
+         "09",
+         "Sending Automatic RWT at First Possible Opportunity"},
+        {"0000"
+         "09",
+         "Forwarding Automatic RWT Message"},
+        {"0017"
+         "0A",
+         "Forwarding Message"},
+        {"00FE"
+         "00",
+         "Forwarding Message"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statusSource);
-        const std::string text = rendered("01/18/08 17:15:00EST 000000" + c.statusSource + "01" ORIG EXPIRES TOR_HEADER);
+        const std::string text =
+            rendered("01/18/08 17:15:00EST 000000" + c.statusSource + "01" ORIG EXPIRES TOR_HEADER);
         const std::string tail = "\r\nMessage Status: " + c.wording + "\r\n";
         ASSERT_GE(text.size(), tail.size());
         EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
@@ -477,12 +490,10 @@ TEST(TranslateEasHeader, Cases)
          "Effective Until 01/18/08 17:45:00 EST. WXYZ",
          "Civil Authorities", "Winter Storm Warning"},
         // The last local access event replaces the whole sentence.
-        {"ZCZC-PEP-LA9-001003+0030-0181715-KABC/NWS-",
-         "A Local Authority Initiated a Direct Community Access KABC/NWS", "Primary Entry Point System",
-         "Local Access Event 9"},
-        {"ZCZC-PEP-LA1-001003+0030-0181715-KABC/NWS-",
-         "A Local Authority Initiated a Direct Community Access KABC/NWS", "Primary Entry Point System",
-         "Local Access Event 1"},
+        {"ZCZC-PEP-LA9-001003+0030-0181715-KABC/NWS-", "A Local Authority Initiated a Direct Community Access KABC/NWS",
+         "Primary Entry Point System", "Local Access Event 9"},
+        {"ZCZC-PEP-LA1-001003+0030-0181715-KABC/NWS-", "A Local Authority Initiated a Direct Community Access KABC/NWS",
+         "Primary Entry Point System", "Local Access Event 1"},
         // Codes are case-sensitive.
         {"ZCZC-WXR-tor-001003+0030-0181715-KABC/NWS-", "", "", ""},
     };
@@ -506,11 +517,21 @@ TEST(ParseLogRecord, HeadFields)
         uint16_t code;
     };
     const std::vector<Case> cases = {
-        {"01/18/08 17:15:00EST 1A12ab" "0", "EST", 26, 0x12AB},
-        {"01/18/08 17:15:00AKST1a00FF" "0", "AKST", 26, 0x00FF},
+        {"01/18/08 17:15:00EST 1A12ab"
+         "0",
+         "EST", 26, 0x12AB},
+        {"01/18/08 17:15:00AKST1a00FF"
+         "0",
+         "AKST", 26, 0x00FF},
         // A field with any other character reads 0: "1G" is type 0.
-        {"01/18/08 17:15:00CDT 1G0000" "0000" "00" "01" ORIG EXPIRES TOR_HEADER, "CDT", 0, 0},
-        {"01/18/08 17:15:00CDT 1C12G4" "0000", "CDT", 28, 0},
+        {"01/18/08 17:15:00CDT 1G0000"
+         "0000"
+         "00"
+         "01" ORIG EXPIRES TOR_HEADER,
+         "CDT", 0, 0},
+        {"01/18/08 17:15:00CDT 1C12G4"
+         "0000",
+         "CDT", 28, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
@@ -525,7 +546,12 @@ TEST(ParseLogRecord, HeadFields)
 
 TEST(ParseLogRecord, EasBodyFields)
 {
-    const auto r = ParseLogRecord("01/18/08 17:15:00EST 200000" "C0A80A05" "00fe" "0c" "01" ORIG EXPIRES TOR_HEADER);
+    const auto r = ParseLogRecord(
+        "01/18/08 17:15:00EST 200000"
+        "C0A80A05"
+        "00fe"
+        "0c"
+        "01" ORIG EXPIRES TOR_HEADER);
     ASSERT_TRUE(r.has_value());
     const auto* m = std::get_if<EasMessageRecord>(&r->body);
     ASSERT_NE(m, nullptr);
@@ -548,22 +574,60 @@ TEST(ParseLogRecord, InvalidRecordsWriteNothing)
     const std::vector<Invalid> cases = {
         {"empty", ""},
         {"27 characters", "01/18/08 17:15:00EST 1A0000"},
-        {"unknown type 6", "01/18/08 17:15:00EST 060000" "0000"},
-        {"unknown type 30", "01/18/08 17:15:00EST 1E0000" "00000000000000000000"},
-        {"unknown type 39", "01/18/08 17:15:00EST 270000" "00000000000000000000"},
-        {"type 0 body 83", "01/18/08 17:15:00EST 000000" "0000" "00" "01" ORIG EXPIRES
-                           "ZCZC-WXR-TOR-001003+0030-0181715-KABC/NWS"},
-        {"type 32 body 83", "01/18/08 17:15:00EST 200000" "0000" "00" "01" ORIG EXPIRES
-                            "ZCZC-WXR-TOR-001003+0030-0181715-KABC/NWS"},
-        {"type 1 body 3", "01/18/08 17:15:00EST 010000" "000"},
-        {"type 2 body 3", "01/18/08 17:15:00EST 020000" "030"},
-        {"type 5 body 3", "01/18/08 17:15:00EST 050000" "0A3"},
-        {"type 24 body 26", "01/18/08 17:15:00EST 180000" "0003" "0E10" "01/18/08 16:15:00" "J"},
-        {"type 29 body 7", "01/18/08 17:15:00EST 1D0000" "0305FF0"},
-        {"type 31 body 19", "01/18/08 17:15:00EST 1F0000" "0200" "0100A8C0" "0000000"},
-        {"type 36 body 11", "01/18/08 17:15:00EST 240000" "C0A80A05" "000"},
-        {"type 37 body 11", "01/18/08 17:15:00EST 250000" "0500A8C0" "010"},
-        {"type 38 body 11", "01/18/08 17:15:00EST 260000" "0500A8C0" "FFF"},
+        {"unknown type 6",
+         "01/18/08 17:15:00EST 060000"
+         "0000"},
+        {"unknown type 30",
+         "01/18/08 17:15:00EST 1E0000"
+         "00000000000000000000"},
+        {"unknown type 39",
+         "01/18/08 17:15:00EST 270000"
+         "00000000000000000000"},
+        {"type 0 body 83",
+         "01/18/08 17:15:00EST 000000"
+         "0000"
+         "00"
+         "01" ORIG EXPIRES "ZCZC-WXR-TOR-001003+0030-0181715-KABC/NWS"},
+        {"type 32 body 83",
+         "01/18/08 17:15:00EST 200000"
+         "0000"
+         "00"
+         "01" ORIG EXPIRES "ZCZC-WXR-TOR-001003+0030-0181715-KABC/NWS"},
+        {"type 1 body 3",
+         "01/18/08 17:15:00EST 010000"
+         "000"},
+        {"type 2 body 3",
+         "01/18/08 17:15:00EST 020000"
+         "030"},
+        {"type 5 body 3",
+         "01/18/08 17:15:00EST 050000"
+         "0A3"},
+        {"type 24 body 26",
+         "01/18/08 17:15:00EST 180000"
+         "0003"
+         "0E10"
+         "01/18/08 16:15:00"
+         "J"},
+        {"type 29 body 7",
+         "01/18/08 17:15:00EST 1D0000"
+         "0305FF0"},
+        {"type 31 body 19",
+         "01/18/08 17:15:00EST 1F0000"
+         "0200"
+         "0100A8C0"
+         "0000000"},
+        {"type 36 body 11",
+         "01/18/08 17:15:00EST 240000"
+         "C0A80A05"
+         "000"},
+        {"type 37 body 11",
+         "01/18/08 17:15:00EST 250000"
+         "0500A8C0"
+         "010"},
+        {"type 38 body 11",
+         "01/18/08 17:15:00EST 260000"
+         "0500A8C0"
+         "FFF"},
     };
     for (const Invalid& c : cases) {
         SCOPED_TRACE(c.name);
@@ -578,7 +642,14 @@ TEST(ParseLogRecord, DescriptionLengthPastTheEndStaysInsideTheRecord)
 {
     // The record is cut out of a larger buffer, so reading past its end would
     // pick up the bytes that follow it ("OVERRUN") rather than crash.
-    const std::string buffer = "01/18/08 17:15:00EST 250000" "0500A8C0" "02" "02" "FFFF" "abc" "OVERRUN";
+    const std::string buffer =
+        "01/18/08 17:15:00EST 250000"
+        "0500A8C0"
+        "02"
+        "02"
+        "FFFF"
+        "abc"
+        "OVERRUN";
     const std::string_view record = std::string_view(buffer).substr(0, buffer.size() - 7);
     const auto r = ParseLogRecord(record);
     ASSERT_TRUE(r.has_value());
@@ -588,7 +659,14 @@ TEST(ParseLogRecord, DescriptionLengthPastTheEndStaysInsideTheRecord)
     EXPECT_EQ(o->description, "abc");
 
     // 0x00FF = 255 shows at most 254 characters, here the 3 that are present.
-    const std::string buffer2 = "01/18/08 17:15:00EST 250000" "0500A8C0" "02" "02" "00FF" "abc" "OVERRUN";
+    const std::string buffer2 =
+        "01/18/08 17:15:00EST 250000"
+        "0500A8C0"
+        "02"
+        "02"
+        "00FF"
+        "abc"
+        "OVERRUN";
     StringSink sink;
     ASSERT_TRUE(RenderLogRecordText(std::string_view(buffer2).substr(0, buffer2.size() - 7), sink));
     EXPECT_EQ(sink.text(), S + "01/18/08 17:15:00 EST Error connecting to Evertz device at 192.168.0.5\r\n"
@@ -605,7 +683,12 @@ public:
 
 TEST(LogTranslator, HandsOverEachLineOnItsOwn)
 {
-    const auto r = ParseLogRecord("01/18/08 17:15:00EST 180000" "0003" "0E10" "01/18/08 16:15:00" "Jane");
+    const auto r = ParseLogRecord(
+        "01/18/08 17:15:00EST 180000"
+        "0003"
+        "0E10"
+        "01/18/08 16:15:00"
+        "Jane");
     ASSERT_TRUE(r.has_value());
     RecordingSink sink;
     LogTranslator(&sink).Render(*r);
@@ -642,7 +725,9 @@ TEST(LogTranslator, NullSinkMakesEveryRendererANoOp)
 
 TEST(CleanRecordPayload, Cases)
 {
-    const std::string rec28 = "01/18/08 17:15:00EST 1A0000" "0";
+    const std::string rec28 =
+        "01/18/08 17:15:00EST 1A0000"
+        "0";
     struct Case {
         const char* name;
         std::vector<uint8_t> payload;
@@ -658,7 +743,10 @@ TEST(CleanRecordPayload, Cases)
         {"empty", {}, ""},
         {"framed", {0x01, 'A', 'B', 'C', 0x06, 0x00, 0x00}, "ABC"},
         {"noise around the frame", {'x', 'x', 0x01, 'A', 'B', 'C', 0x06, 'y', 'y'}, "ABC"},
-        {"only the first SOH is dropped", {0x01, 'A', 0x01, 'B'}, "A\x01" "B"},
+        {"only the first SOH is dropped",
+         {0x01, 'A', 0x01, 'B'},
+         "A\x01"
+         "B"},
         {"ACK without SOH", {'A', 'B', 0x06, 'C'}, "AB"},
         {"ACK before SOH: the ACK is looked for after the SOH", {'A', 0x06, 0x01, 'D', 'E', 'F'}, "DEF"},
         {"28 characters padded to 32", cat(bytes(rec28), {0, 0, 0, 0}), rec28},
@@ -692,24 +780,56 @@ TEST(ParseLogEntry, Cases)
     };
     const std::vector<Case> cases = {
         {"11 bytes", {0x00, 0x0B, 0x00, 0x3C, 0x00, 0x00, 0x00, 0x01, 'a', 'b', 'c'}, false, 0, 0, 0, ""},
-        {"12 bytes", {0x00, 0x0C, 0x00, 0x3C, 0x12, 0x34, 0x56, 0x78, 'T', 'e', 's', 't'}, true, 12, 60, 0x12345678,
+        {"12 bytes",
+         {0x00, 0x0C, 0x00, 0x3C, 0x12, 0x34, 0x56, 0x78, 'T', 'e', 's', 't'},
+         true,
+         12,
+         60,
+         0x12345678,
          "Test"},
-        {"L one past the end", {0x00, 0x0D, 0x00, 0x3C, 0x12, 0x34, 0x56, 0x78, 'T', 'e', 's', 't'}, false, 0, 0, 0,
+        {"L one past the end",
+         {0x00, 0x0D, 0x00, 0x3C, 0x12, 0x34, 0x56, 0x78, 'T', 'e', 's', 't'},
+         false,
+         0,
+         0,
+         0,
          ""},
-        {"L far past the end", {0xFF, 0xFF, 0x00, 0x3C, 0x12, 0x34, 0x56, 0x78, 'T', 'e', 's', 't'}, false, 0, 0, 0,
+        {"L far past the end",
+         {0xFF, 0xFF, 0x00, 0x3C, 0x12, 0x34, 0x56, 0x78, 'T', 'e', 's', 't'},
+         false,
+         0,
+         0,
+         0,
          ""},
         {"L below 8", {0x00, 0x07, 0x00, 0x3C, 0x12, 0x34, 0x56, 0x78, 'T', 'e', 's', 't'}, false, 0, 0, 0, ""},
         {"L of 8: no text", {0x00, 0x08, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 'T', 'e', 's', 't'}, true, 8, 256, 0, ""},
         {"bytes after L ignored",
-         {0x00, 0x0E, 0x00, 0x41, 0x80, 0x00, 0x01, 0x00, 'H', 'e', 'l', 'l', 'o', '!', 'X', 'X', 0x00, 0x00}, true,
-         14, 65, 0x80000100, "Hello!"},
+         {0x00, 0x0E, 0x00, 0x41, 0x80, 0x00, 0x01, 0x00, 'H', 'e', 'l', 'l', 'o', '!', 'X', 'X', 0x00, 0x00},
+         true,
+         14,
+         65,
+         0x80000100,
+         "Hello!"},
         {"trailing zeros of the text stripped",
-         {0x00, 0x10, 0xFF, 0xFE, 0xDE, 0xAD, 0xBE, 0xEF, 'O', 'K', 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, true, 16,
-         0xFFFE, 0xDEADBEEF, "OK"},
+         {0x00, 0x10, 0xFF, 0xFE, 0xDE, 0xAD, 0xBE, 0xEF, 'O', 'K', 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
+         true,
+         16,
+         0xFFFE,
+         0xDEADBEEF,
+         "OK"},
         {"zero inside the text kept",
-         {0x00, 0x0C, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 'A', 0x00, 'B', 0x00, 'Z', 'Z'}, true, 12, 1, 2,
+         {0x00, 0x0C, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 'A', 0x00, 'B', 0x00, 'Z', 'Z'},
+         true,
+         12,
+         1,
+         2,
          std::string("A\0B", 3)},
-        {"text all zeros", {0x00, 0x0C, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00}, true, 12, 1, 2,
+        {"text all zeros",
+         {0x00, 0x0C, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00},
+         true,
+         12,
+         1,
+         2,
          ""},
     };
     for (const Case& c : cases) {

@@ -2,30 +2,30 @@
 // line does, the operation ends, tells the operator when it failed, gives
 // the window back, leaves no session on the unit and no broken file on disk,
 // and works again once the line is sound.
-#include "common/bytes.h"
-#include "common/clock.h"
-#include "common/wait.h"
-#include "config/config_file.h"
-#include "config/main_config.h"
-#include "common/device_time.h"
 #include "alerts/ops/alert_ops.h"
 #include "alerts/ops/audio_upload.h"
+#include "alerts/ops/recipient_test.h"
+#include "common/bytes.h"
+#include "common/clock.h"
+#include "common/device_time.h"
+#include "common/wait.h"
 #include "config/audio_config.h"
+#include "config/config_file.h"
 #include "config/county_config.h"
+#include "config/main_config.h"
+#include "config/nic_config.h"
 #include "eventlog/log_download.h"
 #include "firmware/single_file.h"
+#include "link/identity.h"
+#include "link/session.h"
 #include "sim_boot_loader.h"
-#include "config/nic_config.h"
+#include "sim_memory.h"
+#include "sim_recipient_test.h"
+#include "support/fault_matrix.h"
+#include "tools/memory_dump.h"
 #include "transfer/compare.h"
 #include "transfer/program.h"
 #include "transfer/retrieve.h"
-#include "link/identity.h"
-#include "link/session.h"
-#include "support/fault_matrix.h"
-#include "alerts/ops/recipient_test.h"
-#include "sim_memory.h"
-#include "sim_recipient_test.h"
-#include "tools/memory_dump.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,12 +80,15 @@ Operation ReadIdentityOp()
                     r.link().click_disconnect();
                 return ok;
             },
-            {}, identityMissing};
+            {},
+            identityMissing};
 }
 
 Operation CheckTimeOp()
 {
-    return {"Check Time", [](Rig& r) { return link::CheckTime(r.link(), r.image()).has_value(); }, {},
+    return {"Check Time",
+            [](Rig& r) { return link::CheckTime(r.link(), r.image()).has_value(); },
+            {},
             [](Rig& r) -> std::string {
                 if (std::string missing = identityMissing(r); !missing.empty())
                     return missing;
@@ -189,8 +192,7 @@ Operation LogDownloadOp()
                 const QByteArray file = f.readAll();
                 for (const char* text : kLogTexts)
                     if (file.count(text) != 1)
-                        return std::string("\"") + text + "\" is stored " + std::to_string(file.count(text)) +
-                               " times";
+                        return std::string("\"") + text + "\" is stored " + std::to_string(file.count(text)) + " times";
                 if (!file.endsWith("<<LAST LOG = 0003, 32A9F8F8>>"))
                     return "the file does not end with the marker of the last entry";
                 return {};
@@ -200,7 +202,8 @@ Operation LogDownloadOp()
 
 Operation EraseLogOp()
 {
-    return {"Log DELETE", [](Rig& r) { return eventlog::EraseUnitLog(r.link(), r.password, true) == eventlog::EraseResult::Erased; },
+    return {"Log DELETE",
+            [](Rig& r) { return eventlog::EraseUnitLog(r.link(), r.password, true) == eventlog::EraseResult::Erased; },
             SeedLog,
             [](Rig& r) -> std::string {
                 return r.unit().eventLog().entries().empty() ? "" : "the unit's log still holds entries";
@@ -226,9 +229,9 @@ Operation RetrieveOp()
                 // The county table the site holds is the unit's.
                 config::ConfigImage unit;
                 const auto& stored = r.unit().configStore().sections().at(0x00050010);
-                if (!config::county_table::decode(unit.record(Section::CountyTable),
-                                                  QByteArray(reinterpret_cast<const char*>(stored.data()),
-                                                             qsizetype(stored.size()))))
+                if (!config::county_table::decode(
+                        unit.record(Section::CountyTable),
+                        QByteArray(reinterpret_cast<const char*>(stored.data()), qsizetype(stored.size()))))
                     return "the unit's county table does not decode";
                 return transfer::Compare(r.image(), unit, {Section::CountyTable}).empty()
                            ? ""
@@ -270,22 +273,24 @@ Operation ProgramOp()
 
 Operation ProgramAudioOp()
 {
-    return {"Upload Audio Configuration",
-            [](Rig& r) {
-                return transfer::ProgramAudioPart(r.link(), r.image(), r.password, transfer::AudioPart::General)
-                           .outcome == transfer::ProgramResult::Outcome::Succeeded;
-            },
-            [](Rig& r) { r.unit().loadDefaultConfiguration(); },
-            [](Rig& r) -> std::string {
-                // The general half went out; the receivers half is the unit's own.
-                const QByteArray encoded =
-                    config::audio_info::encode(r.image().record(Section::AudioConfig), {false, true});
-                const std::vector<uint8_t> sent(encoded.begin(), encoded.end());
-                const auto& stored = r.unit().configStore().sections().at(0x0005000C);
-                return sent.size() >= 32 && stored.size() >= 32 && std::equal(sent.begin(), sent.begin() + 32, stored.begin())
-                           ? ""
-                           : "the unit does not hold the general audio settings that were sent";
-            }};
+    return {
+        "Upload Audio Configuration",
+        [](Rig& r) {
+            return transfer::ProgramAudioPart(r.link(), r.image(), r.password, transfer::AudioPart::General).outcome ==
+                   transfer::ProgramResult::Outcome::Succeeded;
+        },
+        [](Rig& r) { r.unit().loadDefaultConfiguration(); },
+        [](Rig& r) -> std::string {
+            // The general half went out; the receivers half is the unit's own.
+            const QByteArray encoded =
+                config::audio_info::encode(r.image().record(Section::AudioConfig), {false, true});
+            const std::vector<uint8_t> sent(encoded.begin(), encoded.end());
+            const auto& stored = r.unit().configStore().sections().at(0x0005000C);
+            return sent.size() >= 32 && stored.size() >= 32 &&
+                           std::equal(sent.begin(), sent.begin() + 32, stored.begin())
+                       ? ""
+                       : "the unit does not hold the general audio settings that were sent";
+        }};
 }
 
 Operation ProgramIpOp()
@@ -376,23 +381,22 @@ Operation UploadAudioOp()
             f.write(b);
         return b;
     }();
-    Operation op{"Upload Audio File",
-            [](Rig& r) {
-                return alerts::UploadAudioSection(r.link(), r.image(), raw, alerts::AudioSection::Eas).ok;
-            },
-            [](Rig& r) { r.unit().alertState().audio.clear(); },
-            [](Rig& r) -> std::string {
-                const auto& sections = r.unit().alertState().audio;
-                const auto it = sections.find(1);
-                if (it == sections.end())
-                    return "the unit holds no EAS audio";
-                const QByteArray sent = audio.left(12 * 2640);
-                if (QByteArray(reinterpret_cast<const char*>(it->second.data()), qsizetype(it->second.size())) != sent)
-                    return "the unit's EAS audio differs from the file's first 31680 bytes";
-                if (r.unit().alertState().uploadSection != 0)
-                    return "the unit still waits for the end block";
-                return {};
-            }};
+    Operation op{
+        "Upload Audio File",
+        [](Rig& r) { return alerts::UploadAudioSection(r.link(), r.image(), raw, alerts::AudioSection::Eas).ok; },
+        [](Rig& r) { r.unit().alertState().audio.clear(); },
+        [](Rig& r) -> std::string {
+            const auto& sections = r.unit().alertState().audio;
+            const auto it = sections.find(1);
+            if (it == sections.end())
+                return "the unit holds no EAS audio";
+            const QByteArray sent = audio.left(12 * 2640);
+            if (QByteArray(reinterpret_cast<const char*>(it->second.data()), qsizetype(it->second.size())) != sent)
+                return "the unit's EAS audio differs from the file's first 31680 bytes";
+            if (r.unit().alertState().uploadSection != 0)
+                return "the unit still waits for the end block";
+            return {};
+        }};
     // "Upload audio file has been aborted by an operator" comes with the Error icon.
     op.abortShowsErrorBox = true;
     return op;
@@ -417,35 +421,35 @@ Operation ProgramFileOp()
         return b;
     }();
     Operation op{"Program Firmware (single file)",
-            [](Rig& r) {
-                firmware::ProgramFileRequest rq;
-                rq.type = firmware::FirmwareType::Application;
-                rq.useOwnFile = true;
-                rq.ownFile = path;
-                rq.tempFolder = dir.filePath("tmpdat/");
-                return firmware::ProgramFirmwareFile(r.link(), r.image(), rq).ok;
-            },
-            [](Rig& r) {
-                // The erase waits 30 s for its answer.
-                r.warpMs = 31000;
-                r.unit().bootLoader().flash().eraseSector(*firmware::flash::SectorOf(0x30000));
-                r.unit().bootLoader().flash().clearLogs();
-            },
-            [](Rig& r) -> std::string {
-                const sim::Flash& flash = r.unit().bootLoader().flash();
-                const std::vector<uint8_t> held = flash.read(0x30000, uint32_t(image.size()));
-                if (QByteArray(reinterpret_cast<const char*>(held.data()), qsizetype(held.size())) != image)
-                    return "the flash does not hold the image";
-                if (flash.writes().empty() || flash.writes().back().address != 0x30000 ||
-                    flash.writes().back().length != 32)
-                    return "the head was not written last";
-                // A packet whose answer was lost goes again: the same bytes
-                // over themselves, which the flash keeps as they are.
-                for (const sim::FlashFault& f : flash.unerasedWrites())
-                    if (f.lost > 0)
-                        return "bytes were written over others that were not erased";
-                return {};
-            }};
+                 [](Rig& r) {
+                     firmware::ProgramFileRequest rq;
+                     rq.type = firmware::FirmwareType::Application;
+                     rq.useOwnFile = true;
+                     rq.ownFile = path;
+                     rq.tempFolder = dir.filePath("tmpdat/");
+                     return firmware::ProgramFirmwareFile(r.link(), r.image(), rq).ok;
+                 },
+                 [](Rig& r) {
+                     // The erase waits 30 s for its answer.
+                     r.warpMs = 31000;
+                     r.unit().bootLoader().flash().eraseSector(*firmware::flash::SectorOf(0x30000));
+                     r.unit().bootLoader().flash().clearLogs();
+                 },
+                 [](Rig& r) -> std::string {
+                     const sim::Flash& flash = r.unit().bootLoader().flash();
+                     const std::vector<uint8_t> held = flash.read(0x30000, uint32_t(image.size()));
+                     if (QByteArray(reinterpret_cast<const char*>(held.data()), qsizetype(held.size())) != image)
+                         return "the flash does not hold the image";
+                     if (flash.writes().empty() || flash.writes().back().address != 0x30000 ||
+                         flash.writes().back().length != 32)
+                         return "the head was not written last";
+                     // A packet whose answer was lost goes again: the same bytes
+                     // over themselves, which the flash keeps as they are.
+                     for (const sim::FlashFault& f : flash.unerasedWrites())
+                         if (f.lost > 0)
+                             return "bytes were written over others that were not erased";
+                     return {};
+                 }};
     // An ABORT before or while programming ends in "Error - Failed to Program
     // the Firmware" or, during the hand-over, "Cannot Communicate with the
     // Encoder/Decoder", both with the Error icon.
@@ -577,7 +581,7 @@ TEST(FaultMatrixSelfCheck, CatchesPlantedFlaws)
         const char* name;
         Operation op;
         std::vector<Knob> knobs;
-        const char* expected;   // part of a failure the matrix must report
+        const char* expected;  // part of a failure the matrix must report
     };
     const Knob forced = {"status -3", [](sim::Faults& f) { f.forcedStatus = -3; }};
     static QTemporaryDir halfDir;
@@ -668,10 +672,10 @@ TEST(FaultMatrixSelfCheck, CatchesPlantedFlaws)
               r.link().click_disconnect();
               waitUntil([&] { return r.unit().openSessions() == 0; }, {20000, {}});
               const uint8_t manual[] = {0, 0, 0, 1};
-              const bool ok = !r.link()
-                                   .Exchange(link::BuildPacket(link::cmd::kSetMode, manual, uint32_t(session), 0), 1,
-                                             0, 1)
-                                   .empty();
+              const bool ok =
+                  !r.link()
+                       .Exchange(link::BuildPacket(link::cmd::kSetMode, manual, uint32_t(session), 0), 1, 0, 1)
+                       .empty();
               r.link().click_disconnect();
               return ok;
           }},
@@ -734,4 +738,3 @@ TEST(SimSessions, ClosingTheConnectionFreesItsSessions)
     EXPECT_EQ(reply.status, -7);
     EXPECT_FALSE(rig.unit().manualMode());
 }
-

@@ -48,15 +48,22 @@ TEST(BootRecords, S2AndSectorRecordsAndFrames)
 {
     const Bytes four{0x01, 0x02, 0x03, 0x04};
     // count 08, address 030020, data 01020304: sum 0x08+0x03+0x00+0x20+0x0A = 0x35 -> CA.
-    EXPECT_EQ(S2Record(0x030020, four), "S208030020" "01020304" "CA");
+    EXPECT_EQ(S2Record(0x030020, four),
+              "S208030020"
+              "01020304"
+              "CA");
     const auto line240 = S2Record(0x030020, Bytes(240, 0x11));
     ASSERT_TRUE(line240);
     EXPECT_EQ(line240->substr(0, 10), "S2F4030020");
     EXPECT_EQ(line240->size(), 10u + 480u + 2u);
     EXPECT_FALSE(S2Record(0x030020, Bytes(252, 0)).has_value());
     EXPECT_EQ(SectorRecord(0x010000), "S204010000FA");
-    EXPECT_EQ(EraseSectorFrame(0x1C0000), QByteArray("\x01" "AUR+|ERASE|1C0000" "\x04"));
-    EXPECT_EQ(TextFrame("VERSION"), QByteArray("\x01" "VERSION" "\x04"));
+    EXPECT_EQ(EraseSectorFrame(0x1C0000), QByteArray("\x01"
+                                                     "AUR+|ERASE|1C0000"
+                                                     "\x04"));
+    EXPECT_EQ(TextFrame("VERSION"), QByteArray("\x01"
+                                               "VERSION"
+                                               "\x04"));
 }
 
 TEST(BootVersion, TextRules)

@@ -166,18 +166,34 @@ TEST(FirmwarePackage, LayoutMatchesHandWrittenBytes)
     ByteImage want(151);
     want.chars(0, "AB")
         .at(2, "55 78 52 AB 74 65 4E 55")
-        .le32(10, 87)    // trailer offset
-        .le32(14, 149)   // package size: 151 - 2
-        .le32(18, 1).le32(22, 3).chars(26, "Hi!")
-        .chars(29, "FLdr").le32(33, 32).le32(37, 0xFFFFFFC2)   // -(31 * 2)
-        .byte(41, 0).byte(42, 3).le16(43, 4).byte(45, 0).byte(46, 0).byte(47, 0).byte(48, 6)
+        .le32(10, 87)   // trailer offset
+        .le32(14, 149)  // package size: 151 - 2
+        .le32(18, 1)
+        .le32(22, 3)
+        .chars(26, "Hi!")
+        .chars(29, "FLdr")
+        .le32(33, 32)
+        .le32(37, 0xFFFFFFC2)  // -(31 * 2)
+        .byte(41, 0)
+        .byte(42, 3)
+        .le16(43, 4)
+        .byte(45, 0)
+        .byte(46, 0)
+        .byte(47, 0)
+        .byte(48, 6)
         .chars(49, "ab.bin")
         .fill(55, 32, 0x02)
         .at(87, "55 78 52 AB 74 65 4E 55")
-        .le32(95, 2).le32(99, 149)
-        .le32(115, 1).le32(119, 18).le32(123, 11)
-        .le32(127, 0xFFFFFF2A)   // -(1 + 3 + 'H' + 'i' + '!') = -214
-        .le32(131, 1).le32(135, 29).le32(139, 32).le32(143, 0xFFFFFFC2)
+        .le32(95, 2)
+        .le32(99, 149)
+        .le32(115, 1)
+        .le32(119, 18)
+        .le32(123, 11)
+        .le32(127, 0xFFFFFF2A)  // -(1 + 3 + 'H' + 'i' + '!') = -214
+        .le32(131, 1)
+        .le32(135, 29)
+        .le32(139, 32)
+        .le32(143, 0xFFFFFFC2)
         .le32(147, 0xFFFFF4E1);  // -(sum of trailer bytes 0-59) = -2847
 
     const QByteArray built =
@@ -210,8 +226,9 @@ TEST(FirmwarePackage, LayoutMatchesHandWrittenBytes)
 // the two data runs as one, blocks would fall elsewhere: -8191.)
 TEST(FirmwarePackage, TotalDataChecksumIsTheSumOfTheEntries)
 {
-    const QByteArray pkg = BuildPackage({}, {}, {fileSpec("FLdr", "a.bin", 1, 0, QByteArray(4097, '\x01')),
-                                                 fileSpec("DSPe", "b.bin", 1, 0, QByteArray(4097, '\x01'))});
+    const QByteArray pkg = BuildPackage({}, {},
+                                        {fileSpec("FLdr", "a.bin", 1, 0, QByteArray(4097, '\x01')),
+                                         fileSpec("DSPe", "b.bin", 1, 0, QByteArray(4097, '\x01'))});
     EXPECT_EQ(le32(pkg, pkg.size() - 64 + 56), 0xFFFFE002u);
     QTemporaryDir dir;
     const Package p = readBytes(dir, pkg);
@@ -282,8 +299,7 @@ TEST(FirmwarePackage, ReaderRules)
         {"message text past the file", [&](QByteArray& b) { setLe32(b, s.message1() + 4, 0xFFFFFFF0); },
          "message text"},
         // The second head would be read past the end: one record read of two.
-        {"message count mismatch", [&](QByteArray& b) { setTrailer(b, 32, uint32_t(b.size() - 4)); },
-         "message count"},
+        {"message count mismatch", [&](QByteArray& b) { setTrailer(b, 32, uint32_t(b.size() - 4)); }, "message count"},
         {"message text byte", [&](QByteArray& b) { flip(b, s.message2() + 9); }, "message checksum"},
         {"message checksum", [](QByteArray& b) { setTrailer(b, 40, le32(b, b.size() - 64 + 40) + 1); },
          "message checksum"},
@@ -367,8 +383,10 @@ TEST(FirmwarePackage, Locate)
         {{}, true, "tempesta", false},
         {{"tempesta_upgrade_app.dat"}, true, "tempesta_upgrade_app.dat", true},
         {{"tempesta_upgrade.dat", "tempesta_upgrade_app.dat"}, true, "tempesta_upgrade.dat", false},
-        {{"tempesta_upgrade_once.dat", "tempesta_upgrade.dat", "tempesta_upgrade_app.dat"}, false,
-         "tempesta_upgrade_once.dat", false},
+        {{"tempesta_upgrade_once.dat", "tempesta_upgrade.dat", "tempesta_upgrade_app.dat"},
+         false,
+         "tempesta_upgrade_once.dat",
+         false},
         {{"tempesta_upgrade_app.dat"}, false, "tempesta_upgrade_app.dat", true},
         {{}, false, nullptr, false},
     };
@@ -457,9 +475,16 @@ TEST(FirmwareExtract, RefusesUnsafeAndShortNames)
         bool safe;
     };
     const std::vector<Case> cases{
-        {"../up.bin", false}, {"a/b.bin", false},    {"a\\b.bin", false},    {"/abs.bin", false},
-        {"..", false},        {"x..y", false},       {QByteArray("nul\0.bin", 8), false},
-        {"C:x.bin", false},   {"ok.bin", true},      {"ab", true},  // listed, too short to extract
+        {"../up.bin", false},
+        {"a/b.bin", false},
+        {"a\\b.bin", false},
+        {"/abs.bin", false},
+        {"..", false},
+        {"x..y", false},
+        {QByteArray("nul\0.bin", 8), false},
+        {"C:x.bin", false},
+        {"ok.bin", true},
+        {"ab", true},  // listed, too short to extract
     };
     QTemporaryDir dir;
     const QString out = dir.filePath("deep/out");

@@ -96,7 +96,7 @@ TEST(SRecordLoad, ChecksLinesMarksSectorsAndRefusesBadFiles)
     QByteArray notHex = Rec(2, 0x030000, Pattern(16));
     notHex[12] = 'G';
     QByteArray oddLength = Rec(2, 0x030000, Pattern(12));
-    oddLength.insert(oddLength.size() - 2, '7');   // one digit between data and checksum
+    oddLength.insert(oddLength.size() - 2, '7');  // one digit between data and checksum
 
     struct Case {
         const char* name;
@@ -110,46 +110,114 @@ TEST(SRecordLoad, ChecksLinesMarksSectorsAndRefusesBadFiles)
         std::optional<uint32_t> lowest = std::nullopt, highest = std::nullopt;
     };
     const Case cases[] = {
-        {"two records in one sector", File({Rec(2, 0x030000, Pattern(16)), Rec(2, 0x030010, Pattern(16)), kEnd}), {},
-         true, 0, "", Bits({kSector0x30000}), 3, 0x030000, 0x03001F},
-        {"lower-case hex", File({Rec(2, 0x030000, Pattern(16)).toLower().replace("s2", "S2"), Rec(1, 0x4000), kEnd}),
-         {}, true, 0, "", Bits({kSector0x30000}), 3, 0x030000, 0x03000F},
-        {"first line S1 with right checksums", {Rec(1, 0x4000, Pattern(4)), Rec(1, 0x4004, Pattern(4)),
-                                                Rec(1, 0x4008, Pattern(4)), kEnd},
-         {}, false, 1, "first line not S0"},
-        {"count 0x10 on 38 characters", File({Rec(2, 0x030000, Pattern(4)), withCount(13, 0x10), kEnd}), {}, false, 3,
+        {"two records in one sector",
+         File({Rec(2, 0x030000, Pattern(16)), Rec(2, 0x030010, Pattern(16)), kEnd}),
+         {},
+         true,
+         0,
+         "",
+         Bits({kSector0x30000}),
+         3,
+         0x030000,
+         0x03001F},
+        {"lower-case hex",
+         File({Rec(2, 0x030000, Pattern(16)).toLower().replace("s2", "S2"), Rec(1, 0x4000), kEnd}),
+         {},
+         true,
+         0,
+         "",
+         Bits({kSector0x30000}),
+         3,
+         0x030000,
+         0x03000F},
+        {"first line S1 with right checksums",
+         {Rec(1, 0x4000, Pattern(4)), Rec(1, 0x4004, Pattern(4)), Rec(1, 0x4008, Pattern(4)), kEnd},
+         {},
+         false,
+         1,
+         "first line not S0"},
+        {"count 0x10 on 38 characters",
+         File({Rec(2, 0x030000, Pattern(4)), withCount(13, 0x10), kEnd}),
+         {},
+         false,
+         3,
          "count field"},
-        {"count 0x10 on 36 characters", File({Rec(2, 0x030000, Pattern(4)), withCount(12, 0x10), kEnd}), {}, true, 0,
-         "", Bits({kSector0x30000}), 3, 0x030000, 0x03000B},
-        {"count rounds an odd length down", File({oddLength, Rec(2, 0x030010), kEnd}), {}, true, 0, "",
-         Bits({kSector0x30000}), 3, 0x030000, 0x03000B},
+        {"count 0x10 on 36 characters",
+         File({Rec(2, 0x030000, Pattern(4)), withCount(12, 0x10), kEnd}),
+         {},
+         true,
+         0,
+         "",
+         Bits({kSector0x30000}),
+         3,
+         0x030000,
+         0x03000B},
+        {"count rounds an odd length down",
+         File({oddLength, Rec(2, 0x030010), kEnd}),
+         {},
+         true,
+         0,
+         "",
+         Bits({kSector0x30000}),
+         3,
+         0x030000,
+         0x03000B},
         {"bad checksum", File({Rec(2, 0x030000, Pattern(16)), badSum, kEnd}), {}, false, 3, "checksum"},
         {"letter in a hex field", File({notHex, Rec(2, 0x030000), kEnd}), {}, false, 2, "not hexadecimal"},
-        {"not an S record", File({Rec(2, 0x030000, Pattern(4)), "X2080300000102030405", kEnd}), {}, false, 3,
+        {"not an S record",
+         File({Rec(2, 0x030000, Pattern(4)), "X2080300000102030405", kEnd}),
+         {},
+         false,
+         3,
          "not an S record"},
         {"line too short", File({Rec(2, 0x030000, Pattern(4)), "S9", kEnd}), {}, false, 3, "line too short"},
-        {"address does not fit the count", File({Rec(2, 0x030000, Pattern(4)), "S20200FD", kEnd}), {}, false, 3,
+        {"address does not fit the count",
+         File({Rec(2, 0x030000, Pattern(4)), "S20200FD", kEnd}),
+         {},
+         false,
+         3,
          "record too short for its address"},
         {"lines after S9 are not looked at",
-         File({Rec(2, 0x030000, Pattern(16)), kEnd, "garbage", "S2FF", Rec(2, 0x000100, Pattern(4))}), {}, true, 0, "",
-         Bits({kSector0x30000}), 2, 0x030000, 0x03000F},
-        {"16 bytes at 0x00FFF8 mark two sectors", File({Rec(2, 0x00FFF8, Pattern(16)), Rec(2, 0x00E000), kEnd}), {},
-         true, 0, "", Bits({kSector0xE000, kSector0x10000}), 3, 0x00FFF8, 0x010007},
-        {"the sector at 0x1F0000 is never marked", File({Rec(2, 0x1F0000, Pattern(32)), Rec(3, 0x1FFFF0, Pattern(16)),
-                                                         kEnd}),
-         {}, true, 0, "", 0, 3, 0x1F0000, 0x1FFFFF},
+         File({Rec(2, 0x030000, Pattern(16)), kEnd, "garbage", "S2FF", Rec(2, 0x000100, Pattern(4))}),
+         {},
+         true,
+         0,
+         "",
+         Bits({kSector0x30000}),
+         2,
+         0x030000,
+         0x03000F},
+        {"16 bytes at 0x00FFF8 mark two sectors",
+         File({Rec(2, 0x00FFF8, Pattern(16)), Rec(2, 0x00E000), kEnd}),
+         {},
+         true,
+         0,
+         "",
+         Bits({kSector0xE000, kSector0x10000}),
+         3,
+         0x00FFF8,
+         0x010007},
+        {"the sector at 0x1F0000 is never marked",
+         File({Rec(2, 0x1F0000, Pattern(32)), Rec(3, 0x1FFFF0, Pattern(16)), kEnd}),
+         {},
+         true,
+         0,
+         "",
+         0,
+         3,
+         0x1F0000,
+         0x1FFFFF},
         {"DSP marks the DSP image's sectors", File({Rec(1, 0x0100, Pattern(16)), Rec(1, 0xFFFE, Pattern(4)), kEnd}),
          Dsp(), true, 0, "", Bits({kSector0x10000, kSector0x20000}), 3, 0x010200, 0x02FFFF},
         {"DSP bytes past the DSP image", File({Rec(1, 0x0100, Pattern(16)), Rec(1, 0xFFFE, Pattern(5)), kEnd}), Dsp(),
          false, 3, srec::kRuleOutsideDsp},
-        {"a flash address in a DSP file", File({Rec(2, 0x030000, Pattern(16)), Rec(1, 0x0100, Pattern(4)), kEnd}), Dsp(),
-         false, 2,
-         srec::kRuleOutsideDsp},
-        {"a boot loader file reaching the DSP image", File({Rec(2, 0x00FFF0, Pattern(16)), Rec(2, 0x00FFF8, Pattern(16)),
-                                                           kEnd}),
+        {"a flash address in a DSP file", File({Rec(2, 0x030000, Pattern(16)), Rec(1, 0x0100, Pattern(4)), kEnd}),
+         Dsp(), false, 2, srec::kRuleOutsideDsp},
+        {"a boot loader file reaching the DSP image",
+         File({Rec(2, 0x00FFF0, Pattern(16)), Rec(2, 0x00FFF8, Pattern(16)), kEnd}),
          Region(flash::kBootLoaderImage, flash::kDspImage), false, 3, srec::kRuleOutsideRegion},
-        {"an application file inside its area", File({Rec(2, 0x030000, Pattern(16)), Rec(2, 0x1BFFF0, Pattern(16)),
-                                                     kEnd}),
+        {"an application file inside its area",
+         File({Rec(2, 0x030000, Pattern(16)), Rec(2, 0x1BFFF0, Pattern(16)), kEnd}),
          Region(flash::kApplicationImage, 0x1C0000), true, 0, "", Bits({kSector0x30000, 8 + 0x1A}), 3, 0x030000,
          0x1BFFFF},
         {"SRAM window, first and last byte", File({Rec(2, 0xA82000, Pattern(16)), Rec(2, 0xABFFF0, Pattern(16)), kEnd}),
@@ -160,20 +228,44 @@ TEST(SRecordLoad, ChecksLinesMarksSectorsAndRefusesBadFiles)
          false, 3, "address outside the SRAM window"},
         {"flash record in SRAM mode", File({Rec(2, 0x030000, Pattern(16)), Rec(2, 0xA82000), kEnd}), Sram(), false, 2,
          "address outside the SRAM window"},
-        {"S5 is a record count, not data", File({Rec(2, 0x030000, Pattern(16)), Rec(5, 0x0001), kEnd}), {}, true, 0, "",
-         Bits({kSector0x30000}), 3, 0x030000, 0x03000F},
-        {"no end record", File({Rec(2, 0x030000, Pattern(16)), Rec(2, 0x030010, Pattern(16)), Rec(5, 0x0002)}), {},
-         false, 4, "no end record"},
-        {"below 0x2000", File({Rec(2, 0x030000, Pattern(16)), Rec(1, 0x1FF0, Pattern(16)), kEnd}), {}, false, 3,
+        {"S5 is a record count, not data",
+         File({Rec(2, 0x030000, Pattern(16)), Rec(5, 0x0001), kEnd}),
+         {},
+         true,
+         0,
+         "",
+         Bits({kSector0x30000}),
+         3,
+         0x030000,
+         0x03000F},
+        {"no end record",
+         File({Rec(2, 0x030000, Pattern(16)), Rec(2, 0x030010, Pattern(16)), Rec(5, 0x0002)}),
+         {},
+         false,
+         4,
+         "no end record"},
+        {"below 0x2000",
+         File({Rec(2, 0x030000, Pattern(16)), Rec(1, 0x1FF0, Pattern(16)), kEnd}),
+         {},
+         false,
+         3,
          "address outside the flash"},
-        {"past the end of the flash", File({Rec(2, 0x030000, Pattern(16)), Rec(2, 0x1FFFF8, Pattern(9)), kEnd}), {},
-         false, 3, "address outside the flash"},
-        {"S3 above 24 bits", File({Rec(3, 0x01030000, Pattern(4)), Rec(2, 0x030000), kEnd}), {}, false, 2,
+        {"past the end of the flash",
+         File({Rec(2, 0x030000, Pattern(16)), Rec(2, 0x1FFFF8, Pattern(9)), kEnd}),
+         {},
+         false,
+         3,
+         "address outside the flash"},
+        {"S3 above 24 bits",
+         File({Rec(3, 0x01030000, Pattern(4)), Rec(2, 0x030000), kEnd}),
+         {},
+         false,
+         2,
          "address outside the flash"},
         {"three lines", File({Rec(2, 0x030000, Pattern(16)), kEnd}), {}, false, 0, "fewer than 4 lines"},
         {"generation 0 in the Debug tool marks nothing",
-         File({Rec(2, 0x030000, Pattern(16)), Rec(2, 0x00FFF8, Pattern(16)), kEnd}), SRecordOptions::debugTool(0, false, false),
-         true, 0, "", 0, 3, 0x00FFF8, 0x03000F},
+         File({Rec(2, 0x030000, Pattern(16)), Rec(2, 0x00FFF8, Pattern(16)), kEnd}),
+         SRecordOptions::debugTool(0, false, false), true, 0, "", 0, 3, 0x00FFF8, 0x03000F},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,9 +288,9 @@ TEST(SRecordLoad, ChecksLinesMarksSectorsAndRefusesBadFiles)
 
 TEST(SRecordLoad, CountsRecordsByType)
 {
-    const SRecordCheck r = LoadSRecords(File({Rec(1, 0x4000, Pattern(8)), Rec(2, 0x030000, Pattern(8)),
-                                              Rec(2, 0x030008, Pattern(8)), Rec(3, 0x00040000, Pattern(8)),
-                                              Rec(5, 0x0004), Rec(8, 0x030000), Rec(9, 0)}));
+    const SRecordCheck r =
+        LoadSRecords(File({Rec(1, 0x4000, Pattern(8)), Rec(2, 0x030000, Pattern(8)), Rec(2, 0x030008, Pattern(8)),
+                           Rec(3, 0x00040000, Pattern(8)), Rec(5, 0x0004), Rec(8, 0x030000), Rec(9, 0)}));
     ASSERT_TRUE(r.valid) << r.failedRule.toStdString();
     const std::array<int, 10> expected{1, 1, 2, 1, 0, 1, 0, 0, 1, 0};
     EXPECT_EQ(r.records, expected);
@@ -271,15 +363,25 @@ TEST(SRecordDspMerge, JoinsCodeAndDataAroundTheCodesEndRecord)
         std::optional<QByteArrayList> merged;
     };
     const Case cases[] = {
-        {"code of 5 lines, data with S0 and end record", {kHeader, c1, c2, c3, kEnd},
-         {dataHeader, d1, d2, d3, dataEnd}, QByteArrayList{kHeader, c1, c2, c3, d1, d2, d3, kEnd}},
-        {"code's lines after its last end record go", {kHeader, c1, kEnd, c2, kEnd, "junk"},
-         {dataHeader, d1, d2, d3, dataEnd, "junk"}, QByteArrayList{kHeader, c1, kEnd, c2, d1, d2, d3, kEnd}},
-        {"data without an end record loses its last line", {kHeader, c1, c2, kEnd}, {dataHeader, d1, d2, d3},
+        {"code of 5 lines, data with S0 and end record",
+         {kHeader, c1, c2, c3, kEnd},
+         {dataHeader, d1, d2, d3, dataEnd},
+         QByteArrayList{kHeader, c1, c2, c3, d1, d2, d3, kEnd}},
+        {"code's lines after its last end record go",
+         {kHeader, c1, kEnd, c2, kEnd, "junk"},
+         {dataHeader, d1, d2, d3, dataEnd, "junk"},
+         QByteArrayList{kHeader, c1, kEnd, c2, d1, d2, d3, kEnd}},
+        {"data without an end record loses its last line",
+         {kHeader, c1, c2, kEnd},
+         {dataHeader, d1, d2, d3},
          QByteArrayList{kHeader, c1, c2, d1, d2, kEnd}},
-        {"data stops at its first end record", {kHeader, c1, c2, kEnd}, {dataHeader, d1, dataEnd, d2, dataEnd},
+        {"data stops at its first end record",
+         {kHeader, c1, c2, kEnd},
+         {dataHeader, d1, dataEnd, d2, dataEnd},
          QByteArrayList{kHeader, c1, c2, d1, kEnd}},
-        {"data without S0 keeps its first record", {kHeader, c1, c2, kEnd}, {d1, d2, d3, dataEnd},
+        {"data without S0 keeps its first record",
+         {kHeader, c1, c2, kEnd},
+         {d1, d2, d3, dataEnd},
          QByteArrayList{kHeader, c1, c2, d1, d2, d3, kEnd}},
         {"code of 3 lines", {kHeader, c1, kEnd}, {dataHeader, d1, d2, dataEnd}, std::nullopt},
         {"data of 3 lines", {kHeader, c1, c2, kEnd}, {dataHeader, d1, dataEnd}, std::nullopt},
@@ -297,12 +399,12 @@ TEST(SRecordDspMerge, JoinsCodeAndDataAroundTheCodesEndRecord)
     EXPECT_TRUE(r.valid) << r.failedRule.toStdString();
     EXPECT_EQ(r.sectorMask, Bits({kSector0x10000, kSector0x20000}));
     EXPECT_EQ(r.lowestAddress, 0x010000u);
-    EXPECT_EQ(r.highestAddress, 0x02002Fu);   // 0x8010 * 2 + 0x10000 + 15
+    EXPECT_EQ(r.highestAddress, 0x02002Fu);  // 0x8010 * 2 + 0x10000 + 15
 }
 
 TEST(SRecordFrames, EraseAndProgramModeBytesPerGeneration)
 {
-    const uint64_t mask = Bits({kSector0xE000, kSector0x10000, 40});   // bit 40 is past the table
+    const uint64_t mask = Bits({kSector0xE000, kSector0x10000, 40});  // bit 40 is past the table
     auto bytes = [](const std::vector<BootFrame>& frames) {
         std::vector<QByteArray> out;
         for (const BootFrame& f : frames)
@@ -316,17 +418,24 @@ TEST(SRecordFrames, EraseAndProgramModeBytesPerGeneration)
         return out;
     };
     const auto gen0 = EraseFrames(mask, 0);
-    EXPECT_EQ(bytes(gen0), (std::vector<QByteArray>{"\x01" "ERASE\x04", "S9030000FC"}));
+    EXPECT_EQ(bytes(gen0), (std::vector<QByteArray>{"\x01"
+                                                    "ERASE\x04",
+                                                    "S9030000FC"}));
     EXPECT_EQ(limits(gen0), (std::vector<int>{2000, 2000}));
 
     const auto gen1 = EraseFrames(mask, 1);
-    EXPECT_EQ(bytes(gen1), (std::vector<QByteArray>{"\x01" "ERASE\x04", "S20400E0001B", "S204010000FA", "S9030000FC"}));
+    EXPECT_EQ(bytes(gen1), (std::vector<QByteArray>{"\x01"
+                                                    "ERASE\x04",
+                                                    "S20400E0001B", "S204010000FA", "S9030000FC"}));
     EXPECT_EQ(limits(gen1), (std::vector<int>{2000, 8000, 8000, 2000}));
     EXPECT_TRUE(gen1[1].replyRequired);
     EXPECT_FALSE(gen1.back().replyRequired);
 
     const auto gen2 = EraseFrames(mask, 2);
-    EXPECT_EQ(bytes(gen2), (std::vector<QByteArray>{"\x01" "AUR+|ERASE|00E000\x04", "\x01" "AUR+|ERASE|010000\x04"}));
+    EXPECT_EQ(bytes(gen2), (std::vector<QByteArray>{"\x01"
+                                                    "AUR+|ERASE|00E000\x04",
+                                                    "\x01"
+                                                    "AUR+|ERASE|010000\x04"}));
     EXPECT_EQ(limits(gen2), (std::vector<int>{8000, 8000}));
     for (const auto* frames : {&gen0, &gen1, &gen2})
         for (const BootFrame& f : *frames)
@@ -341,9 +450,24 @@ TEST(SRecordFrames, EraseAndProgramModeBytesPerGeneration)
         QByteArray frame;
     };
     const Mode modes[] = {
-        {0, false, "\x01" "PROGRAM\x04"},       {0, true, "\x01" "PROGDSP\x04"},
-        {1, false, "\x01" "PROGRAM\x04"},       {1, true, "\x01" "PROGDSP\x04"},
-        {2, false, "\x01" "AUR+|PROGRAM|\x04"}, {2, true, "\x01" "AUR+|PROGDSP|\x04"},
+        {0, false,
+         "\x01"
+         "PROGRAM\x04"},
+        {0, true,
+         "\x01"
+         "PROGDSP\x04"},
+        {1, false,
+         "\x01"
+         "PROGRAM\x04"},
+        {1, true,
+         "\x01"
+         "PROGDSP\x04"},
+        {2, false,
+         "\x01"
+         "AUR+|PROGRAM|\x04"},
+        {2, true,
+         "\x01"
+         "AUR+|PROGDSP|\x04"},
     };
     for (const Mode& m : modes) {
         SCOPED_TRACE(m.generation * 2 + m.dsp);

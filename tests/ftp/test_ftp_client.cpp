@@ -25,7 +25,7 @@ namespace ftp = tempesta::link::ftp;
 
 namespace {
 
-constexpr uint32_t kLoopback = 0x0100007F;   // 127.0.0.1, first octet in the lowest byte
+constexpr uint32_t kLoopback = 0x0100007F;  // 127.0.0.1, first octet in the lowest byte
 const QString kUser = QStringLiteral("fwloader");
 const QString kPassword = QStringLiteral("Qx7!board#Pass");
 
@@ -117,8 +117,7 @@ protected:
         server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         QObject::connect(&server, &QProcess::readyReadStandardOutput,
                          [this] { out += server.readAllStandardOutput(); });
-        QObject::connect(&server, &QProcess::readyReadStandardError,
-                         [this] { err += server.readAllStandardError(); });
+        QObject::connect(&server, &QProcess::readyReadStandardError, [this] { err += server.readAllStandardError(); });
         server.start();
         ASSERT_TRUE(waitFor([&] { return serverPort() != 0 || server.state() == QProcess::NotRunning; }))
             << err.toStdString();
@@ -128,7 +127,7 @@ protected:
     void TearDown() override
     {
         ftp.CloseFtp(2000);
-        server.closeWriteChannel();   // the server ends when its stdin closes
+        server.closeWriteChannel();  // the server ends when its stdin closes
         if (!waitFor([&] { return server.state() == QProcess::NotRunning; }, 5000)) {
             server.terminate();
             if (!waitFor([&] { return server.state() == QProcess::NotRunning; }, 5000))
@@ -167,7 +166,10 @@ protected:
         return folder.entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
     }
     // The server prints "received" once the file is closed on its side.
-    bool waitReceived(int count) { return waitFor([&] { return received().size() >= count; }); }
+    bool waitReceived(int count)
+    {
+        return waitFor([&] { return received().size() >= count; });
+    }
     void login()
     {
         ASSERT_TRUE(ftp.OpenFtp(kLoopback, kUser, kPassword, 5000)) << ftp.lastError().toStdString();
@@ -183,10 +185,9 @@ TEST(FtpLimits, OpenAndCloseLimitsClampAndTheGraceFollowsTheLimit)
         int given, open, grace, close;
     };
     const Case cases[] = {
-        {-5, 200, 200, 10},          {0, 200, 200, 10},           {9, 200, 200, 10},
-        {50, 200, 200, 50},          {199, 200, 200, 199},        {200, 200, 200, 200},
-        {999, 999, 200, 999},        {1000, 1000, 1000, 1000},    {1999, 1999, 1000, 1999},
-        {2000, 2000, 2000, 2000},    {60000, 60000, 2000, 60000}, {70000, 60000, 2000, 60000},
+        {-5, 200, 200, 10},       {0, 200, 200, 10},        {9, 200, 200, 10},           {50, 200, 200, 50},
+        {199, 200, 200, 199},     {200, 200, 200, 200},     {999, 999, 200, 999},        {1000, 1000, 1000, 1000},
+        {1999, 1999, 1000, 1999}, {2000, 2000, 2000, 2000}, {60000, 60000, 2000, 60000}, {70000, 60000, 2000, 60000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
@@ -227,7 +228,7 @@ TEST(FtpNames, NamesAndFoldersThatCouldSteerTheServerAreRefused)
 TEST(FtpLogin, MissingAddressOrAccountFailsAtOnceWithoutState)
 {
     FtpClient client;
-    client.setPort(1);   // nothing is ever contacted
+    client.setPort(1);  // nothing is ever contacted
     struct Case {
         uint32_t address;
         QString user, password;
@@ -379,7 +380,7 @@ TEST_F(BoardFtp, BadLocalFilesAndUnsafeNamesAreRefusedWithoutCommands)
     const Case cases[] = {
         {"", "", ""},
         {dir.path() + "/local/missing.bin", "", ""},
-        {dir.path() + "/local", "", ""},   // a folder, not a file
+        {dir.path() + "/local", "", ""},  // a folder, not a file
         {path, "a/b", ""},
         {path, "..", ""},
         {path, "x\r\nDELE y", ""},

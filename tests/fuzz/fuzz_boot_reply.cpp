@@ -2,8 +2,8 @@
 // programming mode, a record, the end record, ESC): any bytes. The step goes
 // on only when the answer holds the ACK; no answer, a NAK alone or noise is
 // a refusal, and the part of an answer before its first ACK never passes.
-#include "fuzz_support.h"
 #include "firmware/boot_protocol.h"
+#include "fuzz_support.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // A boot loader's version reply: any bytes. A version is found only as the
 // text rules allow it, and its value is major * 65536 + minor with a minor
 // of two decimal digits at most.
-#include "fuzz_support.h"
 #include "firmware/boot_protocol.h"
+#include "fuzz_support.h"
 
 #include <algorithm>
 

@@ -7,10 +7,10 @@
 // most 2048 characters). Every length in the record's head counts exactly
 // the bytes that follow it, stays inside its limits, and each text is the
 // start of the operator's text in the unit's 8-bit form.
-#include "fuzz_support.h"
 #include "alerts/cap_message.h"
 #include "alerts/unit_text.h"
 #include "common/bytes.h"
+#include "fuzz_support.h"
 
 #include <QDateTime>
 
@@ -31,7 +31,8 @@ uint32_t le(fuzzsupport::Input& in, int n)
 
 bool startsWith(const std::vector<uint8_t>& m, size_t at, const std::vector<uint8_t>& text, size_t n)
 {
-    return n <= text.size() && at + n <= m.size() && std::equal(text.begin(), text.begin() + ptrdiff_t(n), m.begin() + ptrdiff_t(at));
+    return n <= text.size() && at + n <= m.size() &&
+           std::equal(text.begin(), text.begin() + ptrdiff_t(n), m.begin() + ptrdiff_t(at));
 }
 
 }  // namespace
@@ -65,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t englishAudio = bytes::be32(m, cap::kEnglishAudio);
     const uint32_t spanishAudio = bytes::be32(m, cap::kSpanishAudio);
     FUZZ_REQUIRE(englishAudio == (input.englishAudioBytes == 0 ? 0
-                                  : input.eanMode          ? cap::kEanAudioLength
-                                                           : input.englishAudioBytes));
+                                  : input.eanMode              ? cap::kEanAudioLength
+                                                               : input.englishAudioBytes));
     FUZZ_REQUIRE(spanishAudio == (input.eanMode ? 0 : input.spanishAudioBytes));
 
     const size_t c = m[cap::kCallLettersLength];

@@ -6,11 +6,11 @@
 // and the header carry them in order and never more than 31, the check-list
 // limit keeps 31 checked and refuses the latest check first, and a header
 // that may go has a valid duration and exactly the locations asked for.
-#include "fuzz_support.h"
 #include "alerts/eas_events.h"
 #include "alerts/eas_fips.h"
 #include "alerts/eas_header.h"
 #include "common/text.h"
+#include "fuzz_support.h"
 
 #include <algorithm>
 #include <cstdio>

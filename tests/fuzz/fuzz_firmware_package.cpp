@@ -3,8 +3,8 @@
 // checksum, so that mutations of the trailer's fields reach the steps behind
 // it. Whatever the reader accepts must hold up when checked from the bytes
 // themselves, and its entries must extract to exactly their data.
-#include "fuzz_support.h"
 #include "firmware/package.h"
+#include "fuzz_support.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -9,10 +9,10 @@
 // A merged package is the code up to its last end record, then data lines,
 // then that end record; an accepted file keeps every data byte inside the
 // type's area and marks only the sectors that area covers.
-#include "fuzz_support.h"
 #include "firmware/flash_map.h"
 #include "firmware/single_file.h"
 #include "firmware/srec.h"
+#include "fuzz_support.h"
 
 #include <QSet>
 
@@ -30,7 +30,8 @@ uint64_t sectorsOf(uint32_t first, uint32_t end)
     uint64_t mask = 0;
     for (int i = 0; i < flash::kSectorCount; ++i) {
         const uint32_t start = flash::kSectorStarts[size_t(i)];
-        const uint32_t next = i + 1 < flash::kSectorCount ? flash::kSectorStarts[size_t(i + 1)] : flash::kLastWritable + 1;
+        const uint32_t next =
+            i + 1 < flash::kSectorCount ? flash::kSectorStarts[size_t(i + 1)] : flash::kLastWritable + 1;
         if (start < end && next > first && start != flash::kLastSectorStart)
             mask |= uint64_t(1) << i;
     }
@@ -82,7 +83,7 @@ void singleFile(uint8_t pick, const QByteArray& text)
     }
     FUZZ_REQUIRE((c.sectorMask & ~sectorsOf(info.address, info.regionEnd)) == 0);
     FUZZ_REQUIRE((c.sectorMask != 0) == (type == FirmwareType::Dsp ? c.records[1] + c.records[2] + c.records[3] > 0
-                                                                    : c.lowestAddress.has_value()));
+                                                                   : c.lowestAddress.has_value()));
     // The erase step names each marked sector once (generation 2) or wraps
     // them in ERASE and the end record (generation 1).
     const auto frames = EraseFrames(c.sectorMask, generation);

@@ -4,8 +4,8 @@
 // text's own last line; a resume time is only ever one the marker's digits
 // spell, inside the unit's bounds; an old marker is cut only where its tag
 // starts near the end; and a marker the tool appends always reads back.
-#include "fuzz_support.h"
 #include "eventlog/log_storage.h"
+#include "fuzz_support.h"
 
 #include <QByteArray>
 

@@ -1,10 +1,10 @@
 // The event log as a unit delivers it. The first byte picks the format: even,
 // a newer unit's "EVTQRY|" entry; odd, an older unit's "ELOGQRY|" reply
 // payload, cleaned, parsed and rendered to text the way the download does.
-#include "fuzz_support.h"
 #include "eventlog/log_record.h"
 #include "eventlog/log_sink.h"
 #include "eventlog/log_translator.h"
+#include "fuzz_support.h"
 
 #include <string_view>
 #include <vector>

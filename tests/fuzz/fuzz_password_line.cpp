@@ -1,8 +1,8 @@
 // A password file an operator named: the whole input is the file. The secret
 // is the first line exactly, never anything of a later line, never a line
 // end, and never longer than the file.
-#include "fuzz_support.h"
 #include "common/file_read.h"
+#include "fuzz_support.h"
 
 #include <algorithm>
 #include <cstring>

@@ -71,7 +71,8 @@ std::optional<size_t> onlyPlace(std::span<const uint8_t> stream, const std::vect
 
 // Every payload byte of a packet the parsers take from this stream, when the
 // packet carries secrets, is hidden in the trace of the same stream.
-void requireHidden(std::span<const uint8_t> stream, const std::vector<uint8_t>& trace, const std::vector<uint8_t>& packet)
+void requireHidden(std::span<const uint8_t> stream, const std::vector<uint8_t>& trace,
+                   const std::vector<uint8_t>& packet)
 {
     const auto at = onlyPlace(stream, packet);
     if (!at)

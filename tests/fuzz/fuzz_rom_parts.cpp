@@ -9,9 +9,9 @@
 // Only checked records are copied, DSP records land where the conversion
 // puts them, every record of a written ROM file lies in a checked part's
 // range, and a compile that does not finish leaves the old file as it was.
-#include "fuzz_support.h"
 #include "common/text.h"
 #include "firmware/srec.h"
+#include "fuzz_support.h"
 #include "tools/rom_builder.h"
 
 #include <QDir>
@@ -44,7 +44,10 @@ std::optional<Record> checkedRecord(std::string_view line)
     for (size_t i = 2; i < line.size(); ++i)
         if (tempesta::text::hexDigit(uint8_t(line[i])) < 0)
             return std::nullopt;
-    auto pair = [&](size_t at) { return unsigned(tempesta::text::hexDigit(uint8_t(line[at])) * 16 + tempesta::text::hexDigit(uint8_t(line[at + 1]))); };
+    auto pair = [&](size_t at) {
+        return unsigned(tempesta::text::hexDigit(uint8_t(line[at])) * 16 +
+                        tempesta::text::hexDigit(uint8_t(line[at + 1])));
+    };
     Record r;
     r.type = line[1] - '0';
     r.count = pair(2);

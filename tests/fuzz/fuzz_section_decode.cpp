@@ -37,8 +37,8 @@ struct Args {
     std::span<uint8_t> record;
     uint8_t a;
     uint8_t b;
-    QByteArray reply;   // the whole rest
-    QByteArray first;   // the rest split in two
+    QByteArray reply;  // the whole rest
+    QByteArray first;  // the rest split in two
     QByteArray second;
 };
 
@@ -202,7 +202,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const auto rest = in.rest();
     const size_t cut = std::min(split, rest.size());
-    Args x{record, a, b, fuzzsupport::qbytes(rest), fuzzsupport::qbytes(rest.first(cut)),
+    Args x{record,
+           a,
+           b,
+           fuzzsupport::qbytes(rest),
+           fuzzsupport::qbytes(rest.first(cut)),
            fuzzsupport::qbytes(rest.subspan(cut))};
     const std::vector<uint8_t> before(record.begin(), record.end());
     if (!d.decode(x))

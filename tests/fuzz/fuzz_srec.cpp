@@ -2,9 +2,9 @@
 // Whatever the options, an accepted file keeps only checked lines ending in
 // its end record, marks only sectors of the flash table (never the last
 // one), and names data addresses where the options allow them.
-#include "fuzz_support.h"
 #include "firmware/flash_map.h"
 #include "firmware/srec.h"
+#include "fuzz_support.h"
 
 using namespace tempesta::firmware;
 

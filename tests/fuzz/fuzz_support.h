@@ -59,10 +59,10 @@ inline std::span<const uint8_t> view(const QByteArray& b)
     std::fflush(stderr);
     std::abort();
 }
-#define FUZZ_REQUIRE(cond)                                     \
-    do {                                                       \
-        if (!(cond))                                           \
-            ::fuzzsupport::fail(#cond, __FILE__, __LINE__);    \
+#define FUZZ_REQUIRE(cond)                                  \
+    do {                                                    \
+        if (!(cond))                                        \
+            ::fuzzsupport::fail(#cond, __FILE__, __LINE__); \
     } while (0)
 
 // The parsers log warnings about bad input; at thousands of inputs a second
@@ -80,9 +80,9 @@ inline void quietQt()
 }  // namespace fuzzsupport
 
 // Every target calls quietQt() from here.
-#define FUZZ_INITIALIZE_QUIET_QT                                       \
-    extern "C" int LLVMFuzzerInitialize(int*, char***)                 \
-    {                                                                  \
-        ::fuzzsupport::quietQt();                                      \
-        return 0;                                                      \
+#define FUZZ_INITIALIZE_QUIET_QT                       \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) \
+    {                                                  \
+        ::fuzzsupport::quietQt();                      \
+        return 0;                                      \
     }

@@ -1,8 +1,8 @@
 // A WAV file an operator picked: the whole input is the file. Read from
 // memory and through a device, the record must be the same, and a usable
 // record must describe samples that lie inside the file.
-#include "fuzz_support.h"
 #include "alerts/wav_info.h"
+#include "fuzz_support.h"
 
 #include <QBuffer>
 

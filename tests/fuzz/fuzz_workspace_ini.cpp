@@ -4,9 +4,9 @@
 // is given; the converter is always named; the FTP port is the file's when
 // it is 1-65535 and 21 otherwise; the password comes from the file the
 // setting names, else it is the factory's.
-#include "fuzz_support.h"
 #include "app/core/workspace.h"
 #include "common/factory.h"
+#include "fuzz_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_REQUIRE(writeFile(ws.settingsFile(), fuzzsupport::qbytes({data, size})));
     FUZZ_REQUIRE(writeFile(ws.root + QStringLiteral("ftp.pw"), "  s3cret word \r\nsecond line\n"));
 
-    const QString keys[] = {QStringLiteral("audio/converter"), QStringLiteral("ftp/user"),
-                            QStringLiteral("ftp/port"), QStringLiteral("ftp/password-file")};
+    const QString keys[] = {QStringLiteral("audio/converter"), QStringLiteral("ftp/user"), QStringLiteral("ftp/port"),
+                            QStringLiteral("ftp/password-file")};
     for (const QString& key : keys) {
         checkSetting(ws, key, QString());
         checkSetting(ws, key, QStringLiteral("fallback"));

@@ -56,7 +56,10 @@ void put(const char* target, const QString& name, const QByteArray& data)
     }
 }
 
-QByteArray qb(const std::vector<uint8_t>& v) { return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size())); }
+QByteArray qb(const std::vector<uint8_t>& v)
+{
+    return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+}
 
 QByteArray padded(QByteArray b, qsizetype n)
 {
@@ -71,8 +74,7 @@ void replyParserSeeds()
     using namespace linktest;
     using namespace tempesta::link;
     // Waits for 0x1234; chunks of 7 and 13 bytes; R1 then R2.
-    put("reply_parser", "two_replies_seq1234",
-        qb(Cat({{0x09, 0x12, 0x34, 6, 12}, kReplyR1, kReplyR2})));
+    put("reply_parser", "two_replies_seq1234", qb(Cat({{0x09, 0x12, 0x34, 6, 12}, kReplyR1, kReplyR2})));
     // Any sequence, one chunk size of 1: garbage, a bad tag, then R1 cut by noise.
     put("reply_parser", "noise_any_sequence",
         qb(Cat({{0x00, 0}, Ascii("xx\x9A\x45"), kReplyBadTag, kReplyOtherBytes45, Head(kReplyR2, 20), kReplyR1})));
@@ -97,14 +99,26 @@ void replyParserSeeds()
 void legacyAnswerSeeds()
 {
     using namespace tempesta::link;
-    put("legacy_answer", "data_then_ack", QByteArray("\x01" "0A1B2C3D4E5F" "\x06", 14));
+    put("legacy_answer", "data_then_ack",
+        QByteArray("\x01"
+                   "0A1B2C3D4E5F"
+                   "\x06",
+                   14));
     put("legacy_answer", "ack_only", QByteArray("\x06", 1));
-    put("legacy_answer", "nak", QByteArray("\x01" "00" "\x15", 4));
+    put("legacy_answer", "nak",
+        QByteArray("\x01"
+                   "00"
+                   "\x15",
+                   4));
     const std::vector<uint8_t> payload{0x00, 0x05, 0x00, 0x0B};
     auto frame = BuildLegacyFrame(cmd::kQuerySys, payload).bytes;
     frame.push_back(legacy::kAck);
     put("legacy_answer", "echoed_frame_ack", qb(frame));
-    put("legacy_answer", "ack_first", QByteArray("\x06\x01" "7F80" "\x04", 7));
+    put("legacy_answer", "ack_first",
+        QByteArray("\x06\x01"
+                   "7F80"
+                   "\x04",
+                   7));
 }
 
 // ---- site_database ---------------------------------------------------------
@@ -143,7 +157,9 @@ QByteArray legacyConfig(const std::string& ident, uint16_t minor, bool oldestLay
     Bytes eas;
     eas.u8(1).fill(5).u8(12).u8(0x5A).shortString("WXR", 4).shortString("KXYZ", 14).u8(1).u8(2).u8(8).u8(6).u8(0x11);
     e.push_back({"EAS CNFG", padded(eas.d, 33)});
-    e.push_back({"AUDIODAT", QByteArray::fromHex("0706141928293233" "7777777777777777" "0C11")});
+    e.push_back({"AUDIODAT", QByteArray::fromHex("0706141928293233"
+                                                 "7777777777777777"
+                                                 "0C11")});
     e.push_back({"EXPAUDIO", QByteArray::fromHex("02010504020203040100000001000004")});
     e.push_back({"CHARGENR", QByteArray::fromHex("0302010534")});
     e.push_back({"Gale NET", QByteArray::fromHex("01017F0A000300000100")});
@@ -219,19 +235,34 @@ void sectionDecodeSeeds()
     // encoder/decoder with a network board, board 1.67 at 192.168.1.11.
     Bytes board;
     board.text(std::string("\0\x02\0\x05\0\x01\0\x10\0\x08\0\x05\0\x08\0\x01", 16))
-        .text("\x12\x34\x56\x78\xA1\xB2\xC3\xD4").u8(4).u8(1).u8(2).u8(5).fill(4)
-        .text(std::string("\0\x01\0\x43\xC0\xA8\x01\x0B", 8)).fill(8).text(std::string("\0\0\xEA\x07", 4))
-        .fill(6).text("CB");
+        .text("\x12\x34\x56\x78\xA1\xB2\xC3\xD4")
+        .u8(4)
+        .u8(1)
+        .u8(2)
+        .u8(5)
+        .fill(4)
+        .text(std::string("\0\x01\0\x43\xC0\xA8\x01\x0B", 8))
+        .fill(8)
+        .text(std::string("\0\0\xEA\x07", 4))
+        .fill(6)
+        .text("CB");
     decodeSeed(0, 0, 0, 0, padded(board.d, 60), "identity");
     // Application 6.90, DSP 1.16, encoder with a network board, identifier 0x20000000.
-    decodeSeed(1, 0, 0, 0, QByteArray::fromHex("065A0000011080012000" "0000"), "short_identity");
+    decodeSeed(1, 0, 0, 0,
+               QByteArray::fromHex("065A0000011080012000"
+                                   "0000"),
+               "short_identity");
     decodeSeed(2, 0, 0, 0, system_info::encode(rec(Section::SystemConfig)), "system");
-    decodeSeed(3, 0, 0, 20, padded(QByteArray::fromHex("0000000010E1"), 20) + padded("WXR KABC TV1", 32), "system_older");
+    decodeSeed(3, 0, 0, 20, padded(QByteArray::fromHex("0000000010E1"), 20) + padded("WXR KABC TV1", 32),
+               "system_older");
     decodeSeed(4, 0, 0, 0, audio_info::encode(rec(Section::AudioConfig)), "audio");
-    decodeSeed(5, 0, 0, 18, QByteArray::fromHex("070614192829323377777777777777770C11") +
-                                QByteArray::fromHex("02010504020203040100000001000004"), "audio_older");
+    decodeSeed(5, 0, 0, 18,
+               QByteArray::fromHex("070614192829323377777777777777770C11") +
+                   QByteArray::fromHex("02010504020203040100000001000004"),
+               "audio_older");
     decodeSeed(6, 0, 0, 0, device_info::encode(rec(Section::DeviceConfig)), "device");
-    decodeSeed(7, 0, 0, 5, QByteArray::fromHex("0302010534") + QByteArray::fromHex("01017F0A000300000100"), "device_older");
+    decodeSeed(7, 0, 0, 5, QByteArray::fromHex("0302010534") + QByteArray::fromHex("01017F0A000300000100"),
+               "device_older");
     decodeSeed(8, 0, 0, 0, station_messages::encode(rec(Section::StationMessages)), "station_messages");
     decodeSeed(9, 0, 0, 0, event_table::encode(rec(Section::EventTable)), "events");
     decodeSeed(10, 0, 0, 0, padded(QByteArray("EAN\0\0\0\x03", 7), 90), "event_older_entry");
@@ -239,17 +270,21 @@ void sectionDecodeSeeds()
     decodeSeed(12, 1, 0, 0, padded(QByteArray::fromHex("000003E9000001FF"), 100), "county_older_entry");
     decodeSeed(13, 0, 2, 0, padded(user_accounts::encode(rec(Section::UserAccounts), 0, 2), 4 + 2 * 128), "users");
     // PIN digits, county 18097 (big-endian at 8), name at 40.
-    decodeSeed(14, 1, 0, 0, padded(padded(QByteArray("4711\0\0\0\0\0\0\x46\xB1", 12), 40) + "Studio Desk", 80), "user_older");
-    decodeSeed(15, 0, 0, 0, network_board::encodeCommunications(rec(Section::NetworkBoardConfig)).mid(8), "board_communications");
+    decodeSeed(14, 1, 0, 0, padded(padded(QByteArray("4711\0\0\0\0\0\0\x46\xB1", 12), 40) + "Studio Desk", 80),
+               "user_older");
+    decodeSeed(15, 0, 0, 0, network_board::encodeCommunications(rec(Section::NetworkBoardConfig)).mid(8),
+               "board_communications");
     decodeSeed(16, 0, 0, 0, network_board::encodeNetwork(rec(Section::NetworkBoardConfig)).mid(8), "board_network");
     decodeSeed(17, 5, 0, 0, network_board::encodeSntp(rec(Section::NetworkBoardConfig), 5).mid(8), "board_sntp");
-    decodeSeed(18, 0, 0, 0, network_board::encodeDigitalAudio(rec(Section::NetworkBoardConfig)).mid(8), "board_digital_audio");
-    decodeSeed(19, 0, 0, 0, padded(network_board::encodeIpAddress(rec(Section::NetworkBoardConfig)), 32), "board_older");
+    decodeSeed(18, 0, 0, 0, network_board::encodeDigitalAudio(rec(Section::NetworkBoardConfig)).mid(8),
+               "board_digital_audio");
+    decodeSeed(19, 0, 0, 0, padded(network_board::encodeIpAddress(rec(Section::NetworkBoardConfig)), 32),
+               "board_older");
 
     // One server of each kind in the list, read back one page at a time.
     std::vector<uint8_t> servers(rec(Section::Dvs168Config).begin(), rec(Section::Dvs168Config).end());
-    for (auto [kindBits, port] : {std::pair<uint32_t, uint32_t>{0, 4098}, {dvs168::kDcmSplicer, 80},
-                                  {dvs168::kTextProtocol, 4670}}) {
+    for (auto [kindBits, port] :
+         {std::pair<uint32_t, uint32_t>{0, 4098}, {dvs168::kDcmSplicer, 80}, {dvs168::kTextProtocol, 4670}}) {
         std::vector<uint8_t> entry(dvs168::kEntryBytes);
         dvs168::defaultEntry(entry);
         bytes::setLe32(entry, dvs168::kKind, kindBits);
@@ -257,7 +292,8 @@ void sectionDecodeSeeds()
         bytes::setLe32(entry, dvs168::kPort, port);
         dvs168::put(servers, entry);
     }
-    for (auto kind : {dvs168::ServerKind::EacEvertz, dvs168::ServerKind::DcmSplicer, dvs168::ServerKind::TextProtocol}) {
+    for (auto kind :
+         {dvs168::ServerKind::EacEvertz, dvs168::ServerKind::DcmSplicer, dvs168::ServerKind::TextProtocol}) {
         const auto pages = dvs168::encodePages(servers, kind);
         const QByteArray reply = pages.empty() ? QByteArray() : pages.front().mid(8);
         decodeSeed(20, uint8_t(int(kind) | 1 << 2), 0, 0,
@@ -272,7 +308,6 @@ void sectionDecodeSeeds()
     decodeSeed(24, 0, 0, 0, snmp::encode(rec(Section::SnmpConfig)).mid(8), "snmp");
     decodeSeed(25, 0, 2, 0, padded(ip_switch::encode(rec(Section::IpSwitchConfig), 0, 2).mid(8), 2048), "ip_switches");
 }
-
 
 // ---- log_marker ------------------------------------------------------------
 // Index (2 bytes) and time stamp (4 bytes) of the marker to append, then the file.
@@ -357,7 +392,8 @@ void flashToolSeeds()
 {
     const std::vector<uint8_t> d{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
     // Single-file: bits 1-3 the type, bits 4-5 the generation.
-    put("flash_tool", "application_gen2", QByteArray("\x20") + motFile({s2(0x30000, d), s2(0x40000, d), s2(0x1BFFF8, d)}));
+    put("flash_tool", "application_gen2",
+        QByteArray("\x20") + motFile({s2(0x30000, d), s2(0x40000, d), s2(0x1BFFF8, d)}));
     put("flash_tool", "location_table_gen1", QByteArray("\x14") + motFile({s2(0x1C0010, d), s2(0x1EFFF8, d)}));
     put("flash_tool", "dsp_gen0", QByteArray("\x06") + motFile({s2(0x0000, d), s2(0x7FF0, d)}));
     put("flash_tool", "boot_loader_gen2", QByteArray("\x28") + motFile({s2(0x2000, d), s2(0xFFF8, d)}));
@@ -426,7 +462,7 @@ void easHeaderSeeds()
     QByteArrayList two{"RWT - Required Weekly Test"};
     for (const std::string& item : EncoderLocationItems(configured))
         two << "+" + QByteArray::fromStdString(item);
-    two.last().remove(0, 1);   // the last one stays unchecked
+    two.last().remove(0, 1);  // the last one stays unchecked
     put("eas_header", "weekly_test_checked", easSeed(0, 15, 1, two));
     put("eas_header", "bad_duration", easSeed(2, 15, -1, two));
     // One more than an alert carries, the latest check the 33rd.
@@ -458,7 +494,8 @@ void capMessageSeeds()
                 {"KXYZ", header, "This is a test of the emergency alert system.", "Esta es una prueba."}));
     put("cap_message", "ean_mode", capSeed(0x07, 1700000000, 96000, 64000, {"K", header, "Go", "x"}));
     put("cap_message", "long_english_non_latin1",
-        capSeed(0x00, 0, 0, 0, {"KXYZFM-TV1", header, QByteArray(1900, 'e'), "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8C\x80"}));
+        capSeed(0x00, 0, 0, 0,
+                {"KXYZFM-TV1", header, QByteArray(1900, 'e'), "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8C\x80"}));
 }
 
 // ---- com_ports, workspace_ini ---------------------------------------------
@@ -468,11 +505,12 @@ void comPortsSeeds()
     put("com_ports", "defaults", map.text());
     map.setPath(1, "/dev/ttyUSB0");
     map.setPath(7, "/dev/pts/3");
-    map.setPath(8, "/dev/ttyS7");   // its default: not written
+    map.setPath(8, "/dev/ttyS7");  // its default: not written
     map.setPath(32, "/tmp/unit port");
     put("com_ports", "assigned", map.text());
     // As an operator may edit it: case, padding, CR LF, numbers outside 1-32.
-    put("com_ports", "hand_edited", "# ports\r\n  com07=/dev/ttyACM0  \r\nCOM99 = /dev/x\nCOM0=/dev/y\nCOM3 =\nCOM01 = a\n");
+    put("com_ports", "hand_edited",
+        "# ports\r\n  com07=/dev/ttyACM0  \r\nCOM99 = /dev/x\nCOM0=/dev/y\nCOM3 =\nCOM01 = a\n");
 }
 
 void workspaceIniSeeds()

@@ -57,7 +57,11 @@ TEST(PacketLayout, HandWrittenVectors)
 {
     const PacketCase cases[] = {
         {"empty payload: words 0, payload checksum 0", CommandId(0x00000000), {}, 0, 0x0001, kRequestProbeSeq1},
-        {"5-byte payload travels as 8 (words 2)", CommandId(0x0005000B), {1, 2, 3, 4, 5}, 1000, 0x0102,
+        {"5-byte payload travels as 8 (words 2)",
+         CommandId(0x0005000B),
+         {1, 2, 3, 4, 5},
+         1000,
+         0x0102,
          kRequestFiveBytes},
         {"id from 0x00090000 carries 11 43 45 78", CommandId(0x00090005), {}, 0, 0x0203, kRequestHighKind},
         {"log off", CommandId(0x00030002), {0x00, 0x00, 0x04, 0xD2}, 1234, 0x4DEF, kRequestLogoff},
@@ -364,18 +368,92 @@ TEST(LegacyNameTable, EveryName)
 TEST(CommandRegistry, HoldsEveryCommandTheToolSends)
 {
     const uint32_t listed[] = {
-        0x00000000, 0x00000003, 0x00000004, 0x00010001, 0x00010003, 0x00010010, 0x00010012, 0x00010013,
-        0x00020001, 0x00020002, 0x00020003, 0x00020004, 0x00020005, 0x00020007, 0x00020008, 0x0002000C,
-        0x00020011, 0x00020013, 0x0002001F, 0x00020020, 0x00020021, 0x00020022, 0x00030001, 0x00030002,
-        0x00030005, 0x00030006, 0x00030007, 0x00030008, 0x0003000C, 0x0003000D, 0x0003000F, 0x00030010,
-        0x00040001, 0x00040002, 0x00040006, 0x00040008, 0x00040009, 0x0004000A, 0x0004000B, 0x0004000C,
-        0x0004000D, 0x0004000F, 0x00040013, 0x00040011, 0x00040015, 0x00050002, 0x00050004, 0x00050005,
-        0x00050006, 0x00050007, 0x00050008, 0x00050009, 0x0005000A, 0x0005000B, 0x0005000C, 0x0005000D,
-        0x0005000E, 0x0005000F, 0x00050010, 0x00050011, 0x00050013, 0x00060001, 0x00060002, 0x00060005,
-        0x00060006, 0x00060007, 0x0006000D, 0x00090005, 0x000B0001, 0x000B0002, 0x000C0001, 0x000C0002,
-        0x000C0003, 0x000C0004, 0x000C0005, 0x000C0008, 0x000C000B, 0x000E0001, 0x000E0006,
+        0x00000000,
+        0x00000003,
+        0x00000004,
+        0x00010001,
+        0x00010003,
+        0x00010010,
+        0x00010012,
+        0x00010013,
+        0x00020001,
+        0x00020002,
+        0x00020003,
+        0x00020004,
+        0x00020005,
+        0x00020007,
+        0x00020008,
+        0x0002000C,
+        0x00020011,
+        0x00020013,
+        0x0002001F,
+        0x00020020,
+        0x00020021,
+        0x00020022,
+        0x00030001,
+        0x00030002,
+        0x00030005,
+        0x00030006,
+        0x00030007,
+        0x00030008,
+        0x0003000C,
+        0x0003000D,
+        0x0003000F,
+        0x00030010,
+        0x00040001,
+        0x00040002,
+        0x00040006,
+        0x00040008,
+        0x00040009,
+        0x0004000A,
+        0x0004000B,
+        0x0004000C,
+        0x0004000D,
+        0x0004000F,
+        0x00040013,
+        0x00040011,
+        0x00040015,
+        0x00050002,
+        0x00050004,
+        0x00050005,
+        0x00050006,
+        0x00050007,
+        0x00050008,
+        0x00050009,
+        0x0005000A,
+        0x0005000B,
+        0x0005000C,
+        0x0005000D,
+        0x0005000E,
+        0x0005000F,
+        0x00050010,
+        0x00050011,
+        0x00050013,
+        0x00060001,
+        0x00060002,
+        0x00060005,
+        0x00060006,
+        0x00060007,
+        0x0006000D,
+        0x00090005,
+        0x000B0001,
+        0x000B0002,
+        0x000C0001,
+        0x000C0002,
+        0x000C0003,
+        0x000C0004,
+        0x000C0005,
+        0x000C0008,
+        0x000C000B,
+        0x000E0001,
+        0x000E0006,
         // alert operations
-        0x00010002, 0x00010004, 0x00010005, 0x00020009, 0x0002000A, 0x0002000B,
+        0x00010002,
+        0x00010004,
+        0x00010005,
+        0x00020009,
+        0x0002000A,
+        0x0002000B,
     };
     for (uint32_t id : listed)
         EXPECT_NE(FindCommand(CommandId(id)), nullptr) << CommandIdText(CommandId(id));
@@ -413,8 +491,8 @@ TEST(CommandRegistry, PasswordCarryingCommands)
         if (info.flags & kSecretReply)
             secretReply.insert(info.id.value);
     }
-    EXPECT_EQ(scrambled, (std::set<uint32_t>{0x00030001, 0x0004000F, 0x000D0004, 0x000D0005, 0x000D000C,
-                                             0x000E0002, 0x000E0010}));
+    EXPECT_EQ(scrambled,
+              (std::set<uint32_t>{0x00030001, 0x0004000F, 0x000D0004, 0x000D0005, 0x000D000C, 0x000E0002, 0x000E0010}));
     EXPECT_EQ(secretRequest, (std::set<uint32_t>{0x00030001, 0x0004000F, 0x000D0004, 0x000D0005, 0x000D000C}));
     EXPECT_EQ(secretReply, (std::set<uint32_t>{0x00050013, 0x000E0002, 0x000E0010}));
 }
@@ -440,10 +518,10 @@ TEST(PasswordBlock, PlacesCharactersByTheTableRow)
         uint32_t tick;
         std::string password;
     } cases[] = {
-        {0x00001001, "abcd"},                               // row 1, shortest accepted
+        {0x00001001, "abcd"},                                                        // row 1, shortest accepted
         {0x00012342, std::string("Pass-Word_31-chars-long") + std::string(8, '.')},  // row 2, 31 characters
-        {0x0003FFFF, std::string(32, 'x')},                 // row 3, no terminator
-        {0x00040000, std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")},  // row 0, only 32 placed
+        {0x0003FFFF, std::string(32, 'x')},                                          // row 3, no terminator
+        {0x00040000, std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")},           // row 0, only 32 placed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.password);

@@ -141,15 +141,30 @@ TEST(Redaction, StraySohBeforeAPacketReply)
     EXPECT_EQ(packetExchange.Redact(stream), Cat({Ascii("\x01x"), Hidden(reply), Ascii("after")}));
 
     // A false marker after the SOH hands back to the legacy answer.
-    const Bytes falseStart = Cat({Ascii("\x01"), {0x9A, 0x45, 0x7A, 0x1B}, Bytes(28, '7'), Ascii("12\x06" "34")});
-    const Bytes falseShown = Cat({Ascii("\x01"), {0x9A, '*', 0x7A, 0x1B}, Bytes(28, '7'), Ascii("**\x06" "34")});
+    const Bytes falseStart = Cat({Ascii("\x01"),
+                                  {0x9A, 0x45, 0x7A, 0x1B},
+                                  Bytes(28, '7'),
+                                  Ascii("12\x06"
+                                        "34")});
+    const Bytes falseShown = Cat({Ascii("\x01"),
+                                  {0x9A, '*', 0x7A, 0x1B},
+                                  Bytes(28, '7'),
+                                  Ascii("**\x06"
+                                        "34")});
     EXPECT_EQ(Redact(falseStart, cmd::kQueryTUser), falseShown);
 }
 
 TEST(Redaction, TheEndOfAnExchangeDisarmsItsAnswer)
 {
-    const Bytes legacyAnswer = Ascii("\x01" "35303031F4\x06");
-    const Bytes localTerminal = Ascii("\x01" "EAS LTERM ON\x04" "Relay 2 closed\r\n\x04" "\x01" "ABCD\x04");
+    const Bytes legacyAnswer = Ascii(
+        "\x01"
+        "35303031F4\x06");
+    const Bytes localTerminal = Ascii(
+        "\x01"
+        "EAS LTERM ON\x04"
+        "Relay 2 closed\r\n\x04"
+        "\x01"
+        "ABCD\x04");
 
     TraceRedactor redactor;
     redactor.BeginExchange(cmd::kQueryTUser, FrameForm::Legacy);
@@ -159,7 +174,9 @@ TEST(Redaction, TheEndOfAnExchangeDisarmsItsAnswer)
 
     // Ended half way through the answer: what follows is the unit's own text.
     redactor.BeginExchange(cmd::kQueryTUser, FrameForm::Legacy);
-    EXPECT_EQ(redactor.Redact(Ascii("\x01" "3530")), Cat({Ascii("\x01"), Stars(4)}));
+    EXPECT_EQ(redactor.Redact(Ascii("\x01"
+                                    "3530")),
+              Cat({Ascii("\x01"), Stars(4)}));
     redactor.EndExchange();
     EXPECT_EQ(redactor.Redact(localTerminal), localTerminal);
 

@@ -16,7 +16,7 @@ enum class Feeding { Whole, SingleBytes, Chunks7 };
 // returns every packet delivered.
 std::vector<Bytes> FeedAndCollect(ReplyParser& parser, const Bytes& stream, Feeding feeding)
 {
-    const size_t step = feeding == Feeding::Whole ? std::max<size_t>(stream.size(), 1)
+    const size_t step = feeding == Feeding::Whole         ? std::max<size_t>(stream.size(), 1)
                         : feeding == Feeding::SingleBytes ? 1
                                                           : 7;
     std::vector<Bytes> delivered;
@@ -54,8 +54,10 @@ TEST(ReplyParserStream, Cases)
         {"header field changed under its checksum", Cat({WithByte(kReplyR1, 19, 0xE9), kReplyR2}), {kReplyR2}, 0},
         {"payload checksum wrong", Cat({WithByte(kReplyR2, 33, 0x43), kReplyR1}), {kReplyR1}, 0},
         // Payload checksum field off by one, header checksum adjusted to match.
-        {"payload checksum field wrong", Cat({WithByte(WithByte(kReplyR2, 27, 0xB2), 31, 0x3F), kReplyR1}),
-         {kReplyR1}, 0},
+        {"payload checksum field wrong",
+         Cat({WithByte(WithByte(kReplyR2, 27, 0xB2), 31, 0x3F), kReplyR1}),
+         {kReplyR1},
+         0},
         {"words 0 with a payload checksum", Cat({kReplyEmptyWithChecksum, kReplyR1}), {kReplyR1}, 0},
         {"more than 2048 words", Cat({kReplyTooLong, kReplyR1}), {kReplyR1}, 0},
         {"unknown reply kind", Cat({kReplyUnknownKind, kReplyR1}), {kReplyR1}, 0},
@@ -205,7 +207,7 @@ namespace {
 Bytes ScrambledReply(uint32_t sequence, const Bytes& plain, bool scramble)
 {
     Bytes b{0x9A, 0x45, 0x7A, 0x1B, 0x00, 0x00, 0x11, 0x43, 0, 0, 0, 0, 0x00, 0x07, 0x00, 0x00,
-            0x00, 0x00, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+            0x00, 0x00, 0x00, 0x01, 0,    0,    0,    0,    0, 0, 0, 0, 0,    0,    0,    0};
     PutBe32(b, 8, sequence);
     PutBe32(b, 20, uint32_t(plain.size() / 4));
     const Bytes body = scramble ? OracleScramble(plain, sequence) : plain;

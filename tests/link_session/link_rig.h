@@ -1,12 +1,12 @@
 #pragma once
 // A device link wired to the simulated unit over real TCP, a serial
 // pseudo-terminal or a modem pseudo-terminal, with a scripted operator.
-#include "link/operator_host.h"
 #include "common/wait.h"
 #include "config/sections.h"
 #include "link/com_port_map.h"
 #include "link/device_link.h"
 #include "link/identity.h"
+#include "link/operator_host.h"
 #include "sim_unit.h"
 
 #include <QCoreApplication>
@@ -39,7 +39,7 @@ protected:
     link::ComPortMap ports;
     config::ConfigImage image;
     QTemporaryDir dir;
-    std::unique_ptr<sim::SimUnit> unit;   // declared before the link: the link goes first
+    std::unique_ptr<sim::SimUnit> unit;  // declared before the link: the link goes first
     std::unique_ptr<link::DeviceLink> dev;
 
     void makeLink()
@@ -87,7 +87,8 @@ protected:
     int countOf(link::CommandId id) const
     {
         const auto& log = unit->requestLog();
-        return int(std::count_if(log.begin(), log.end(), [&](const sim::ReceivedRequest& r) { return r.command == id.value; }));
+        return int(std::count_if(log.begin(), log.end(),
+                                 [&](const sim::ReceivedRequest& r) { return r.command == id.value; }));
     }
     const sim::ReceivedRequest* lastOf(link::CommandId id) const
     {

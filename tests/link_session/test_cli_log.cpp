@@ -22,9 +22,9 @@ class CliLog : public clirig::CliRig {
 protected:
     int run(const QStringList& args)
     {
-        return runWith([](const QString& r, const QStringList& a, QByteArray& o, QByteArray& e) {
-            return cli::logCommand(r, a, o, e);
-        }, args);
+        return runWith([](const QString& r, const QStringList& a, QByteArray& o,
+                          QByteArray& e) { return cli::logCommand(r, a, o, e); },
+                       args);
     }
     QString logPath(const QString& site) const { return root() + "Logs/" + site + ".log"; }
 };
@@ -32,12 +32,14 @@ protected:
 TEST_F(CliLog, RenderPrintsExactlyWhatADownloadAppends)
 {
     const QString file = root() + "records.txt";
-    ASSERT_TRUE(testsupport::writeFile(file, "12/14/26 08:00:12EST 0200000208\r\n"
-                                             "no record here\r\n"
-                                             "12/14/26 08:05:00EDT 1D00000305FF06\n"));
+    ASSERT_TRUE(testsupport::writeFile(file,
+                                       "12/14/26 08:00:12EST 0200000208\r\n"
+                                       "no record here\r\n"
+                                       "12/14/26 08:05:00EDT 1D00000305FF06\n"));
     ASSERT_EQ(run({"render", file}), 0);
-    EXPECT_EQ(out, kSep + "12/14/26 08:00:12 EST Received Attention Tone on Channel: 2\r\n"
-                          "Attention Tone Duration: 8 seconds.\r\n" +
+    EXPECT_EQ(out, kSep +
+                       "12/14/26 08:00:12 EST Received Attention Tone on Channel: 2\r\n"
+                       "Attention Tone Duration: 8 seconds.\r\n" +
                        kSep + "12/14/26 08:05:00 EDT Tempesta Firmware Upgraded from Version 03.05 to 08.06\r\n");
     EXPECT_EQ(err, "1 invalid record\n");
 
@@ -147,9 +149,9 @@ TEST_F(CliLog, TwoDownloadsOfOneSiteAtOnceStoreEveryEntryOnceWithOneMarker)
     };
     QProcess first, second;
     start(first);
-    ASSERT_EQ(waitUntil([&] { return entryRequests.size() >= 2 || first.state() == QProcess::NotRunning; },
-                        {kProcessMs, {}}),
-              WaitResult::Done);
+    ASSERT_EQ(
+        waitUntil([&] { return entryRequests.size() >= 2 || first.state() == QProcess::NotRunning; }, {kProcessMs, {}}),
+        WaitResult::Done);
     // Entries the first program was not told of: only the second may store them.
     entries.push_back({66, 850001000, "late one", {}});
     entries.push_back({51, 850001060, "late two", {}});
@@ -187,7 +189,7 @@ TEST_F(CliLog, AnAbortedDownloadExitsWith130AndKeepsWhatItStored)
     int fetched = 0;
     QObject::connect(unit.get(), &sim::SimUnit::requestHandled, [&](quint32 command, int) {
         if (command == link::cmd::kQueryEvt.value && ++fetched == 2)
-            cli::RequestAbort();   // what SIGINT does
+            cli::RequestAbort();  // what SIGINT does
     });
     const int rc = run({"download", "--site", "plant"});
     cli::ClearAbort();
@@ -203,7 +205,9 @@ TEST_F(CliLog, ControlCharactersFromTheUnitAreEscapedOnTheTerminalAndKeptInTheFi
 {
     writeSite("plant", "Ethernet TCP Port");
     // A title change, a screen clear, a lone carriage return and C1's CSI.
-    const std::string hostile = "alert\x1b]0;owned\x07 text\x1b[2J\rover\x9b" "31m end\ttab";
+    const std::string hostile =
+        "alert\x1b]0;owned\x07 text\x1b[2J\rover\x9b"
+        "31m end\ttab";
     unit->eventLog().entries() = {{64, 850000000, hostile, {}}};
     ASSERT_EQ(run({"download", "--site", "plant"}), 0) << err.toStdString();
     const QByteArray file = testsupport::readFile(logPath("plant"));

@@ -1,10 +1,10 @@
 // tempesta-cli unit, run in this process so the simulated unit answers from
 // the same event loop.
-#include "cli_rig.h"
 #include "app/cli/cli_site_link.h"
 #include "app/cli/cli_unit.h"
-#include "common/device_time.h"
+#include "cli_rig.h"
 #include "common/bytes.h"
+#include "common/device_time.h"
 #include "common/wait.h"
 #include "config/config_file.h"
 #include "config/main_config.h"
@@ -27,9 +27,9 @@ class CliUnit : public clirig::CliRig {
 protected:
     int run(const QStringList& args)
     {
-        return runWith([](const QString& r, const QStringList& a, QByteArray& o, QByteArray& e) {
-            return cli::unitCommand(r, a, o, e);
-        }, args);
+        return runWith([](const QString& r, const QStringList& a, QByteArray& o,
+                          QByteArray& e) { return cli::unitCommand(r, a, o, e); },
+                       args);
     }
 };
 
@@ -123,8 +123,8 @@ TEST_F(CliUnit, APasswordFileThatIsNoSmallFileIsRefusedWithoutReadingIt)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     ASSERT_TRUE(testsupport::writeFile(root() + "big.txt", "1234\n" + QByteArray(8192, 'x')));
     const std::vector<std::pair<QString, const char*>> cases = {
-        {"/dev/zero", "not a regular file"},   // never ends
-        {fifo, "not a regular file"},          // would wait for a writer
+        {"/dev/zero", "not a regular file"},  // never ends
+        {fifo, "not a regular file"},         // would wait for a writer
         {root() + "big.txt", "too large"},
         {root(), "folder"},
     };

@@ -33,12 +33,13 @@ TEST(ComPortMap, FileReadAndWritten)
     EXPECT_TRUE(ws.loadComPorts(map));  // no file: defaults
     EXPECT_EQ(map.path(3), "/dev/ttyS2");
 
-    ASSERT_TRUE(testsupport::writeFile(file, "# ports\n"
-                                             "COM3 = /tmp/unit pty\n"
-                                             "com12=/dev/ttyUSB0\r\n"
-                                             "COM40 = /dev/null\n"
-                                             "nonsense line\n"
-                                             "COM5 /dev/missing-equals\n"));
+    ASSERT_TRUE(testsupport::writeFile(file,
+                                       "# ports\n"
+                                       "COM3 = /tmp/unit pty\n"
+                                       "com12=/dev/ttyUSB0\r\n"
+                                       "COM40 = /dev/null\n"
+                                       "nonsense line\n"
+                                       "COM5 /dev/missing-equals\n"));
     ASSERT_TRUE(ws.loadComPorts(map));
     EXPECT_EQ(map.path(3), "/tmp/unit pty");
     EXPECT_EQ(map.path(12), "/dev/ttyUSB0");

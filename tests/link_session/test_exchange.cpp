@@ -23,11 +23,20 @@ struct LimitCase {
 TEST(ExchangeTimeLimit, Table)
 {
     const LimitCase cases[] = {
-        {0, LinkKind::Tcp, 20000},        {-5, LinkKind::Tcp, 20000},      {0, LinkKind::Serial, 5000},
-        {0, LinkKind::Modem, 5000},       {300, LinkKind::Tcp, 5000},      {999, LinkKind::Tcp, 5000},
-        {1000, LinkKind::Tcp, 1000},      {20, LinkKind::Serial, 50},      {49, LinkKind::Modem, 50},
-        {50, LinkKind::Serial, 50},       {300, LinkKind::Serial, 300},    {900000, LinkKind::Tcp, 900000},
-        {900001, LinkKind::Tcp, std::nullopt}, {900001, LinkKind::Serial, std::nullopt},
+        {0, LinkKind::Tcp, 20000},
+        {-5, LinkKind::Tcp, 20000},
+        {0, LinkKind::Serial, 5000},
+        {0, LinkKind::Modem, 5000},
+        {300, LinkKind::Tcp, 5000},
+        {999, LinkKind::Tcp, 5000},
+        {1000, LinkKind::Tcp, 1000},
+        {20, LinkKind::Serial, 50},
+        {49, LinkKind::Modem, 50},
+        {50, LinkKind::Serial, 50},
+        {300, LinkKind::Serial, 300},
+        {900000, LinkKind::Tcp, 900000},
+        {900001, LinkKind::Tcp, std::nullopt},
+        {900001, LinkKind::Serial, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EffectiveTimeLimitMs(c.requested, c.kind), c.effective)

@@ -11,8 +11,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <functional>
 #include <ctime>
+#include <functional>
 
 using namespace linkrig;
 namespace ev = tempesta::eventlog;
@@ -149,7 +149,7 @@ TEST_F(LogDownloadTest, AFilterWritesOnlyMatchingEntriesUnderItsHeading)
     startTcp();
     log() = {Entry(64, 850000000, "rx one"), Entry(51, 850000060, "system"), Entry(66, 850000120, "tx two"),
              Entry(55, 850000180, "system again")};
-    const ev::LogDownloadResult r = download(2);   // Alert RX/TX, 64-69
+    const ev::LogDownloadResult r = download(2);  // Alert RX/TX, 64-69
     EXPECT_EQ(r.outcome, Outcome::Completed);
     const QByteArray expected = kSep +
                                 "12/14/26 8:00:00 AM Download Encoder/Decoder Log\r\n"
@@ -175,13 +175,14 @@ TEST_F(LogDownloadTest, AShrinkingEndIndexEndsAFilteredDownloadWithAMarker)
     int fetched = 0;
     QObject::connect(unit.get(), &sim::SimUnit::requestHandled, [&](quint32 command, int) {
         if (command == link::cmd::kQueryEvt.value && ++fetched == 2)
-            log().resize(2);   // the unit drops entries while the download runs
+            log().resize(2);  // the unit drops entries while the download runs
     });
     const ev::LogDownloadResult r = download(1);
     EXPECT_EQ(r.outcome, Outcome::Completed);
     EXPECT_EQ(entryQueries(), (std::vector<int>{1, 2}));
     const QByteArray file = testsupport::readFile(logPath);
-    EXPECT_TRUE(file.endsWith(kSep + "entry 1" + kSep + "entry 2" + "\r\n<<LAST LOG = 0002, 32A9F8BC>>")) << file.constData();
+    EXPECT_TRUE(file.endsWith(kSep + "entry 1" + kSep + "entry 2" + "\r\n<<LAST LOG = 0002, 32A9F8BC>>"))
+        << file.constData();
 }
 
 TEST_F(LogDownloadTest, AnEntryThatFailsOnceIsAskedForAgain)
@@ -238,9 +239,8 @@ TEST_F(LogDownloadTest, AnEntryThatKeepsFailingStopsWithoutAMarkerAndTheRerunHas
     fetched = 100;
     const ev::LogDownloadResult rerun = download();
     EXPECT_EQ(rerun.outcome, Outcome::Completed);
-    EXPECT_EQ(rerun.appended,
-              heading(4) + kSep + "alpha" + kSep + "bravo" + kSep + "charlie" + kSep + "delta" +
-                  "\r\n<<LAST LOG = 0004, 32A9F934>>");
+    EXPECT_EQ(rerun.appended, heading(4) + kSep + "alpha" + kSep + "bravo" + kSep + "charlie" + kSep + "delta" +
+                                  "\r\n<<LAST LOG = 0004, 32A9F934>>");
     file = testsupport::readFile(logPath);
     EXPECT_EQ(file.count("charlie"), 1);
     EXPECT_EQ(file.count("delta"), 1);
@@ -402,7 +402,8 @@ TEST_F(LogDownloadTest, AFileAnotherProgramHoldsIsLeftAloneAndTheUnitIsNotAsked)
         EXPECT_EQ(r.outcome, Outcome::Failed);
         ASSERT_FALSE(host.shown.empty());
         EXPECT_EQ(host.shown.back().title, "Log Download Failed");
-        EXPECT_TRUE(host.shown.back().text.contains("is in use by another Tempesta program")) << host.shown.back().text.toStdString();
+        EXPECT_TRUE(host.shown.back().text.contains("is in use by another Tempesta program"))
+            << host.shown.back().text.toStdString();
         EXPECT_TRUE(host.shown.back().text.contains(logPath));
         EXPECT_EQ(testsupport::readFile(logPath), before);
         EXPECT_TRUE(sizeRequests().empty()) << "nothing is asked before the file is held";
@@ -447,27 +448,35 @@ protected:
     }
 };
 
-const char kTone[] = "12/14/26 08:00:12EST 020000" "0208";
-const char kUpgrade[] = "12/14/26 08:05:00EST 1D0000" "0305FF06";
-const char kAborted[] = "12/14/26 08:06:00EST 1A0000" "0";   // 28 characters, no body
+const char kTone[] =
+    "12/14/26 08:00:12EST 020000"
+    "0208";
+const char kUpgrade[] =
+    "12/14/26 08:05:00EST 1D0000"
+    "0305FF06";
+const char kAborted[] =
+    "12/14/26 08:06:00EST 1A0000"
+    "0";  // 28 characters, no body
 
-const QByteArray kToneText = kSep + "12/14/26 08:00:12 EST Received Attention Tone on Channel: 2\r\n"
-                                    "Attention Tone Duration: 8 seconds.\r\n";
-const QByteArray kUpgradeText = kSep + "12/14/26 08:05:00 EST Tempesta Firmware Upgraded from Version 03.05 to 08.06\r\n";
+const QByteArray kToneText = kSep +
+                             "12/14/26 08:00:12 EST Received Attention Tone on Channel: 2\r\n"
+                             "Attention Tone Duration: 8 seconds.\r\n";
+const QByteArray kUpgradeText =
+    kSep + "12/14/26 08:05:00 EST Tempesta Firmware Upgraded from Version 03.05 to 08.06\r\n";
 const QByteArray kAbortedText = kSep + "12/14/26 08:06:00 EST Alert Aborted, Invalid EAS Audio Message\r\n";
 
 TEST_F(OlderLogDownloadTest, RecordsBecomeTextAndOneInvalidRecordIsPassedOver)
 {
     startSerial(older());
     log() = {Record(kTone), Record("not a record"), Record(kUpgrade), Record(kAborted)};
-    const ev::LogDownloadResult r = download(2);   // older units have no filter
+    const ev::LogDownloadResult r = download(2);  // older units have no filter
     EXPECT_EQ(r.outcome, Outcome::Completed);
     EXPECT_EQ(r.invalidRecords, 1);
     for (const auto& m : host.shown)
         EXPECT_NE(m.title, "Log Download Failed") << m.text.toStdString();
-    EXPECT_EQ(testsupport::readFile(logPath),
-              kSep + " 12/14/26 8:00:00 AM Download Encoder/Decoder Log, 4 Records\r\n" + kToneText + kUpgradeText +
-                  kAbortedText);
+    EXPECT_EQ(testsupport::readFile(logPath), kSep +
+                                                  " 12/14/26 8:00:00 AM Download Encoder/Decoder Log, 4 Records\r\n" +
+                                                  kToneText + kUpgradeText + kAbortedText);
     EXPECT_EQ(recordQueries(), (std::vector<int>{1, 2, 3, 4}));
     EXPECT_TRUE(entryQueries().empty());
 }

@@ -67,8 +67,7 @@ TEST_F(Logon, RefusalsShowTheirMessage)
     };
     const Case cases[] = {
         {"status 999 is no session", 999, false, "1234", 999, kLogonError},
-        {"wrong password", std::nullopt, false, "9999", -6,
-         QString::fromStdString(StatusText(-6, LinkKind::Tcp))},
+        {"wrong password", std::nullopt, false, "9999", -6, QString::fromStdString(StatusText(-6, LinkKind::Tcp))},
         {"no sessions left", -10, false, "1234", -10, QString::fromStdString(StatusText(-10, LinkKind::Tcp))},
         // The unit takes the request and the line drops: no answer, and no
         // 40 s of waiting for it either.
@@ -163,9 +162,8 @@ TEST_F(SessionFrame, FailureWithoutStatusTextShowsTheFallback)
 TEST_F(SessionFrame, AThrowingOperationFailsWithItsMessageAndReleases)
 {
     SessionResult r = SessionResult::Succeeded;
-    EXPECT_NO_THROW(r = RunSession(*dev, "1234", op(), [&](Session&) -> bool {
-        throw std::out_of_range("field outside record");
-    }));
+    EXPECT_NO_THROW(
+        r = RunSession(*dev, "1234", op(), [&](Session&) -> bool { throw std::out_of_range("field outside record"); }));
     EXPECT_EQ(r, SessionResult::Failed);
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].title, "Test Operation Failed");

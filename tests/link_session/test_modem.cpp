@@ -22,7 +22,8 @@ TEST_F(Modem, DialConnectProbeAndHangUp)
     EXPECT_TRUE(statusSeen("Dialing: 5551234"));
     EXPECT_TRUE(statusSeen("MODEM Port Opened, Not Connected"));
     EXPECT_TRUE(statusSeen("MODEM Connected at 57600 BAUD"));
-    EXPECT_TRUE(host.terminal.contains("MODEM Port Open\n************** RECEIVE **************\nMODEM Connected at 57600"));
+    EXPECT_TRUE(
+        host.terminal.contains("MODEM Port Open\n************** RECEIVE **************\nMODEM Connected at 57600"));
     ASSERT_FALSE(host.waitShown.empty());
     EXPECT_EQ(host.waitShown.front().text, "... Wait a Moment ...\nMODEM Dialing ... 5551234");
     // The identity was read with warnings through the call.

@@ -28,7 +28,7 @@ protected:
     QTemporaryDir dir;
     QProcess socat;
     QSerialPort far;
-    QByteArray heard;   // what the transport sent
+    QByteArray heard;  // what the transport sent
     ModemTransport modem;
     QString rate, failure;
     int opened = 0, closed = 0;

@@ -104,7 +104,10 @@ TEST_F(Serial, NakedAnswerIsAFailure)
     dev->serial().setBaudRate(38400);
     ASSERT_TRUE(dev->OpenSerialPort());
     // A malformed legacy frame (odd hex) is refused with NAK.
-    const QByteArray bad("\x01" "SCFG|RTCSET|123" "\x04");
+    const QByteArray bad(
+        "\x01"
+        "SCFG|RTCSET|123"
+        "\x04");
     const auto answer = dev->ExchangeLegacy({reinterpret_cast<const uint8_t*>(bad.data()), size_t(bad.size())}, 0, 300);
     ASSERT_FALSE(answer.empty());
     EXPECT_EQ(answer.back(), 0x15);
@@ -213,7 +216,10 @@ TEST(ReceiveDisplay, Table)
 namespace {
 
 std::vector<uint8_t> bytesOf(const QByteArray& b) { return {b.begin(), b.end()}; }
-const QByteArray kMarker("\x01" "EAS LTERM ON" "\x04");
+const QByteArray kMarker(
+    "\x01"
+    "EAS LTERM ON"
+    "\x04");
 
 }  // namespace
 
@@ -228,15 +234,35 @@ TEST(TerminalCaptureLogic, MarkerTerminatorsAndHeldText)
     };
     const Case cases[] = {
         {"text up to SOH", {kMarker + "abc\r\n\x01rest"}, {"abc\r\n"}, false, 5},
-        {"each terminator ends it", {kMarker + "a\x06", kMarker + "b\x15", kMarker + "c\x1b"}, {"a", "b", "c"}, false, 0},
-        {"marker split over chunks", {"\x01" "EAS LT", QByteArray("ERM ON\x04") + "hi\x04"}, {"hi"}, false, 0},
+        {"each terminator ends it",
+         {kMarker + "a\x06", kMarker + "b\x15", kMarker + "c\x1b"},
+         {"a", "b", "c"},
+         false,
+         0},
+        {"marker split over chunks",
+         {"\x01"
+          "EAS LT",
+          QByteArray("ERM ON\x04") + "hi\x04"},
+         {"hi"},
+         false,
+         0},
         {"no marker, no capture", {"hello\x04world"}, {}, false, 5},
         {"text held until a terminator", {kMarker + "part one ", "part two\x04"}, {"part one part two"}, false, 0},
         {"open text stays held", {kMarker + "open"}, {}, true, 4},
         {"empty text writes nothing", {kMarker + "\x04"}, {}, false, 0},
         // A partial marker after an EOT is kept; a long tail without one is not.
-        {"partial marker kept", {"x\x04\x01" "EAS LTERM O"}, {}, false, 12},
-        {"junk after SOH dropped", {"\x01" "0123456789abcdef"}, {}, false, 0},
+        {"partial marker kept",
+         {"x\x04\x01"
+          "EAS LTERM O"},
+         {},
+         false,
+         12},
+        {"junk after SOH dropped",
+         {"\x01"
+          "0123456789abcdef"},
+         {},
+         false,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -21,7 +21,11 @@ TEST(AlertPayloads, AreTheBytesTheUnitExpects)
     };
     const Case cases[] = {
         {"send", alerts::EncodePayload("RWT-018097-018000+0015-"),
-         [] { auto b = Bytes("RWT-018097-018000+0015-"); b.push_back(0); return b; }()},
+         [] {
+             auto b = Bytes("RWT-018097-018000+0015-");
+             b.push_back(0);
+             return b;
+         }()},
         {"eom", alerts::EomPayload(), {'N', 'N', 'N', 'N', 0}},
         {"trigger", alerts::TriggerPayload(), {0, 0, 0, 4}},
     };
@@ -73,22 +77,24 @@ class AlertCli : public clirig::CliRig {
 protected:
     int run(const QStringList& args)
     {
-        return runWith([](const QString& r, const QStringList& a, QByteArray& o, QByteArray& e) {
-            return cli::alertCommand(r, a, o, e);
-        }, args);
+        return runWith([](const QString& r, const QStringList& a, QByteArray& o,
+                          QByteArray& e) { return cli::alertCommand(r, a, o, e); },
+                       args);
     }
 };
 
 TEST_F(AlertCli, SendNeedsYesAndAValidHeader)
 {
     writeSite("plant", "Ethernet TCP Port", "1234");
-    EXPECT_EQ(run({"send", "--site", "plant", "--event", "RWT", "--location", "18097", "18000", "--duration", "0015"}), 2);
+    EXPECT_EQ(run({"send", "--site", "plant", "--event", "RWT", "--location", "18097", "18000", "--duration", "0015"}),
+              2);
     EXPECT_TRUE(err.contains("RWT-018097-018000+0015-"));
     EXPECT_EQ(unit->requestsReceived(), 0);
 
     EXPECT_EQ(run({"send", "--site", "plant", "--event", "RWT", "--duration", "0015", "--yes"}), 1);
     EXPECT_TRUE(err.contains("Invalid EAS Message - No County Selected"));
-    EXPECT_EQ(run({"send", "--site", "plant", "--event", "RWT", "--location", "18097", "--duration", "0115", "--yes"}), 1);
+    EXPECT_EQ(run({"send", "--site", "plant", "--event", "RWT", "--location", "18097", "--duration", "0115", "--yes"}),
+              1);
     EXPECT_TRUE(err.contains("Invalid EAS Duration."));
     EXPECT_EQ(unit->requestsReceived(), 0) << "a refused header never connects";
 

@@ -27,7 +27,7 @@ protected:
     {
         QByteArray data(qsizetype(bytes), '\0');
         for (size_t i = 0; i < bytes; ++i)
-            data[qsizetype(i)] = char(i * 7 + i / 2640);   // each block different
+            data[qsizetype(i)] = char(i * 7 + i / 2640);  // each block different
         const QString path = dir.path() + "/audio.raw";
         EXPECT_TRUE(testsupport::writeFile(path, data));
         return path;
@@ -61,7 +61,7 @@ TEST_F(AudioUpload, ABusyBlockIsSentOnceMore)
     QObject::connect(unit.get(), &sim::SimUnit::requestHandled, [&](quint32 command, int) {
         if (command != link::cmd::kAudioUploadBlock.value || ++blocks != 1)
             return;
-        sim::Faults f;   // the second block meets a busy unit once
+        sim::Faults f;  // the second block meets a busy unit once
         f.onlyCommand = link::cmd::kAudioUploadBlock.value;
         f.onlyExchange = unit->requestsReceived() + 1;
         f.forcedStatus = 0;
@@ -85,7 +85,7 @@ TEST_F(AudioUpload, AnEndBlockTheUnitNeverTookIsAFailure)
         const char* name;
         sim::Faults fault;
         int endBlocksSent;
-        const char* messageStart;   // a status's own text comes before the upload's
+        const char* messageStart;  // a status's own text comes before the upload's
     } cases[] = {{"no reply", silent, 1, "No Reply"},
                  {"refused", refused, 1, "Encoder/Decoder Busy"},
                  {"busy twice", busy, 2, "An error occurred while uploading audio data"}};
@@ -135,7 +135,7 @@ TEST_F(AudioUpload, RefusesWhatCannotBeUploaded)
 {
     EXPECT_FALSE(al::UploadAudioSection(*dev, image, rawFile(31999), al::AudioSection::Eas).ok);
     EXPECT_EQ(host.shown.back().text, "Invalid Audio Data - Aborting Upload.");
-    unit->options().identity.applicationVersion = 0x00060063;   // 6.99
+    unit->options().identity.applicationVersion = 0x00060063;  // 6.99
     EXPECT_FALSE(al::UploadAudioSection(*dev, image, rawFile(32000), al::AudioSection::Eas).ok);
     EXPECT_TRUE(host.shown.back().text.startsWith("Uploading audio files is not supported"));
     EXPECT_EQ(countOf(link::cmd::kAudioUploadStart), 0);
@@ -162,9 +162,9 @@ TEST_F(AudioCli, UploadConvertsAndLoadsTheSection)
     ASSERT_TRUE(sox.waitForFinished(60000));
     ASSERT_EQ(sox.exitCode(), 0);
     auto run = [&](const QStringList& args) {
-        return runWith([](const QString& r, const QStringList& a, QByteArray& o, QByteArray& e) {
-            return cli::audioCommand(r, a, o, e);
-        }, args);
+        return runWith([](const QString& r, const QStringList& a, QByteArray& o,
+                          QByteArray& e) { return cli::audioCommand(r, a, o, e); },
+                       args);
     };
     EXPECT_EQ(run({"upload", "--site", "plant", "--section", "user1", wav}), 2);
     EXPECT_EQ(unit->requestsReceived(), 0);

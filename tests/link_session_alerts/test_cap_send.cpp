@@ -16,7 +16,7 @@ namespace al = tempesta::alerts;
 
 namespace {
 
-const QString kHeader42 = QStringLiteral("ZCZC-EAS-RMT-018000+0015-3491200-CAP SOFT-");   // 42 characters
+const QString kHeader42 = QStringLiteral("ZCZC-EAS-RMT-018000+0015-3491200-CAP SOFT-");  // 42 characters
 
 QByteArray Pattern(int bytes, int seed)
 {
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(CapSend, RecordAudioInOrderThenTheStart)
 {
-    unit->options().capPendingMs = 1500;   // one "not yet", then accepted
+    unit->options().capPendingMs = 1500;  // one "not yet", then accepted
     const al::CapSendResult r = al::SendCapAlert(*dev, request());
     ASSERT_TRUE(r.started) << r.message.toStdString();
     EXPECT_FALSE(r.pendingTimedOut);
@@ -142,9 +142,8 @@ TEST_F(CapSend, EanLoopsTheEnglishAudioUntilAbortThenStarts)
     EXPECT_TRUE(r.started) << "the start follows an aborted stream";
     EXPECT_EQ(unitState().cap->englishAudioBytes, 86400u);
     EXPECT_EQ(unitState().cap->spanishAudioBytes, 0u);
-    EXPECT_TRUE(std::any_of(host.shown.begin(), host.shown.end(), [](const auto& s) {
-        return s.text == "The EAN Alert has been stopped by an operator";
-    }));
+    EXPECT_TRUE(std::any_of(host.shown.begin(), host.shown.end(),
+                            [](const auto& s) { return s.text == "The EAN Alert has been stopped by an operator"; }));
     waitForStreams(r.englishBytes);
     ASSERT_EQ(unitState().portStreams.size(), 1u) << "no Spanish stream in EAN mode";
     const QByteArray got = StreamBytes(unitState().portStreams[0]);
@@ -160,8 +159,9 @@ TEST_F(CapSend, RefusalsAndRejection)
     al::CapSendRequest rq = request(false);
     rq.header = kHeader42.left(41);
     EXPECT_FALSE(al::SendCapAlert(*dev, rq).started);
-    EXPECT_EQ(host.shown.back().text, "Invalid EAS Header Text, enter valid header text and try again\nEnter Valid EAS "
-                                      "Header Text and then try again");
+    EXPECT_EQ(host.shown.back().text,
+              "Invalid EAS Header Text, enter valid header text and try again\nEnter Valid EAS "
+              "Header Text and then try again");
     EXPECT_EQ(unit->requestsReceived(), 0);
 
     sim::Faults f;
@@ -190,8 +190,8 @@ TEST_F(CapSend, ALinkDroppedDuringTheUploadIsLoggedOff)
     const struct {
         const char* name;
         bool unitKeepsSessions;
-        sim::Faults fault;       // on the first upload
-        bool started;            // the retry on a new connection got through
+        sim::Faults fault;  // on the first upload
+        bool started;       // the retry on a new connection got through
     } cases[] = {
         {"dropped before answering", false, dropAfter(0), false},
         {"dropped after 4 bytes", false, dropAfter(4), false},
@@ -211,15 +211,15 @@ TEST_F(CapSend, ALinkDroppedDuringTheUploadIsLoggedOff)
         startTcp(o);
         // The request after the first log on is the upload.
         bool armed = false;
-        const auto hook = QObject::connect(unit.get(), &sim::SimUnit::requestHandled, unit.get(),
-                                           [&](quint32 command, int exchange) {
-                                               if (command != link::cmd::kLogon.value || armed)
-                                                   return;
-                                               armed = true;
-                                               sim::Faults f = c.fault;
-                                               f.onlyExchange = exchange + 1;
-                                               unit->faultRules().push_back(f);
-                                           });
+        const auto hook =
+            QObject::connect(unit.get(), &sim::SimUnit::requestHandled, unit.get(), [&](quint32 command, int exchange) {
+                if (command != link::cmd::kLogon.value || armed)
+                    return;
+                armed = true;
+                sim::Faults f = c.fault;
+                f.onlyExchange = exchange + 1;
+                unit->faultRules().push_back(f);
+            });
         const al::CapSendResult r = al::SendCapAlert(*dev, request(false));
         QObject::disconnect(hook);
 
@@ -256,8 +256,9 @@ TEST_F(CapSerial, IsEthernetOnly)
     al::CapSendRequest rq;
     rq.header = kHeader42;
     EXPECT_FALSE(al::SendCapAlert(*dev, rq).started);
-    EXPECT_EQ(host.shown.back().text,
-              "CAP Alerts can only be uploaded from the Ethernet Port\nSelect Ethernet Communications and then try again");
+    EXPECT_EQ(
+        host.shown.back().text,
+        "CAP Alerts can only be uploaded from the Ethernet Port\nSelect Ethernet Communications and then try again");
     EXPECT_EQ(unit->requestsReceived(), 0);
 }
 
@@ -265,9 +266,9 @@ class CapCli : public clirig::CliRig {
 protected:
     int run(const QStringList& args)
     {
-        return runWith([](const QString& r, const QStringList& a, QByteArray& o, QByteArray& e) {
-            return cli::capCommand(r, a, o, e);
-        }, args);
+        return runWith([](const QString& r, const QStringList& a, QByteArray& o,
+                          QByteArray& e) { return cli::capCommand(r, a, o, e); },
+                       args);
     }
 };
 
@@ -284,8 +285,8 @@ TEST_F(CapCli, SendNeedsYesAndCarriesConvertedAudio)
     ASSERT_EQ(sox.exitCode(), 0);
     ASSERT_TRUE(testsupport::writeFile(root() + "english.txt", QByteArray(2000, 'e')));
     ASSERT_EQ(run({"send", "--site", "plant", "--header", kHeader42, "--call-letters", "W", "--english-text-file",
-                   root() + "english.txt", "--english-audio", wav, "--audio-port",
-                   QString::number(unit->audioPort()), "--yes"}),
+                   root() + "english.txt", "--english-audio", wav, "--audio-port", QString::number(unit->audioPort()),
+                   "--yes"}),
               0)
         << err.toStdString();
     EXPECT_TRUE(json()["started"].toBool());

@@ -113,31 +113,40 @@ TEST_F(RecipientTest, SendsTheTestBytesUnderASession)
         Bytes payload;
     };
     const Case cases[] = {
-        {"IP switch, outputs on", RecipientList::IpSwitch,
+        {"IP switch, outputs on",
+         RecipientList::IpSwitch,
          alerts::IpSwitchTarget(switchRecord(2, 0x0302010A, 9100), 2, true),
          {10, 1, 2, 3, 0, 0, 0, 255}},
-        {"IP switch, outputs off", RecipientList::IpSwitch,
+        {"IP switch, outputs off",
+         RecipientList::IpSwitch,
          alerts::IpSwitchTarget(switchRecord(0, 0x6401A8C0, 9100), 0, false),
          {192, 168, 1, 100, 0, 0, 0, 0}},
-        {"overlay device, its own first location", RecipientList::Overlay,
+        {"overlay device, its own first location",
+         RecipientList::Overlay,
          alerts::OverlayTarget(overlayDevice(0x1401A8C0, 59901, {18097, 1001}), counties),
          {0, 0, 0, 3, 192, 168, 1, 20, 0, 0, 0xE9, 0xFD, 0, 0, 0x46, 0xB1}},
-        {"SCTE-18 device for all locations: the county of license", RecipientList::Scte18,
+        {"SCTE-18 device for all locations: the county of license",
+         RecipientList::Scte18,
          alerts::Scte18Target(scteEntry(0x0900000A, 5050, {0}), counties),
          {0, 0, 0, 5, 10, 0, 0, 9, 0, 0, 0x13, 0xBA, 0, 0, 0x33, 0x41}},
-        {"DCM splicer whose list starts with a user", RecipientList::EacDcm,
+        {"DCM splicer whose list starts with a user",
+         RecipientList::EacDcm,
          alerts::EacDcmTarget(dvsEntry(1u << 29, 0x0B00000A, 80, {612, 1003}), counties),
          {0, 0, 0, 8, 10, 0, 0, 11, 0, 0, 0, 80, 0, 0, 0x33, 0x41}},
-        {"middleware server", RecipientList::EacDcm,
+        {"middleware server",
+         RecipientList::EacDcm,
          alerts::EacDcmTarget(dvsEntry(1u << 30, 0x0C00000A, 4670, {1003}), counties),
          {0, 0, 0, 6, 10, 0, 0, 12, 0, 0, 0x12, 0x3E, 0, 0, 0x03, 0xEB}},
-        {"EAC/Evertz device with the FTP variant's bits", RecipientList::EacDcm,
+        {"EAC/Evertz device with the FTP variant's bits",
+         RecipientList::EacDcm,
          alerts::EacDcmTarget(dvsEntry(0x0000001E, 0x0D00000A, 21, {99999}), counties),
          {0, 0, 0, 2, 10, 0, 0, 13, 0, 0, 0, 21, 0, 0x01, 0x86, 0x9F}},
-        {"an entry marked both middleware and DCM is middleware", RecipientList::EacDcm,
+        {"an entry marked both middleware and DCM is middleware",
+         RecipientList::EacDcm,
          alerts::EacDcmTarget(dvsEntry((1u << 30) | (1u << 29), 0x0E00000A, 4670, {999}), counties),
          {0, 0, 0, 6, 10, 0, 0, 14, 0, 0, 0x12, 0x3E, 0, 0, 0x33, 0x41}},
-        {"bit 31 alone is an EAC/Evertz device", RecipientList::EacDcm,
+        {"bit 31 alone is an EAC/Evertz device",
+         RecipientList::EacDcm,
          alerts::EacDcmTarget(dvsEntry(1u << 31, 0x0F00000A, 4098, {0}), counties),
          {0, 0, 0, 2, 10, 0, 0, 15, 0, 0, 0x10, 0x02, 0, 0, 0x33, 0x41}},
     };
@@ -266,8 +275,7 @@ TEST_F(RecipientTest, AnAnswerWithStatusZeroIsASuccess)
     startTcp();
     unit->faults().onlyCommand = link::cmd::kRecipientTest.value;
     unit->faults().forcedStatus = 0;
-    const alerts::RecipientTarget device =
-        alerts::OverlayTarget(overlayDevice(0x1401A8C0, 59901, {0}), countyTable());
+    const alerts::RecipientTarget device = alerts::OverlayTarget(overlayDevice(0x1401A8C0, 59901, {0}), countyTable());
     EXPECT_TRUE(alerts::TestRecipient(*dev, "1234", RecipientList::Overlay, device));
     EXPECT_TRUE(host.shown.empty());
     EXPECT_EQ(countOf(link::cmd::kRecipientTest), 1);

@@ -150,7 +150,7 @@ TEST_F(UnitControls, StopAllEndsATheToneACgTestAndARecording)
     ASSERT_TRUE(controls.press(Toggle::CgTest, *dev, "1234", v));
     ASSERT_EQ(unitState().tone, "960");
     ASSERT_EQ(unitState().cgMode, 2);
-    v.tone = al::Tone::Fsk1562;   // the list moved meanwhile
+    v.tone = al::Tone::Fsk1562;  // the list moved meanwhile
     controls.stopAll(*dev, "1234", v);
     EXPECT_FALSE(controls.anyRunning());
     EXPECT_EQ(unitState().tone, "");

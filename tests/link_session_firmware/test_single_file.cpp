@@ -30,7 +30,7 @@ using fw::FirmwareType;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-constexpr uint32_t kEsc = 0x000C0001;   // what the unit files ESC under
+constexpr uint32_t kEsc = 0x000C0001;  // what the unit files ESC under
 
 // An image with the head the simulated boot loader starts, then distinct bytes.
 Bytes Image(const char* tag, uint32_t version, size_t size)
@@ -93,9 +93,8 @@ protected:
     int escapes() const
     {
         const auto& log = unit->requestLog();
-        return int(std::count_if(log.begin(), log.end(), [](const sim::ReceivedRequest& r) {
-            return r.command == kEsc && r.text == "\x1B";
-        }));
+        return int(std::count_if(log.begin(), log.end(),
+                                 [](const sim::ReceivedRequest& r) { return r.command == kEsc && r.text == "\x1B"; }));
     }
 };
 
@@ -130,7 +129,7 @@ TEST_F(SingleFile, SRecordFilesOverSerialForEachGeneration)
 {
     struct Case {
         int generation;
-        std::vector<uint32_t> erased;   // in the order the unit erased them
+        std::vector<uint32_t> erased;  // in the order the unit erased them
     };
     std::vector<uint32_t> everySector;
     for (uint32_t s = 0x2000; s < 0x10000; s += 0x2000)
@@ -206,7 +205,8 @@ TEST_F(SingleFile, AHundredByteImageIsErasedProgrammedThenHeaded)
     ASSERT_TRUE(r.ok) << r.failedStep.toStdString();
     std::vector<std::pair<uint32_t, Bytes>> sent;
     for (const auto& q : unit->requestLog())
-        sent.emplace_back(q.command, Bytes(q.payload.begin(), q.payload.begin() + std::min<size_t>(8, q.payload.size())));
+        sent.emplace_back(q.command,
+                          Bytes(q.payload.begin(), q.payload.begin() + std::min<size_t>(8, q.payload.size())));
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0], std::make_pair(0x000C0003u, Bytes{0, 3, 0, 0, 0, 0, 0, 100}));
     EXPECT_EQ(sent[1], std::make_pair(0x000C0004u, Bytes{0, 3, 0, 0x20, 0, 68, img[32], img[33]}));
@@ -218,7 +218,8 @@ TEST_F(SingleFile, ABadFileIsRefusedBeforeTheUnitIsTouched)
 {
     const Bytes app = Image("Aur+", 0x00090003, 4096);
     QByteArray badChecksum = SRecordText(0x30000, app);
-    badChecksum[badChecksum.indexOf("\r\nS2") + 40] = badChecksum[badChecksum.indexOf("\r\nS2") + 40] == '0' ? '1' : '0';
+    badChecksum[badChecksum.indexOf("\r\nS2") + 40] =
+        badChecksum[badChecksum.indexOf("\r\nS2") + 40] == '0' ? '1' : '0';
     struct Case {
         const char* name;
         bool serial;
@@ -396,9 +397,9 @@ class FirmwareCli : public clirig::CliRig {
 protected:
     int firmware(const QStringList& args)
     {
-        return runWith([](const QString& root, const QStringList& a, QByteArray& o, QByteArray& e) {
-            return cli::firmwareCommand(root, a, o, e);
-        }, args);
+        return runWith([](const QString& root, const QStringList& a, QByteArray& o,
+                          QByteArray& e) { return cli::firmwareCommand(root, a, o, e); },
+                       args);
     }
 };
 
@@ -412,8 +413,7 @@ TEST_F(FirmwareCli, ProgramFileAndReboot)
     EXPECT_EQ(firmware({"program-file", "--site", "Tower", file, "--type", "sdcard", "--yes"}), 2);
     EXPECT_FALSE(unit->bootLoader().running());
 
-    ASSERT_EQ(firmware({"program-file", "--site", "Tower", file, "--type", "app", "--yes"}), 0)
-        << err.toStdString();
+    ASSERT_EQ(firmware({"program-file", "--site", "Tower", file, "--type", "app", "--yes"}), 0) << err.toStdString();
     const QJsonObject o = QJsonDocument::fromJson(out).object();
     EXPECT_TRUE(o["ok"].toBool());
     EXPECT_TRUE(o["inBootLoader"].toBool());

@@ -39,7 +39,8 @@ QByteArray Image(const char* tag, uint32_t version, size_t size)
     return b;
 }
 
-fw::PackageFileSpec Entry(const char* tag, uint8_t major, uint8_t minor, const char* name, size_t size, uint8_t flags = 0)
+fw::PackageFileSpec Entry(const char* tag, uint8_t major, uint8_t minor, const char* name, size_t size,
+                          uint8_t flags = 0)
 {
     fw::PackageFileSpec e;
     std::copy_n(tag, 4, e.tag.begin());
@@ -69,10 +70,7 @@ fw::Package Read(const QByteArray& bytes, QTemporaryDir& dir, const char* name =
     return fw::ReadPackage(dir.filePath(name));
 }
 
-fw::UnitVersions SimVersions()
-{
-    return {0x00030002, 0x00010005, 0x00080005, 0x00080001, 0x00030005};
-}
+fw::UnitVersions SimVersions() { return {0x00030002, 0x00010005, 0x00080005, 0x00080001, 0x00030005}; }
 
 }  // namespace
 
@@ -80,7 +78,7 @@ TEST(UpgradePlan, SelectionRules)
 {
     QTemporaryDir dir;
     std::vector<fw::PackageFileSpec> six = NewerEntries();
-    six.push_back(Entry("FLdr", 3, 9, "late.bin", 2048));   // the sixth entry is never looked at
+    six.push_back(Entry("FLdr", 3, 9, "late.bin", 2048));  // the sixth entry is never looked at
     const fw::Package p = Read(fw::BuildPackage("", {}, six), dir);
     ASSERT_TRUE(p.valid()) << p.failedRule.toStdString();
 
@@ -88,21 +86,36 @@ TEST(UpgradePlan, SelectionRules)
         const char* name;
         fw::UnitVersions unit;
         bool applicationAlways, compare, includeBoard;
-        std::array<bool, fw::kComponents> selected;   // board, boot, dsp, app, fips
+        std::array<bool, fw::kComponents> selected;  // board, boot, dsp, app, fips
         std::array<int, fw::kComponents> index;
     };
     fw::UnitVersions current = {0x00030003, 0x00010007, 0x00080006, 0x00080003, 0x00030006};
     fw::UnitVersions farBoard = SimVersions();
-    farBoard.networkBoard = 0x00010005;   // 3.06 is more than 2.00 ahead
+    farBoard.networkBoard = 0x00010005;  // 3.06 is more than 2.00 ahead
     const Case cases[] = {
         {"all newer", SimVersions(), false, true, true, {true, true, true, true, true}, {0, 1, 3, 2, 4}},
         {"all current", current, false, true, true, {false, false, false, false, false}, {0, 1, 3, 2, 4}},
         {"application-always", current, true, true, true, {true, false, false, true, false}, {0, 1, 3, 2, 4}},
-        {"board left out but close enough", SimVersions(), false, true, false, {true, true, true, true, true},
+        {"board left out but close enough",
+         SimVersions(),
+         false,
+         true,
+         false,
+         {true, true, true, true, true},
          {0, 1, 3, 2, 4}},
-        {"board far ahead and no Ethernet", farBoard, false, true, false, {false, true, true, true, true},
+        {"board far ahead and no Ethernet",
+         farBoard,
+         false,
+         true,
+         false,
+         {false, true, true, true, true},
          {-1, 1, 3, 2, 4}},
-        {"no comparison: the board only", SimVersions(), false, false, true, {true, false, false, false, false},
+        {"no comparison: the board only",
+         SimVersions(),
+         false,
+         false,
+         true,
+         {true, false, false, false, false},
          {0, -1, -1, -1, -1}},
     };
     for (const Case& c : cases) {
@@ -142,11 +155,11 @@ TEST(UpgradePlan, LinkDecision)
         bool useSerial, ethernetAllowed;
     };
     const Case cases[] = {
-        {0x00030000, 0x00020000, false, true, false, true},    // 3.00 and 2.00: Ethernet for everything
-        {0x00030000, 0x0001FFFF, true, true, true, true},      // board below 2.00
-        {0x00020063, 0x00030005, true, true, true, true},      // boot loader 2.99: serial forced
-        {0x00020063, 0x00030005, false, true, true, true},     // a present board still takes Ethernet
-        {0x00020063, 0, false, false, true, false},            // serial only
+        {0x00030000, 0x00020000, false, true, false, true},  // 3.00 and 2.00: Ethernet for everything
+        {0x00030000, 0x0001FFFF, true, true, true, true},    // board below 2.00
+        {0x00020063, 0x00030005, true, true, true, true},    // boot loader 2.99: serial forced
+        {0x00020063, 0x00030005, false, true, true, true},   // a present board still takes Ethernet
+        {0x00020063, 0, false, false, true, false},          // serial only
     };
     for (const Case& c : cases) {
         const fw::LinkDecision d = fw::DecideLinks(c.boot, c.board, c.ethernet, c.boardPresent);
@@ -161,7 +174,7 @@ class Upgrade : public Rig {
 protected:
     link::FtpClient ftp;
     fw::UpgradePacing fast{20, 0};
-    std::vector<QString> memo;   // in the order the lines came
+    std::vector<QString> memo;  // in the order the lines came
 
     void start(sim::Options o = {})
     {
@@ -173,8 +186,8 @@ protected:
     }
     fw::BoardFtpSettings account() const
     {
-        return {QString::fromStdString(factory::value("ftp.user")), QString::fromStdString(factory::value("ftp.password")),
-                unit->boardFtpPort()};
+        return {QString::fromStdString(factory::value("ftp.user")),
+                QString::fromStdString(factory::value("ftp.password")), unit->boardFtpPort()};
     }
     QString writePackage(const std::vector<fw::PackageFileSpec>& entries, const char* name = "tempesta_upgrade.dat")
     {
@@ -190,7 +203,8 @@ protected:
     {
         if (acct.user.isEmpty())
             acct = account();
-        fw::UpgradeStart s = fw::StartUpgrade(*dev, image, fw::LocatePackage(dir.path(), dir.filePath("tempesta")), false);
+        fw::UpgradeStart s =
+            fw::StartUpgrade(*dev, image, fw::LocatePackage(dir.path(), dir.filePath("tempesta")), false);
         EXPECT_TRUE(s.ok) << s.message.toStdString();
         if (!s.ok)
             return {};
@@ -278,7 +292,8 @@ TEST_F(Upgrade, AFaultAtEachStepStopsTheRunAndARerunCompletes)
         {"the application never hands over", [](sim::SimUnit& u) { u.options().enterBootLoaderOnRequest = false; },
          [](sim::SimUnit& u) { u.options().enterBootLoaderOnRequest = true; },
          QString::fromLatin1(fw::upgrade::kCannotEnterBootLoader), true, 1},
-        {"the DSP image is refused", [](sim::SimUnit& u) {
+        {"the DSP image is refused",
+         [](sim::SimUnit& u) {
              // The boot loader's erase goes through; every later one is refused.
              sim::SimUnit* unit = &u;
              QObject::connect(unit, &sim::SimUnit::requestHandled, unit, [unit](quint32 command, int) {
@@ -294,8 +309,7 @@ TEST_F(Upgrade, AFaultAtEachStepStopsTheRunAndARerunCompletes)
              QObject::disconnect(&u, &sim::SimUnit::requestHandled, nullptr, nullptr);
              u.faults() = {};
          },
-         QStringLiteral("!!! Tempesta DSP Firmware Upgrade Failed !!!"),
-         true, 2},
+         QStringLiteral("!!! Tempesta DSP Firmware Upgrade Failed !!!"), true, 2},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -315,7 +329,8 @@ TEST_F(Upgrade, AFaultAtEachStepStopsTheRunAndARerunCompletes)
         EXPECT_EQ(r.nextStep.isEmpty(), !c.mayBeInBootLoader);
         EXPECT_FALSE(r.notProgrammed.empty());
         for (const QString& l : memo)
-            EXPECT_FALSE(l.contains(QString::fromStdString(factory::value("ftp.password")))) << "the account in the memo";
+            EXPECT_FALSE(l.contains(QString::fromStdString(factory::value("ftp.password"))))
+                << "the account in the memo";
         c.mend(*unit);
         unit->faults() = {};
         const fw::UpgradeReport again = run();
@@ -331,25 +346,26 @@ TEST_F(Upgrade, AFaultAtEachStepStopsTheRunAndARerunCompletes)
 // anything reaches the unit, and so is the rest of the plan.
 TEST_F(Upgrade, ACorruptEntryIsRefusedBeforeTheUnitIsTouched)
 {
-  for (const size_t size : {size_t(1023), size_t(524289)}) {
-    SCOPED_TRACE(size);
-    start();
-    auto entries = NewerEntries();
-    entries[2] = Entry("Aur+", 8, 6, "app.bin", size);
-    writePackage(entries);
-    const fw::UpgradeReport r = run();
-    EXPECT_TRUE(r.refusedBeforeStart);
-    EXPECT_EQ(r.filesDone, 0);
-    EXPECT_EQ(r.errors, 1);
-    EXPECT_TRUE(memoHas("... Tempesta Application Firmware File is Corrupt, Cannot Upgrade Tempesta Application "
-                        "Firmware ..."));
-    EXPECT_TRUE(memoHas(QString::fromLatin1(fw::upgrade::kNothingUpgraded)));
-    EXPECT_TRUE(unit->boardUploads().empty());
-    EXPECT_EQ(unit->bootLoader().counts().entries, 0);
-    EXPECT_FALSE(r.mayBeInBootLoader);
-    dev.reset();
-    unit.reset();
-  }
+    for (const size_t size : {size_t(1023), size_t(524289)}) {
+        SCOPED_TRACE(size);
+        start();
+        auto entries = NewerEntries();
+        entries[2] = Entry("Aur+", 8, 6, "app.bin", size);
+        writePackage(entries);
+        const fw::UpgradeReport r = run();
+        EXPECT_TRUE(r.refusedBeforeStart);
+        EXPECT_EQ(r.filesDone, 0);
+        EXPECT_EQ(r.errors, 1);
+        EXPECT_TRUE(
+            memoHas("... Tempesta Application Firmware File is Corrupt, Cannot Upgrade Tempesta Application "
+                    "Firmware ..."));
+        EXPECT_TRUE(memoHas(QString::fromLatin1(fw::upgrade::kNothingUpgraded)));
+        EXPECT_TRUE(unit->boardUploads().empty());
+        EXPECT_EQ(unit->bootLoader().counts().entries, 0);
+        EXPECT_FALSE(r.mayBeInBootLoader);
+        dev.reset();
+        unit.reset();
+    }
 }
 
 // After the network board, a board below 2.30 gets the restart wait before
@@ -370,13 +386,14 @@ TEST_F(Upgrade, ABoardBelowTwoThirtyIsWaitedFor)
         only[size_t(Component::NetworkBoard)] = true;
         only[size_t(Component::Application)] = true;
         fw::AcceptAdvanced(s.plan, s.package, only);
-        fw::UpgradeRequest rq{s.plan, s.package, s.location, 0x0100007F, unit->tcpPort(), dir.filePath("tmpdat/"),
+        fw::UpgradeRequest rq{s.plan,    s.package, s.location, 0x0100007F, unit->tcpPort(), dir.filePath("tmpdat/"),
                               account(), fast};
         fw::UpgradeSinks sinks;
         sinks.stepLabel = [&](const QString& l) { labels.push_back(l); };
         const fw::UpgradeReport r = fw::RunUpgrade(*dev, image, ftp, rq, sinks);
         EXPECT_EQ(r.errors, 0) << r.lines.join(" | ").toStdString();
-        const bool waited = std::count(labels.begin(), labels.end(), QString::fromLatin1(fw::upgrade::kWaitingForReboot)) > 0;
+        const bool waited =
+            std::count(labels.begin(), labels.end(), QString::fromLatin1(fw::upgrade::kWaitingForReboot)) > 0;
         EXPECT_EQ(waited, board < fw::upgrade::kNoRestartWaitFrom);
         EXPECT_EQ(r.programmed, (std::vector<Component>{Component::NetworkBoard, Component::Application}));
         dev.reset();
@@ -451,13 +468,17 @@ TEST_F(Upgrade, NetworkBoardForms)
         const char* name;
         uint32_t boardVersion;
         int entry;
-        bool blockBare;   // a folder named image.bin on the board: the bare upload fails
+        bool blockBare;  // a folder named image.bin on the board: the bare upload fails
         int status;
         std::vector<std::pair<QString, qint64>> uploads;
     };
     const Case cases[] = {
         {"1.66: bare", 0x00010042, 0, false, fw::kBoardProgrammed, {{"image.bin", 4096}}},
-        {"1.66: bare fails, named next", 0x00010042, 0, true, fw::kBoardProgrammed,
+        {"1.66: bare fails, named next",
+         0x00010042,
+         0,
+         true,
+         fw::kBoardProgrammed,
          {{"image.bin", 4096}, {"app_v0306.bin", 4100}}},
         {"1.67: named only", 0x00010043, 0, false, fw::kBoardProgrammed, {{"app_v0306.bin", 4100}}},
         {"4095 bytes", 0x00010043, 1, false, fw::kBoardExtractFailed, {}},
@@ -465,16 +486,16 @@ TEST_F(Upgrade, NetworkBoardForms)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString block = QDir(unit->boardFtpRoot()).filePath("image.bin");
-        QFile::remove(block);   // the last case's upload
+        QFile::remove(block);  // the last case's upload
         QDir().rmdir(block);
         if (c.blockBare) {
             ASSERT_TRUE(QDir().mkdir(block));
         }
         std::vector<fw::BoardUploadRecord> uploads;
         memo.clear();
-        const int status = fw::ProgramNetworkBoardRun(ftp, account(), path, p.files[size_t(c.entry)], c.entry,
-                                                      c.boardVersion, dir.filePath("tmpdat/"), 0x0100007F, sink, fast,
-                                                      &uploads);
+        const int status =
+            fw::ProgramNetworkBoardRun(ftp, account(), path, p.files[size_t(c.entry)], c.entry, c.boardVersion,
+                                       dir.filePath("tmpdat/"), 0x0100007F, sink, fast, &uploads);
         EXPECT_EQ(status, c.status);
         std::vector<std::pair<QString, qint64>> sent;
         for (const auto& u : uploads)
@@ -492,9 +513,9 @@ class UpgradeCli : public clirig::CliRig {
 protected:
     int firmware(const QStringList& args)
     {
-        return runWith([](const QString& root, const QStringList& a, QByteArray& o, QByteArray& e) {
-            return cli::firmwareCommand(root, a, o, e);
-        }, args);
+        return runWith([](const QString& root, const QStringList& a, QByteArray& o,
+                          QByteArray& e) { return cli::firmwareCommand(root, a, o, e); },
+                       args);
     }
 };
 
@@ -584,9 +605,9 @@ TEST_F(Upgrade, SingleFileNetworkBoard)
     bare.close();
     ASSERT_TRUE(waitFor([&] { return !unit->boardRestarting(); }));
     std::vector<fw::BoardUploadRecord> uploads;
-    ASSERT_TRUE(QDir().mkdir(QDir(unit->boardFtpRoot()).filePath("IMAGE.BIN")));   // the first upload fails
-    EXPECT_FALSE(fw::ProgramNetworkBoardSingle(ftp, account(), host, 0x0100007F, {}, nullptr, true, dir.filePath("tmpdat/"),
-                                               bare.fileName(), 0, fast, &uploads));
+    ASSERT_TRUE(QDir().mkdir(QDir(unit->boardFtpRoot()).filePath("IMAGE.BIN")));  // the first upload fails
+    EXPECT_FALSE(fw::ProgramNetworkBoardSingle(ftp, account(), host, 0x0100007F, {}, nullptr, true,
+                                               dir.filePath("tmpdat/"), bare.fileName(), 0, fast, &uploads));
     ASSERT_EQ(uploads.size(), 2u);
     EXPECT_TRUE(uploads[0].bare);
     EXPECT_FALSE(uploads[1].bare);

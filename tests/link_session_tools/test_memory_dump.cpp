@@ -19,7 +19,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kBootRead = 0x000C0002;   // MR over TCP and the serial dump text
+constexpr uint32_t kBootRead = 0x000C0002;  // MR over TCP and the serial dump text
 
 // Distinct, recognisable bytes: a marker, then a sequence that never repeats
 // within 256 bytes of the same offset.
@@ -35,9 +35,12 @@ Bytes Seeded(size_t n, uint8_t salt)
 uint32_t Command(DumpInterface i)
 {
     switch (i) {
-    case DumpInterface::Application: return link::cmd::kMemoryDump.value;
-    case DumpInterface::NetworkBoard: return link::cmd::kNetworkBoardMemoryDump.value;
-    default: return kBootRead;
+    case DumpInterface::Application:
+        return link::cmd::kMemoryDump.value;
+    case DumpInterface::NetworkBoard:
+        return link::cmd::kNetworkBoardMemoryDump.value;
+    default:
+        return kBootRead;
     }
 }
 
@@ -134,9 +137,18 @@ TEST(DumpHex, ReadsAtMostEightHexDigitsOfEitherCase)
         const char* text;
         uint32_t value;
     } cases[] = {
-        {"30000", 0x30000},  {"10000", 0x10000},    {"3G000", 0},          {"ffFF", 0xFFFF},
-        {"FFFFFFFF", 0xFFFFFFFF}, {"123456789", 0x12345678}, {"1234567G", 0}, {"12345678G", 0x12345678},
-        {"", 0},             {" 30000", 0},         {"-1", 0},             {"0x10", 0},
+        {"30000", 0x30000},
+        {"10000", 0x10000},
+        {"3G000", 0},
+        {"ffFF", 0xFFFF},
+        {"FFFFFFFF", 0xFFFFFFFF},
+        {"123456789", 0x12345678},
+        {"1234567G", 0},
+        {"12345678G", 0x12345678},
+        {"", 0},
+        {" 30000", 0},
+        {"-1", 0},
+        {"0x10", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(tools::ParseDumpHex(QString::fromLatin1(c.text)), c.value) << c.text;
@@ -150,7 +162,7 @@ TEST_F(MemoryDump, EveryRouteReadsTheUnitsMemoryByteForByte)
     const struct {
         DumpInterface interface;
         uint32_t address, length;
-        const char* notice;   // nullptr: a complete dump says nothing
+        const char* notice;  // nullptr: a complete dump says nothing
     } cases[] = {
         {DumpInterface::Application, 0x30001, 4064 * 2 + 63, nullptr},
         {DumpInterface::NetworkBoard, 0x123457, 5001, nullptr},
@@ -173,7 +185,8 @@ TEST_F(MemoryDump, EveryRouteReadsTheUnitsMemoryByteForByte)
         EXPECT_EQ(r.unitInBootLoader, c.notice != nullptr);
         EXPECT_EQ(r.message, c.notice ? QString::fromLatin1(c.notice) : QString());
         EXPECT_EQ(host.shown.size(), c.notice ? 1u : 0u);
-        EXPECT_EQ(unit->bootLoader().running(), c.notice != nullptr) << "the dump leaves the link and the unit as they are";
+        EXPECT_EQ(unit->bootLoader().running(), c.notice != nullptr)
+            << "the dump leaves the link and the unit as they are";
         expectWindowGivenBack();
         ASSERT_FALSE(host.progressHistory.empty());
         EXPECT_EQ(host.progressHistory.front().maximum, int(c.length));
@@ -243,7 +256,7 @@ TEST_F(MemoryDump, ARefusedChunkIsNotSentAndEndsTheDump)
         uint32_t address, length;
         size_t sent;
         uint32_t saved;
-        bool notice;   // a boot loader answered before the refusal
+        bool notice;  // a boot loader answered before the refusal
     } cases[] = {
         // The 1-byte rest is below what the boot loader reads.
         {DumpInterface::BootLoaderTcp, 0x30000, 4065, 1, 4064, true},
@@ -290,7 +303,7 @@ TEST_F(MemoryDump, AUnitFaultMidDumpKeepsExactlyTheBytesBeforeIt)
         const char* name;
         DumpInterface interface;
         uint32_t address, length;
-        int goodChunks;                 // chunks answered before the fault
+        int goodChunks;  // chunks answered before the fault
         std::optional<sim::Faults> fault;
     } cases[] = {
         {"failed status", DumpInterface::Application, 0x30000, 0x10000, 2, status(-1)},
@@ -304,15 +317,14 @@ TEST_F(MemoryDump, AUnitFaultMidDumpKeepsExactlyTheBytesBeforeIt)
         host = {};
         seed(c.interface, c.address, Seeded(c.length, 0x42));
         int seen = 0;
-        const auto hook = QObject::connect(unit.get(), &sim::SimUnit::requestHandled, unit.get(),
-                                           [&](quint32 command, int exchange) {
-                                               if (c.fault && command == Command(c.interface) &&
-                                                   ++seen == c.goodChunks) {
-                                                   sim::Faults f = *c.fault;
-                                                   f.onlyExchange = exchange + 1;
-                                                   unit->faultRules().push_back(f);
-                                               }
-                                           });
+        const auto hook =
+            QObject::connect(unit.get(), &sim::SimUnit::requestHandled, unit.get(), [&](quint32 command, int exchange) {
+                if (c.fault && command == Command(c.interface) && ++seen == c.goodChunks) {
+                    sim::Faults f = *c.fault;
+                    f.onlyExchange = exchange + 1;
+                    unit->faultRules().push_back(f);
+                }
+            });
         const tools::DumpResult r = dump(c.interface, c.address, c.length);
         const uint32_t saved = 4064u * uint32_t(c.goodChunks);
         EXPECT_FALSE(r.complete);
@@ -332,26 +344,54 @@ TEST_F(MemoryDump, AUnitFaultMidDumpKeepsExactlyTheBytesBeforeIt)
 // end answers only what lies in it, the next one is refused.
 TEST_F(MemoryDump, AShortAnswerIsWrittenAsFarAsItGoesAndTheDumpGoesOn)
 {
-    constexpr size_t kShort = 1000;   // whole words: no padding to tell apart
+    constexpr size_t kShort = 1000;  // whole words: no padding to tell apart
     const struct {
         const char* name;
         DumpInterface interface;
         uint32_t address, length;
-        bool cutSecond;                 // the second chunk's answer carries kShort bytes
+        bool cutSecond;  // the second chunk's answer carries kShort bytes
         // The file, as ranges of the unit's memory, in order.
         std::vector<std::pair<uint32_t, uint32_t>> pieces;
         size_t reads;
-        bool stopped;                   // a later chunk ended the dump
+        bool stopped;  // a later chunk ended the dump
         uint32_t firstShort;
     } cases[] = {
-        {"application", DumpInterface::Application, 0x30001, 4064 * 2 + 63, true,
-         {{0x30001, 4064}, {0x30001 + 4064, kShort}, {0x30001 + 8128, 63}}, 3, false, 0x30001 + 4064},
-        {"network board", DumpInterface::NetworkBoard, 0x123457, 4064 * 3, true,
-         {{0x123457, 4064}, {0x123457 + 4064, kShort}, {0x123457 + 8128, 4064}}, 3, false, 0x123457 + 4064},
-        {"boot loader over TCP", DumpInterface::BootLoaderTcp, 0x40002, 4064 * 2 + 36, true,
-         {{0x40002, 4064}, {0x40002 + 4064, kShort}, {0x40002 + 8128, 36}}, 3, false, 0x40002 + 4064},
-        {"the flash's end", DumpInterface::Application, 0x1FF000, 0x2000, false,
-         {{0x1FF000, 4064}, {0x1FFFE0, 32}}, 3, true, 0x1FFFE0},
+        {"application",
+         DumpInterface::Application,
+         0x30001,
+         4064 * 2 + 63,
+         true,
+         {{0x30001, 4064}, {0x30001 + 4064, kShort}, {0x30001 + 8128, 63}},
+         3,
+         false,
+         0x30001 + 4064},
+        {"network board",
+         DumpInterface::NetworkBoard,
+         0x123457,
+         4064 * 3,
+         true,
+         {{0x123457, 4064}, {0x123457 + 4064, kShort}, {0x123457 + 8128, 4064}},
+         3,
+         false,
+         0x123457 + 4064},
+        {"boot loader over TCP",
+         DumpInterface::BootLoaderTcp,
+         0x40002,
+         4064 * 2 + 36,
+         true,
+         {{0x40002, 4064}, {0x40002 + 4064, kShort}, {0x40002 + 8128, 36}},
+         3,
+         false,
+         0x40002 + 4064},
+        {"the flash's end",
+         DumpInterface::Application,
+         0x1FF000,
+         0x2000,
+         false,
+         {{0x1FF000, 4064}, {0x1FFFE0, 32}},
+         3,
+         true,
+         0x1FFFE0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -360,15 +400,15 @@ TEST_F(MemoryDump, AShortAnswerIsWrittenAsFarAsItGoesAndTheDumpGoesOn)
         seed(c.interface, c.address, Seeded(c.length, 0x2B));
         writeJunk(c.length + 100);
         int seen = 0;
-        const auto hook = QObject::connect(unit.get(), &sim::SimUnit::requestHandled, unit.get(),
-                                           [&](quint32 command, int exchange) {
-                                               if (c.cutSecond && command == Command(c.interface) && ++seen == 1) {
-                                                   sim::Faults f;
-                                                   f.payloadBytes = kShort;
-                                                   f.onlyExchange = exchange + 1;
-                                                   unit->faultRules().push_back(f);
-                                               }
-                                           });
+        const auto hook =
+            QObject::connect(unit.get(), &sim::SimUnit::requestHandled, unit.get(), [&](quint32 command, int exchange) {
+                if (c.cutSecond && command == Command(c.interface) && ++seen == 1) {
+                    sim::Faults f;
+                    f.payloadBytes = kShort;
+                    f.onlyExchange = exchange + 1;
+                    unit->faultRules().push_back(f);
+                }
+            });
         const tools::DumpResult r = dump(c.interface, c.address, c.length);
         QObject::disconnect(hook);
 
@@ -398,7 +438,8 @@ TEST_F(MemoryDump, AShortAnswerIsWrittenAsFarAsItGoesAndTheDumpGoesOn)
 
         char first[16];
         std::snprintf(first, sizeof first, "%X", unsigned(c.firstShort));
-        EXPECT_TRUE(r.message.contains(QStringLiteral("the first at address %1").arg(first))) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QStringLiteral("the first at address %1").arg(first)))
+            << r.message.toStdString();
         EXPECT_EQ(r.message.startsWith(tools::DumpStoppedText(r.bytesSaved, c.length, path())), c.stopped)
             << r.message.toStdString();
         ASSERT_EQ(host.shown.size(), 1u);
@@ -456,8 +497,8 @@ TEST_F(MemoryDump, NakOrAbortBetweenChunksKeepsWhatWasWritten)
     const struct {
         const char* name;
         DumpInterface interface;
-        bool abort;                     // else the third chunk's answer is a NAK
-        int chunks;                     // chunks written
+        bool abort;  // else the third chunk's answer is a NAK
+        int chunks;  // chunks written
         uint32_t chunkBytes;
     } cases[] = {
         {"abort over TCP", DumpInterface::Application, true, 3, 4064},
@@ -476,16 +517,18 @@ TEST_F(MemoryDump, NakOrAbortBetweenChunksKeepsWhatWasWritten)
         if (c.abort) {
             host.abortWhen = [&] { return int(requestsOf(command).size()) >= c.chunks; };
         } else {
-            hook = QObject::connect(unit.get(), &sim::SimUnit::requestHandled, unit.get(), [&](quint32 id, int exchange) {
-                // Only the dump texts count: the connect's own texts go first.
-                if (id == command && unit->requestLog().back().text.rfind(tools::memory_dump::kSerialDumpName, 0) == 0 &&
-                    ++seen == c.chunks) {
-                    sim::Faults f;
-                    f.forcedStatus = -1;
-                    f.onlyExchange = exchange + 1;
-                    unit->faultRules().push_back(f);
-                }
-            });
+            hook =
+                QObject::connect(unit.get(), &sim::SimUnit::requestHandled, unit.get(), [&](quint32 id, int exchange) {
+                    // Only the dump texts count: the connect's own texts go first.
+                    if (id == command &&
+                        unit->requestLog().back().text.rfind(tools::memory_dump::kSerialDumpName, 0) == 0 &&
+                        ++seen == c.chunks) {
+                        sim::Faults f;
+                        f.forcedStatus = -1;
+                        f.onlyExchange = exchange + 1;
+                        unit->faultRules().push_back(f);
+                    }
+                });
         }
         const tools::DumpResult r = dump(c.interface, address, size);
         const uint32_t saved = c.chunkBytes * uint32_t(c.chunks);
@@ -538,16 +581,44 @@ TEST(SerialDumpAnswer, FollowsTheTextRules)
         uint32_t chunk;
         std::optional<Bytes> bytes;
     } cases[] = {
-        {"framed", b("\x01" "0A1bFF\x06"), 3, Bytes{0x0A, 0x1B, 0xFF}},
-        {"noise before SOH", b("zz\x01" "0A1B\x04\x06"), 2, Bytes{0x0A, 0x1B}},
+        {"framed",
+         b("\x01"
+           "0A1bFF\x06"),
+         3, Bytes{0x0A, 0x1B, 0xFF}},
+        {"noise before SOH",
+         b("zz\x01"
+           "0A1B\x04\x06"),
+         2, Bytes{0x0A, 0x1B}},
         {"no SOH", b("0A1B\x06"), 2, Bytes{0x0A, 0x1B}},
-        {"pair with a stranger", b("\x01" "0A1Z\x06"), 2, Bytes{0x0A, 0x00}},
-        {"longer than asked", b("\x01" "0A1B2C\x06"), 2, Bytes{0x0A, 0x1B}},
-        {"ACK inside cuts", b("\x01" "0A\x06" "1B2C3D"), 2, std::nullopt},
-        {"too short", b("\x01" "0A1\x06"), 2, std::nullopt},
-        {"short after SOH", b("0A1B\x01" "0A\x06"), 2, std::nullopt},
-        {"NAK", b("\x01" "0A1B\x15"), 2, std::nullopt},
-        {"ESC", b("\x01" "0A1B\x1B\x06"), 2, std::nullopt},
+        {"pair with a stranger",
+         b("\x01"
+           "0A1Z\x06"),
+         2, Bytes{0x0A, 0x00}},
+        {"longer than asked",
+         b("\x01"
+           "0A1B2C\x06"),
+         2, Bytes{0x0A, 0x1B}},
+        {"ACK inside cuts",
+         b("\x01"
+           "0A\x06"
+           "1B2C3D"),
+         2, std::nullopt},
+        {"too short",
+         b("\x01"
+           "0A1\x06"),
+         2, std::nullopt},
+        {"short after SOH",
+         b("0A1B\x01"
+           "0A\x06"),
+         2, std::nullopt},
+        {"NAK",
+         b("\x01"
+           "0A1B\x15"),
+         2, std::nullopt},
+        {"ESC",
+         b("\x01"
+           "0A1B\x1B\x06"),
+         2, std::nullopt},
         {"empty", Bytes{}, 1, std::nullopt},
     };
     for (const auto& c : cases)

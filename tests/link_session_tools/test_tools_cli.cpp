@@ -25,9 +25,9 @@ class ToolsCli : public clirig::CliRig {
 protected:
     int tools(const QStringList& args)
     {
-        return runWith([](const QString& root, const QStringList& a, QByteArray& o, QByteArray& e) {
-            return cli::toolsCommand(root, a, o, e);
-        }, args);
+        return runWith([](const QString& root, const QStringList& a, QByteArray& o,
+                          QByteArray& e) { return cli::toolsCommand(root, a, o, e); },
+                       args);
     }
     QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
 };
@@ -40,7 +40,8 @@ TEST_F(ToolsCli, DumpsTheApplicationsMemoryIntoTheFile)
         seeded[i] = uint8_t(i * 7 + 3);
     unit->bootLoader().flash().place(0x40000, seeded);
     const QString file = dir.filePath("app.bin");
-    ASSERT_EQ(tools({"dump", "--site", "Tower", "--interface", "app", "--address", "40000", "--length", "12C", file}), 0)
+    ASSERT_EQ(tools({"dump", "--site", "Tower", "--interface", "app", "--address", "40000", "--length", "12C", file}),
+              0)
         << err.toStdString();
     const QByteArray got = ReadAll(file);
     EXPECT_EQ(got, QByteArray(reinterpret_cast<const char*>(seeded.data()), qsizetype(seeded.size())));
@@ -52,9 +53,9 @@ TEST_F(ToolsCli, DumpsTheApplicationsMemoryIntoTheFile)
     // The board's range ends at 0x3FFFFFF: the first chunk of 4064 fits, the
     // second is refused before it is sent. Exit 1, what was read is kept.
     const QString boot = dir.filePath("boot.bin");
-    EXPECT_EQ(tools({"dump", "--site", "Tower", "--interface", "board", "--address", "3FFF000", "--length", "2000",
-                     boot}),
-              1);
+    EXPECT_EQ(
+        tools({"dump", "--site", "Tower", "--interface", "board", "--address", "3FFF000", "--length", "2000", boot}),
+        1);
     EXPECT_EQ(json()["saved"].toInteger(), 4064);
     EXPECT_FALSE(json()["complete"].toBool());
     EXPECT_EQ(ReadAll(boot).size(), json()["saved"].toInteger());
@@ -65,7 +66,8 @@ TEST_F(ToolsCli, BadUsageIsExitTwo)
     writeSite("Tower", "Ethernet TCP Port");
     const QString file = dir.filePath("x.bin");
     EXPECT_EQ(tools({"dump", "--site", "Tower", "--interface", "usb", "--address", "0", "--length", "10", file}), 2);
-    EXPECT_EQ(tools({"dump", "--site", "Tower", "--interface", "app", "--address", "3G000", "--length", "10", file}), 2);
+    EXPECT_EQ(tools({"dump", "--site", "Tower", "--interface", "app", "--address", "3G000", "--length", "10", file}),
+              2);
     EXPECT_EQ(tools({"dump", "--interface", "app", "--address", "0", "--length", "10", file}), 2);
     EXPECT_EQ(tools({"rom", dir.filePath("r.s19")}), 2) << "no part";
     EXPECT_EQ(tools({"rom", "--dsp-code", "a", dir.filePath("r.s19")}), 2) << "code without data";
@@ -82,14 +84,13 @@ TEST_F(ToolsCli, ADumpEndingAboveFFFFFFIsBadUsage)
     const QString file = dir.filePath("high.bin");
     for (const char* iface : {"app", "boot-tcp", "boot-serial"}) {
         SCOPED_TRACE(iface);
-        EXPECT_EQ(tools({"dump", "--site", "Tower", "--interface", iface, "--address", "FFFFFF", "--length", "2", file}),
-                  2);
+        EXPECT_EQ(
+            tools({"dump", "--site", "Tower", "--interface", iface, "--address", "FFFFFF", "--length", "2", file}), 2);
         EXPECT_TRUE(err.contains("above FFFFFF")) << err.toStdString();
     }
     EXPECT_EQ(unit->requestsReceived(), 0);
     EXPECT_FALSE(QFile::exists(file));
-    EXPECT_EQ(tools({"dump", "--site", "Tower", "--interface", "app", "--address", "FFFFFF", "--length", "1", file}),
-              1)
+    EXPECT_EQ(tools({"dump", "--site", "Tower", "--interface", "app", "--address", "FFFFFF", "--length", "1", file}), 1)
         << "the last address itself may be asked for (the unit refuses it: no flash there)";
     EXPECT_GT(unit->requestsReceived(), 0);
 }

@@ -92,9 +92,9 @@ protected:
     }
     int run(const QStringList& args)
     {
-        return runWith([](const QString& r, const QStringList& a, QByteArray& o, QByteArray& e) {
-            return cli::transferCommand(r, a, o, e);
-        }, args);
+        return runWith([](const QString& r, const QStringList& a, QByteArray& o,
+                          QByteArray& e) { return cli::transferCommand(r, a, o, e); },
+                       args);
     }
     config::ConfigImage site()
     {
@@ -227,7 +227,7 @@ TEST_P(CliLines, ServersInAnotherOrderThanTheUnitKeepsThemAreNoDifference)
 TEST_P(CliLines, ABoardBelowTwoIsNotAskedForSnmpOrSwitchesAndSaysSo)
 {
     sim::Options o;
-    o.identity.networkBoardVersion = 0x00010063;   // 1.99
+    o.identity.networkBoardVersion = 0x00010063;  // 1.99
     replaceUnit(o);
     retrievedSite();
     ASSERT_EQ(run({"program", "--site", "plant", "--yes"}), 0) << out.toStdString() << err.toStdString();
@@ -279,7 +279,7 @@ TEST_P(CliLines, AnOlderUnitIsBackedUpAndVerifiedToo)
     sim::Options o;
     o.generation = sim::Generation::Older;
     o.olderAnswersPackets = true;
-    o.identity.applicationVersion = 0x0006005F;   // 6.95
+    o.identity.applicationVersion = 0x0006005F;  // 6.95
     replaceUnit(o);
     retrievedSite();
     ASSERT_EQ(run({"program", "--site", "plant", "--yes"}), 0) << out.toStdString() << err.toStdString();
@@ -293,7 +293,7 @@ TEST_P(CliLines, WithoutABackupNothingIsSentUnlessAskedAndWithoutAReadBackItSays
 {
     retrievedSite();
     sim::Faults f;
-    f.onlyCommand = 0x00050009;   // the station message query
+    f.onlyCommand = 0x00050009;  // the station message query
     f.forcedStatus = -1;
     unit->faultRules().push_back(f);
     unit->clearRequestLog();
@@ -414,12 +414,12 @@ TEST(CliQuestions, EveryQuestionHasItsDeliberateAnswer)
     };
     namespace pt = tempesta::transfer::program_text;
     EXPECT_EQ(answer("config program", pt::kBackupFailedTitle, "x", true, true), A::No);
-    EXPECT_EQ(answer("config program", pt::kPartialTitle, "Programming the Encoder/Decoder did not complete. x", true,
-                     false),
-              A::No);
-    EXPECT_EQ(answer("config program", pt::kPartialTitle, "Programming the Encoder/Decoder did not complete. x", true,
-                     true),
-              A::Yes);
+    EXPECT_EQ(
+        answer("config program", pt::kPartialTitle, "Programming the Encoder/Decoder did not complete. x", true, false),
+        A::No);
+    EXPECT_EQ(
+        answer("config program", pt::kPartialTitle, "Programming the Encoder/Decoder did not complete. x", true, true),
+        A::Yes);
     EXPECT_EQ(answer("config program", pt::kConfirmTitle, "x", true, false), A::Yes);
     EXPECT_EQ(answer("config program", pt::kConfirmTitle, "x", false, false), A::No);
     // An information box is no question.

@@ -95,7 +95,8 @@ TEST_F(TransferTest, CurrentUnitRoundTripStoresExactlyWhatWasSent)
     ASSERT_EQ(read.outcome, tr::RetrieveResult::Outcome::Succeeded) << read.message.toStdString();
     EXPECT_TRUE(allDone(read.steps));
     EXPECT_EQ(read.steps.size(), 18u);
-    EXPECT_TRUE(config::county_table::validLocation(config::county_table::locationNumber(image.record(Section::CountyTable), 0)));
+    EXPECT_TRUE(config::county_table::validLocation(
+        config::county_table::locationNumber(image.record(Section::CountyTable), 0)));
     EXPECT_EQ(config::system_info::siteName(image.record(Section::SystemConfig)), "plant")
         << "the site keeps its own name";
     EXPECT_TRUE(image.changed(Section::CountyTable));
@@ -135,11 +136,10 @@ TEST_F(TransferTest, CurrentUnitRoundTripStoresExactlyWhatWasSent)
                 out.push_back(c);
         return out;
     }();
-    EXPECT_EQ(programmed, (std::vector<uint32_t>{0x0004000A, 0x00040009, 0x0004000B, 0x00040013, 0x0004000C,
-                                                  0x0004000D, 0x0004000F, 0x00040011, 0x000D000D, 0x000D0009,
-                                                  0x000D0008, 0x000D0006, 0x000D000C, 0x000D0004, 0x000D0005,
-                                                  0x000D0003, 0x000D000F, 0x000D0010, 0x000D0007, 0x000D000B,
-                                                  0x000D000E}));
+    EXPECT_EQ(programmed, (std::vector<uint32_t>{0x0004000A, 0x00040009, 0x0004000B, 0x00040013, 0x0004000C, 0x0004000D,
+                                                 0x0004000F, 0x00040011, 0x000D000D, 0x000D0009, 0x000D0008, 0x000D0006,
+                                                 0x000D000C, 0x000D0004, 0x000D0005, 0x000D0003, 0x000D000F, 0x000D0010,
+                                                 0x000D0007, 0x000D000B, 0x000D000E}));
 
     // Read again: the unit holds what the site holds.
     config::ConfigImage again;
@@ -147,8 +147,9 @@ TEST_F(TransferTest, CurrentUnitRoundTripStoresExactlyWhatWasSent)
     config::main_info::setSiteName(again.record(Section::MainInfo), "plant");
     ASSERT_EQ(retrieve(again).outcome, tr::RetrieveResult::Outcome::Succeeded);
     const auto differences = tr::Compare(image, again, tr::UnitSections());
-    EXPECT_TRUE(differences.empty()) << (differences.empty() ? "" : differences.front().section.toStdString() + " " +
-                                                                        differences.front().field.toStdString());
+    EXPECT_TRUE(differences.empty()) << (differences.empty() ? ""
+                                                             : differences.front().section.toStdString() + " " +
+                                                                   differences.front().field.toStdString());
 }
 
 TEST_F(TransferTest, AFailedRetrieveStepKeepsWhatTheSectionHeldBefore)
@@ -158,7 +159,7 @@ TEST_F(TransferTest, AFailedRetrieveStepKeepsWhatTheSectionHeldBefore)
     bytes::setLe32(config::county_table::entry(counties, 0), config::county_table::kLocation, 1001);
     const std::vector<uint8_t> before(counties.begin(), counties.end());
     sim::Faults f;
-    f.onlyCommand = 0x00050010;   // the county table query
+    f.onlyCommand = 0x00050010;  // the county table query
     f.forcedStatus = -1;
     unit->faultRules().push_back(f);
 
@@ -178,7 +179,7 @@ TEST_F(TransferTest, AFailedRetrieveStepKeepsWhatTheSectionHeldBefore)
 TEST_F(TransferTest, AnOldNetworkBoardKeepsNoSnmpOrSwitches)
 {
     sim::Options o;
-    o.identity.networkBoardVersion = 0x00010063;   // 1.99
+    o.identity.networkBoardVersion = 0x00010063;  // 1.99
     startTcp(o);
     ASSERT_EQ(retrieve(image).outcome, tr::RetrieveResult::Outcome::Succeeded);
     EXPECT_FALSE(asked(link::cmd::kNetQueryIpSwitches));
@@ -201,7 +202,8 @@ TEST_F(TransferTest, ProgramChecksRefuseBeforeAnythingIsSent)
 {
     startTcp();
     ASSERT_EQ(retrieve(image).outcome, tr::RetrieveResult::Outcome::Succeeded);
-    bytes::setLe32(config::county_table::entry(image.record(Section::CountyTable), 0), config::county_table::kLocation, 999);
+    bytes::setLe32(config::county_table::entry(image.record(Section::CountyTable), 0), config::county_table::kLocation,
+                   999);
     unit->clearRequestLog();
     const tr::ProgramResult r = program();
     EXPECT_EQ(r.outcome, tr::ProgramResult::Outcome::CheckFailed);
@@ -251,7 +253,7 @@ TEST_F(TransferTest, AReadBackThatDiffersIsReportedBySectionAndField)
         if (command == link::cmd::kSetStationMessages.value) {
             auto& stored = store().sections()[kStationQuery];
             if (stored.size() > 4)
-                stored[4] = 'Z';   // the unit kept something else than it was sent
+                stored[4] = 'Z';  // the unit kept something else than it was sent
         }
     });
     const tr::ProgramResult r = program(false, true);
@@ -280,7 +282,7 @@ TEST_F(TransferTest, DebugModeSendsNoScte18ClosingAndTheFlashStoreFollowsAFailed
 TEST_F(TransferTest, IpSettingsOnAnOlderApplicationSendNoFlashStore)
 {
     sim::Options o;
-    o.identity.applicationVersion = 0x0006005E;   // 6.94
+    o.identity.applicationVersion = 0x0006005E;  // 6.94
     o.olderAnswersPackets = true;
     startTcp(o);
     auto nic = image.record(Section::NetworkBoardConfig);
@@ -348,7 +350,8 @@ TEST_F(OlderTransferTest, AnOlderUnitIsReadWithoutASession)
     EXPECT_EQ(host.progressHistory.front().maximum, 9);
     EXPECT_EQ(r.steps.size(), 7u);
     EXPECT_EQ(countOf(link::cmd::kQueryEvt), 62);
-    EXPECT_TRUE(config::county_table::validLocation(config::county_table::locationNumber(image.record(Section::CountyTable), 0)));
+    EXPECT_TRUE(config::county_table::validLocation(
+        config::county_table::locationNumber(image.record(Section::CountyTable), 0)));
 }
 
 TEST_F(OlderTransferTest, CountyZeroOutOfRangeFailsAndKeepsTheTable)
@@ -403,7 +406,7 @@ TEST_P(ReadBackLines, ASectionAcceptedButNotStoredIsNamed)
     config::station_messages::setText(image.record(Section::StationMessages), "NOT KEPT");
     sim::Faults f;
     f.onlyCommand = link::cmd::kSetStationMessages.value;
-    f.forcedStatus = 1;   // accepted, not carried out
+    f.forcedStatus = 1;  // accepted, not carried out
     unit->faultRules().push_back(f);
     const tr::ProgramResult r = program(false, true);
     ASSERT_EQ(r.outcome, tr::ProgramResult::Outcome::Succeeded) << r.message.toStdString();
@@ -465,7 +468,8 @@ TEST_F(TransferTest, TheWindowsProgramReadsTheUnitOnceAndAsksInThePagesWords)
     const auto& log = unit->requestLog();
     const auto first = std::find_if(log.begin(), log.end(), [](const auto& q) { return (q.command >> 16) == 4; });
     ASSERT_NE(first, log.end());
-    EXPECT_EQ(std::count_if(log.begin(), first, [](const auto& q) { return q.command == link::cmd::kQueryTune.value; }), 1);
+    EXPECT_EQ(std::count_if(log.begin(), first, [](const auto& q) { return q.command == link::cmd::kQueryTune.value; }),
+              1);
     EXPECT_TRUE(sent.differences.empty());
 
     // A county check that fails comes before any question or read.
@@ -528,13 +532,16 @@ TEST_P(AbortAtPage, StopsCleanly)
     EXPECT_EQ(unit->openSessions(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, AbortAtPage,
-    ::testing::Values(PagedStep{"RetrieveOverlays", 0x000E000B, false}, PagedStep{"RetrieveEacServers", 0x000E0002, false},
-                      PagedStep{"RetrieveDcmSplicers", 0x000E0010, false}, PagedStep{"RetrieveScte18", 0x000E000D, false},
-                      PagedStep{"ProgramOverlays", 0x000D000C, true}, PagedStep{"ProgramEacServers", 0x000D0004, true},
-                      PagedStep{"ProgramDcmSplicers", 0x000D0005, true}, PagedStep{"ProgramScte18", 0x000D000F, true}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, AbortAtPage,
+                         ::testing::Values(PagedStep{"RetrieveOverlays", 0x000E000B, false},
+                                           PagedStep{"RetrieveEacServers", 0x000E0002, false},
+                                           PagedStep{"RetrieveDcmSplicers", 0x000E0010, false},
+                                           PagedStep{"RetrieveScte18", 0x000E000D, false},
+                                           PagedStep{"ProgramOverlays", 0x000D000C, true},
+                                           PagedStep{"ProgramEacServers", 0x000D0004, true},
+                                           PagedStep{"ProgramDcmSplicers", 0x000D0005, true},
+                                           PagedStep{"ProgramScte18", 0x000D000F, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 TEST_F(OlderTransferTest, ARefusedUserAccountQueryEndsTheListAndSucceeds)
 {
@@ -560,7 +567,7 @@ TEST_F(OlderTransferTest, ARefusedUserAccountQueryEndsTheListAndSucceeds)
 TEST_F(TransferTest, IpSettingsNeedTheBoardAndItsAddressNeedsStatusOne)
 {
     sim::Options o;
-    o.identity.expansionBoard = 3;   // a board without MODEM: not reachable over the cable
+    o.identity.expansionBoard = 3;  // a board without MODEM: not reachable over the cable
     startSerial(o);
     auto nic = image.record(Section::NetworkBoardConfig);
     bytes::setLe32(nic, config::network_board::kIpAddress, 0x0A01A8C0);   // 192.168.1.10
@@ -606,14 +613,20 @@ TEST(Preview, DifferencesReadInThePagesWords)
         {"SnmpConfig", "trapServerCount", "1", ""},
     };
     const QStringList lines = tr::PreviewLines(d, file, unit);
-    const QString county = config::body(Section::CountyTable).fields(file.record(Section::CountyTable))["counties"]
-                               .toArray()[0].toObject()["name"].toString();
+    const QString county = config::body(Section::CountyTable)
+                               .fields(file.record(Section::CountyTable))["counties"]
+                               .toArray()[0]
+                               .toObject()["name"]
+                               .toString();
     ASSERT_FALSE(county.isEmpty());
-    EXPECT_EQ(lines.join('|').toStdString(), QStringList({QStringLiteral("Counties › Subdivisions of %1: 7 → 23").arg(county),
-                                  "Interfaces › IP Address: 10.0.0.1 → 10.0.0.2",
-                                  "General › Automatic RWT › Earliest Hour: 1 → 3",
-                                  "IP Devices › EAC/Evertz/DCM › EAC / Evertz 10.0.0.5:4098 › Device Name: A → B",
-                                  "Management › Trap Server Count: (empty) → 1"}).join('|').toStdString());
+    EXPECT_EQ(
+        lines.join('|').toStdString(),
+        QStringList({QStringLiteral("Counties › Subdivisions of %1: 7 → 23").arg(county),
+                     "Interfaces › IP Address: 10.0.0.1 → 10.0.0.2", "General › Automatic RWT › Earliest Hour: 1 → 3",
+                     "IP Devices › EAC/Evertz/DCM › EAC / Evertz 10.0.0.5:4098 › Device Name: A → B",
+                     "Management › Trap Server Count: (empty) → 1"})
+            .join('|')
+            .toStdString());
     EXPECT_EQ(tr::LimitedLines(lines, 2).back(), "and 3 more");
     EXPECT_EQ(tr::LimitedLines(lines, 5), lines);
 }

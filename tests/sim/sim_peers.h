@@ -3,9 +3,9 @@
 // a TCP socket or a pseudo-terminal slave opened by hand, a buffer of what
 // came back, and requests laid out byte by byte as the tests spell them.
 #include "common/factory.h"
+#include "common/simple_crypto.h"
 #include "common/wait.h"
 #include "link/coms.h"
-#include "common/simple_crypto.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -58,8 +58,8 @@ inline uint32_t sumOf(const QByteArray& b)
 // A request packet: marker, kind marker (45 70 below group 9, 45 78 from
 // there), sequence, command, parameter, words, payload checksum, header
 // checksum, payload padded to whole words (scrambled under the sequence).
-inline QByteArray packet(uint32_t command, uint32_t sequence, uint32_t parameter = 0,
-                         std::vector<uint8_t> payload = {}, bool scrambled = false)
+inline QByteArray packet(uint32_t command, uint32_t sequence, uint32_t parameter = 0, std::vector<uint8_t> payload = {},
+                         bool scrambled = false)
 {
     while (payload.size() % 4)
         payload.push_back(0);
@@ -119,20 +119,24 @@ public:
     std::optional<tempesta::link::ReplyPacket> reply(uint32_t sequence, uint32_t limitMs = kLimitMs)
     {
         std::optional<tempesta::link::ReplyPacket> r;
-        waitFor([&] {
-            pump();
-            r = findReply(got, sequence);
-            return r.has_value();
-        }, limitMs);
+        waitFor(
+            [&] {
+                pump();
+                r = findReply(got, sequence);
+                return r.has_value();
+            },
+            limitMs);
         return r;
     }
     // Waits until `n` bytes have come back.
     bool received(qsizetype n, uint32_t limitMs = kLimitMs)
     {
-        return waitFor([&] {
-            pump();
-            return got.size() >= n;
-        }, limitMs);
+        return waitFor(
+            [&] {
+                pump();
+                return got.size() >= n;
+            },
+            limitMs);
     }
     // Sends and returns the reply with the packet's own sequence.
     std::optional<tempesta::link::ReplyPacket> exchange(const QByteArray& request)

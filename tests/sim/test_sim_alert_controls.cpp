@@ -9,8 +9,8 @@
 #include "common/clock.h"
 
 #include <QElapsedTimer>
-#include <functional>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace tempesta;
 using namespace simtest;
@@ -50,7 +50,7 @@ Bytes pattern(size_t n, uint8_t seed)
 
 struct Answer {
     int32_t status = -999;
-    std::string reply;   // the payload without its word padding
+    std::string reply;  // the payload without its word padding
 };
 
 struct Rig {
@@ -138,12 +138,12 @@ TEST(SimAlertControls, CommandsChangeTheUnitOrAreRefused)
          st([](auto& s) { return s.tone == "preamble" && s.toneStarts == 5; })},
         {"FSK byte unknown", 0x00020009, {170}, true, kPayloadError, st([](auto& s) { return s.tone == "preamble"; })},
         {"FSK byte missing", 0x00020009, {}, true, kPayloadError, st([](auto& s) { return s.toneStarts == 5; })},
-        {"tone without a session", 0x0002000A, {}, false, kNoSession,
-         st([](auto& s) { return s.tone == "preamble"; })},
+        {"tone without a session", 0x0002000A, {}, false, kNoSession, st([](auto& s) { return s.tone == "preamble"; })},
         {"tone stop", 0x0002000C, {}, true, 1, st([](auto& s) { return s.tone.empty() && s.toneStops == 1; })},
         {"attention tone", 0x00020002, {}, true, 1, st([](auto& s) { return s.tone == "attention"; })},
-        {"attention tone stop", 0x00020001, {}, true, 1,
-         st([](auto& s) { return s.tone.empty() && s.toneStops == 2; })},
+        {"attention tone stop", 0x00020001, {}, true, 1, st([](auto& s) {
+             return s.tone.empty() && s.toneStops == 2;
+         })},
         {"playback", 0x00020007, alerts::SectionPayload(3), true, 1,
          st([](auto& s) { return s.playbackSection == 3; })},
         {"playback of section 5", 0x00020007, alerts::SectionPayload(5), true, kPayloadError,
@@ -154,18 +154,24 @@ TEST(SimAlertControls, CommandsChangeTheUnitOrAreRefused)
         {"record arm", 0x00020003, alerts::SectionPayload(2), true, 1, st([](auto& s) { return s.armedSection == 2; })},
         {"record start in another section", 0x00020004, alerts::RecordStartPayload(3, 4), true, kPayloadError,
          st([](auto& s) { return s.recordingSection == 0; })},
-        {"record tail of section 1", 0x00020004, {0, 2, 0, 4, 0, alerts::kRecordTailEas}, true, kPayloadError,
+        {"record tail of section 1",
+         0x00020004,
+         {0, 2, 0, 4, 0, alerts::kRecordTailEas},
+         true,
+         kPayloadError,
          st([](auto& s) { return s.recordingSection == 0; })},
         {"record source 7", 0x00020004, alerts::RecordStartPayload(2, 7), true, kPayloadError,
          st([](auto& s) { return s.recordingSection == 0; })},
         {"record start", 0x00020004, alerts::RecordStartPayload(2, alerts::kRecordSourceMic), true, 1,
          st([](auto& s) { return s.recordingSection == 2 && s.recordingSource == 12; })},
-        {"record stop", 0x00020005, {}, true, 1,
-         st([](auto& s) { return s.armedSection == 0 && s.recordingSection == 0 && s.recordStops == 1; })},
+        {"record stop", 0x00020005, {}, true, 1, st([](auto& s) {
+             return s.armedSection == 0 && s.recordingSection == 0 && s.recordStops == 1;
+         })},
         {"audio test", 0x0003000C, alerts::AudioTestPayload(2, 0x0105), true, 1,
          st([](auto& s) { return s.audioTestItem == 3 && s.audioTestMask == 0x0105 && s.testRunning(); })},
-        {"audio test item 5", 0x0003000C, {5, 1, 0, 0}, true, kPayloadError,
-         st([](auto& s) { return s.audioTestItem == 3; })},
+        {"audio test item 5", 0x0003000C, {5, 1, 0, 0}, true, kPayloadError, st([](auto& s) {
+             return s.audioTestItem == 3;
+         })},
         {"audio test stop", 0x0003000C, alerts::AudioTestStopPayload(), true, 1,
          st([](auto& s) { return s.audioTestItem == 0 && !s.testRunning(); })},
         {"CG crawl", 0x0003000D,
@@ -175,12 +181,14 @@ TEST(SimAlertControls, CommandsChangeTheUnitOrAreRefused)
                     s.cgText == "FLOOD WATCH" && s.testRunning();
          })},
         {"CG alignment page", 0x0003000D,
-         alerts::CgTestPayload(alerts::CgMode::AlignmentPage, alerts::CgSelection::AllCgs, false, 0x8001, "x"), true,
-         1, st([](auto& s) { return s.cgMode == 1 && !s.cgInternalOnly && s.cgMask == 0x8001 && s.cgText.empty(); })},
-        {"CG mode 4", 0x0003000D, {4, 0, 0, 0, 0, 1, 'A', 0}, true, kPayloadError,
-         st([](auto& s) { return s.cgMode == 1; })},
-        {"CG caption text unended", 0x0003000D, {2, 0, 0, 0, 0, 1, 'A', 'B'}, true, kPayloadError,
-         st([](auto& s) { return s.cgMode == 1; })},
+         alerts::CgTestPayload(alerts::CgMode::AlignmentPage, alerts::CgSelection::AllCgs, false, 0x8001, "x"), true, 1,
+         st([](auto& s) { return s.cgMode == 1 && !s.cgInternalOnly && s.cgMask == 0x8001 && s.cgText.empty(); })},
+        {"CG mode 4", 0x0003000D, {4, 0, 0, 0, 0, 1, 'A', 0}, true, kPayloadError, st([](auto& s) {
+             return s.cgMode == 1;
+         })},
+        {"CG caption text unended", 0x0003000D, {2, 0, 0, 0, 0, 1, 'A', 'B'}, true, kPayloadError, st([](auto& s) {
+             return s.cgMode == 1;
+         })},
         {"CG stop", 0x0003000D, alerts::CgTestStopPayload(), true, 1,
          st([](auto& s) { return s.cgMode == 0 && !s.testRunning(); })},
         {"preview", 0x00020011, {}, false, 1, st([](auto& s) { return s.previews == 1; })},
@@ -188,18 +196,31 @@ TEST(SimAlertControls, CommandsChangeTheUnitOrAreRefused)
          st([](auto& s) { return s.lastGpiCommand == text("OUT1"); })},
         {"GPI command without a session", 0x00030007, text("OUT2"), false, kNoSession,
          st([](auto& s) { return s.gpiCommands == 1; })},
-        {"GPI boot loader command", 0x00030008, alerts::GpiBootLoaderPayload(8, "AB"), true, 1,
-         st([](auto& s) { return s.lastGpiBootLoaderCommand == Bytes{0, 8, 'A', 'B'}; })},
+        {"GPI boot loader command", 0x00030008, alerts::GpiBootLoaderPayload(8, "AB"), true, 1, st([](auto& s) {
+             return s.lastGpiBootLoaderCommand == Bytes{0, 8, 'A', 'B'};
+         })},
         {"enter the boot loader", 0x00010001, {}, false, 1, st([](auto& s) { return s.bootLoaderEntries == 1; })},
-        {"audio flash init", 0x0002001F, {}, false, 1,
-         st([](auto& s) { return s.audioFlashInits == 1 && !s.lastAudioFlashInitRaw; })},
-        {"audio flash init raw", 0x00020020, {}, false, 1,
-         st([](auto& s) { return s.audioFlashInits == 2 && s.lastAudioFlashInitRaw; })},
+        {"audio flash init", 0x0002001F, {}, false, 1, st([](auto& s) {
+             return s.audioFlashInits == 1 && !s.lastAudioFlashInitRaw;
+         })},
+        {"audio flash init raw", 0x00020020, {}, false, 1, st([](auto& s) {
+             return s.audioFlashInits == 2 && s.lastAudioFlashInitRaw;
+         })},
         {"CG version", 0x00050005, {}, false, 1, reply("CG 1.04")},
-        {"bad block list", 0x00060001, {}, false, 1,
-         [](Rig&, const Answer& a) { return a.reply.size() >= 2 && a.reply.find_first_not_of(a.reply[0]) != std::string::npos; }},
-        {"read map", 0x00060002, {}, false, 1,
-         [](Rig&, const Answer& a) { return a.reply.size() >= 2 && a.reply.find_first_not_of(a.reply[0]) != std::string::npos; }},
+        {"bad block list",
+         0x00060001,
+         {},
+         false,
+         1,
+         [](Rig&, const Answer&
+                      a) { return a.reply.size() >= 2 && a.reply.find_first_not_of(a.reply[0]) != std::string::npos; }},
+        {"read map",
+         0x00060002,
+         {},
+         false,
+         1,
+         [](Rig&, const Answer&
+                      a) { return a.reply.size() >= 2 && a.reply.find_first_not_of(a.reply[0]) != std::string::npos; }},
         {"audio file info", 0x00060005, alerts::AudioFileInfoPayload(1), false, 1, reply("Section 2: 5280 bytes")},
         {"audio file info, empty section", 0x00060005, alerts::AudioFileInfoPayload(3), false, 1,
          reply("Section 4: 0 bytes")},
@@ -207,35 +228,42 @@ TEST(SimAlertControls, CommandsChangeTheUnitOrAreRefused)
         {"force bad blocks", 0x00000003, {}, false, 1, st([](auto& s) { return s.badBlocksForced == 1; })},
         {"restore bad blocks", 0x00000004, {}, false, 1, st([](auto& s) { return s.badBlocksRestored == 1; })},
         {"init config file", 0x00040011, confirmation, false, 1,
-         [](Rig& r, const Answer&) { return r.state().configInits == 1 && r.unit.configStore().counters().endMarker == 0; }},
+         [](Rig& r,
+            const Answer&) { return r.state().configInits == 1 && r.unit.configStore().counters().endMarker == 0; }},
         {"init config file, wrong confirmation", 0x00040011, wrongConfirmation, true, kPayloadError,
          st([](auto& s) { return s.configInits == 1; })},
         {"init config file, wrong confirmation, no session", 0x00040011, wrongConfirmation, false, kNoSession,
          st([](auto& s) { return s.configInits == 1; })},
         {"configuration end marker", 0x00040011, text("sYnC"), true, 1,
-         [](Rig& r, const Answer&) { return r.state().configInits == 1 && r.unit.configStore().counters().endMarker == 1; }},
+         [](Rig& r,
+            const Answer&) { return r.state().configInits == 1 && r.unit.configStore().counters().endMarker == 1; }},
         {"clock correction", 0x00060006, be32Bytes(0x12345678), false, 1,
          st([](auto& s) { return s.clockCorrection == 0x12345678u; })},
-        {"clock correction, no value", 0x00060006, {}, false, kPayloadError,
-         st([](auto& s) { return s.clockCorrections == 1; })},
+        {"clock correction, no value", 0x00060006, {}, false, kPayloadError, st([](auto& s) {
+             return s.clockCorrections == 1;
+         })},
         {"auto RWT", 0x00060007, {}, false, 1, st([](auto& s) { return s.weeklyTests == 1; })},
         {"file wrap", 0x0006000D, alerts::FileWrapPayload(1, 2, 300, "AB"), true, 1,
          st([](auto& s) { return s.fileWrapPayload == Bytes{1, 2, 1, 44, 'A', 'B', 0, 0}; })},
         {"file wrap without a session", 0x0006000D, alerts::FileWrapPayload(2, 2, 0, ""), false, kNoSession,
          st([](auto& s) { return s.fileWrapTests == 1; })},
         {"stream record", 0x000C000B, {0, 0, 0, 2}, true, 1, st([](auto& s) { return s.streamKind == 2; })},
-        {"stream record kind 4", 0x000C000B, {0, 0, 0, 4}, true, kPayloadError,
-         st([](auto& s) { return s.streamKind == 2; })},
-        {"stream record without a session", 0x000C000B, {0, 0, 0, 3}, false, kNoSession,
-         st([](auto& s) { return s.streamKind == 2; })},
+        {"stream record kind 4", 0x000C000B, {0, 0, 0, 4}, true, kPayloadError, st([](auto& s) {
+             return s.streamKind == 2;
+         })},
+        {"stream record without a session", 0x000C000B, {0, 0, 0, 3}, false, kNoSession, st([](auto& s) {
+             return s.streamKind == 2;
+         })},
         {"board recording on", 0x000C0008, text("StrT"), false, 1, st([](auto& s) { return s.boardRecording; })},
         {"board recording, other case", 0x000C0008, text("STOP"), false, kPayloadError,
          st([](auto& s) { return s.boardRecording; })},
         {"board recording off", 0x000C0008, text("sTOp"), false, 1, st([](auto& s) { return !s.boardRecording; })},
-        {"board audio block", 0x00090005, {1, 2, 3, 4}, false, 1,
-         st([](auto& s) { return s.boardAudio == Bytes{1, 2, 3, 4}; })},
-        {"board audio next block", 0x00090005, {5, 6, 7, 8}, false, 1,
-         st([](auto& s) { return s.boardAudio == Bytes{1, 2, 3, 4, 5, 6, 7, 8} && s.boardAudioBlocks == 2; })},
+        {"board audio block", 0x00090005, {1, 2, 3, 4}, false, 1, st([](auto& s) {
+             return s.boardAudio == Bytes{1, 2, 3, 4};
+         })},
+        {"board audio next block", 0x00090005, {5, 6, 7, 8}, false, 1, st([](auto& s) {
+             return s.boardAudio == Bytes{1, 2, 3, 4, 5, 6, 7, 8} && s.boardAudioBlocks == 2;
+         })},
         {"board audio play", 0x00020013, be32Bytes(0x00010002), false, 1,
          st([](auto& s) { return s.boardAudioPlayValue == 0x00010002u && s.boardAudioPlays == 1; })},
     };
@@ -261,7 +289,7 @@ TEST(SimAlertControls, GpiBoardReplies)
         int code;
         int32_t status;
         std::string reply;
-        std::string readAs;   // what the tool's reader makes of it
+        std::string readAs;  // what the tool's reader makes of it
     };
     const Case cases[] = {
         {"version", [](auto&) {}, 62, 1, "\r\nAES GPI VERSION 2.10\r\n", "2.10"},
@@ -298,7 +326,7 @@ struct Cap {
     uint32_t identifier = 0x5F3A0001;
     uint8_t mustCarry = 1;
     std::string callLetters = "WXYZ";
-    std::string header = "ZCZC-WXR-TOR-018097+0030-1231745-WXYZ/NWS-";   // 42 characters
+    std::string header = "ZCZC-WXR-TOR-018097+0030-1231745-WXYZ/NWS-";  // 42 characters
     std::string english = "A tornado warning is in effect.";
     std::string spanish = "Aviso de tornado.";
 
@@ -370,16 +398,60 @@ TEST(SimAlertControls, CapMessageWaitsThenIsStoredAndStarted)
         const char* reason;
     };
     const Bad bad[] = {
-        {"tag", [&] { Bytes b = good.bytes(); b[3] = 0x42; return b; }, "tag"},
-        {"one call letter", [&] { Cap c = good; c.callLetters = "W"; return c.bytes(); }, "call letters length"},
-        {"header of 41", [&] { Cap c = good; c.header.pop_back(); return c.bytes(); }, "header length"},
-        {"English of 1801", [&] { Cap c = good; c.english.assign(1801, 'e'); return c.bytes(); },
+        {"tag",
+         [&] {
+             Bytes b = good.bytes();
+             b[3] = 0x42;
+             return b;
+         },
+         "tag"},
+        {"one call letter",
+         [&] {
+             Cap c = good;
+             c.callLetters = "W";
+             return c.bytes();
+         },
+         "call letters length"},
+        {"header of 41",
+         [&] {
+             Cap c = good;
+             c.header.pop_back();
+             return c.bytes();
+         },
+         "header length"},
+        {"English of 1801",
+         [&] {
+             Cap c = good;
+             c.english.assign(1801, 'e');
+             return c.bytes();
+         },
          "English text length"},
-        {"Spanish of 1", [&] { Cap c = good; c.spanish = "s"; return c.bytes(); }, "Spanish text length"},
-        {"must-carry 2", [&] { Cap c = good; c.mustCarry = 2; return c.bytes(); }, "must-carry flag"},
-        {"lengths past the payload", [&] { Bytes b = good.bytes(); b.resize(b.size() - 4); return b; },
+        {"Spanish of 1",
+         [&] {
+             Cap c = good;
+             c.spanish = "s";
+             return c.bytes();
+         },
+         "Spanish text length"},
+        {"must-carry 2",
+         [&] {
+             Cap c = good;
+             c.mustCarry = 2;
+             return c.bytes();
+         },
+         "must-carry flag"},
+        {"lengths past the payload",
+         [&] {
+             Bytes b = good.bytes();
+             b.resize(b.size() - 4);
+             return b;
+         },
          "lengths past the payload"},
-        {"bytes after it", [&] { return cat({good.bytes(), Bytes(4, 0)}); }, "bytes after the message"},
+        {"bytes after it",
+         [&] {
+             return cat({good.bytes(), Bytes(4, 0)});
+         },
+         "bytes after the message"},
     };
     for (const Bad& b : bad) {
         EXPECT_EQ(rig.ask(kCapUpload, b.message()).status, 255) << b.what;

@@ -38,7 +38,7 @@ namespace {
 constexpr char kCurl[] = "/usr/bin/curl";
 constexpr uint32_t kProbe = 0x00000000;
 constexpr uint32_t kNetQueryVersion = 0x000E0006;
-constexpr uint32_t kShippedBoardVersion = 0x00030005;   // Identity's default
+constexpr uint32_t kShippedBoardVersion = 0x00030005;  // Identity's default
 constexpr int kCurlLoginDenied = 67;
 constexpr uint32_t kCurlLimitMs = 40000;
 
@@ -79,9 +79,8 @@ int upload(quint16 port, const QString& remote, const QByteArray& bytes, const s
         return -1;
     file.close();
     QProcess curl;
-    curl.start(QString::fromLatin1(kCurl),
-               {"-q", "-s", "-S", "--max-time", "30", "-K", "-", "-T", local,
-                QStringLiteral("ftp://127.0.0.1:%1/%2").arg(port).arg(remote)});
+    curl.start(QString::fromLatin1(kCurl), {"-q", "-s", "-S", "--max-time", "30", "-K", "-", "-T", local,
+                                            QStringLiteral("ftp://127.0.0.1:%1/%2").arg(port).arg(remote)});
     if (!curl.waitForStarted(kLimitMs))
         return -1;
     curl.write(curlAccount(user, password));
@@ -207,10 +206,10 @@ std::unique_ptr<SimUnit> boardUnit(int installMs, int restartMs)
     return unit;
 }
 
-#define REQUIRE_CURL()                                                 \
-    do {                                                               \
-        if (!QFileInfo(QString::fromLatin1(kCurl)).isExecutable())     \
-            GTEST_SKIP() << kCurl << " is not installed";              \
+#define REQUIRE_CURL()                                             \
+    do {                                                           \
+        if (!QFileInfo(QString::fromLatin1(kCurl)).isExecutable()) \
+            GTEST_SKIP() << kCurl << " is not installed";          \
     } while (0)
 
 // Every message logged while it lives, whatever its category or level.
@@ -260,7 +259,7 @@ TEST(SimBoardFtp, ImageFormsTheBoardTakes)
     const QByteArray good = image(0x00040007, 4096);
     const QByteArray taggedApp = image(0x00040007, 4096, "Aur+");
     QByteArray reserved = good;
-    reserved[20] = '\x01';   // in the head's zero part
+    reserved[20] = '\x01';  // in the head's zero part
     QByteArray magic = good;
     magic[3] = 'H';
     struct Case {
@@ -269,23 +268,23 @@ TEST(SimBoardFtp, ImageFormsTheBoardTakes)
         QByteArray bytes;
         std::optional<uint32_t> version;
     };
-    for (const Case& c : std::vector<Case>{
-             {"named", "net.bin", named(good), 0x00040007},
-             {"named as image.bin", "image.bin", named(good), 0x00040007},
-             {"bare", "image.bin", good, 0x00040007},
-             {"bare under its own name", "net.bin", good, std::nullopt},
-             {"bare, name in another case", "IMAGE.BIN", good, std::nullopt},
-             {"named, another tag", "net.bin", named(taggedApp), std::nullopt},
-             {"bare, another tag", "image.bin", taggedApp, std::nullopt},
-             {"named, length one short", "net.bin", named(good.left(4095)), std::nullopt},
-             {"named, length one over", "net.bin", named(good + 'x'), std::nullopt},
-             {"bare, length field off", "image.bin", image(0x00040007, 4096, "Tmps", 4128), std::nullopt},
-             {"head not all zero", "image.bin", reserved, std::nullopt},
-             {"another magic", "image.bin", magic, std::nullopt},
-             {"head alone", "image.bin", image(0x00040007, 32), 0x00040007},
-             {"shorter than a head", "net.bin", named(good.left(31)), std::nullopt},
-             {"tag alone", "net.bin", QByteArray("Tmps"), std::nullopt},
-             {"empty", "image.bin", QByteArray(), std::nullopt}}) {
+    for (const Case& c :
+         std::vector<Case>{{"named", "net.bin", named(good), 0x00040007},
+                           {"named as image.bin", "image.bin", named(good), 0x00040007},
+                           {"bare", "image.bin", good, 0x00040007},
+                           {"bare under its own name", "net.bin", good, std::nullopt},
+                           {"bare, name in another case", "IMAGE.BIN", good, std::nullopt},
+                           {"named, another tag", "net.bin", named(taggedApp), std::nullopt},
+                           {"bare, another tag", "image.bin", taggedApp, std::nullopt},
+                           {"named, length one short", "net.bin", named(good.left(4095)), std::nullopt},
+                           {"named, length one over", "net.bin", named(good + 'x'), std::nullopt},
+                           {"bare, length field off", "image.bin", image(0x00040007, 4096, "Tmps", 4128), std::nullopt},
+                           {"head not all zero", "image.bin", reserved, std::nullopt},
+                           {"another magic", "image.bin", magic, std::nullopt},
+                           {"head alone", "image.bin", image(0x00040007, 32), 0x00040007},
+                           {"shorter than a head", "net.bin", named(good.left(31)), std::nullopt},
+                           {"tag alone", "net.bin", QByteArray("Tmps"), std::nullopt},
+                           {"empty", "image.bin", QByteArray(), std::nullopt}}) {
         EXPECT_EQ(sim::BoardImageVersion(c.name, c.bytes), c.version) << c.what;
     }
 }
@@ -353,7 +352,7 @@ TEST(SimBoardFtp, InstallsWhatTheBoardCanUseAndIgnoresTheRest)
         const char* what;
         QString name;
         QByteArray bytes;
-        std::optional<uint32_t> installs;   // the version it installs
+        std::optional<uint32_t> installs;  // the version it installs
     };
     const std::vector<Case> cases{
         {"bare image.bin", "image.bin", image(0x00040001, 8192), 0x00040001},
@@ -377,8 +376,7 @@ TEST(SimBoardFtp, InstallsWhatTheBoardCanUseAndIgnoresTheRest)
     // once a last good one is in, any earlier upload that would install has.
     ASSERT_EQ(upload(unit->boardFtpPort(), "image.bin", image(0x00050000, 4096)), 0);
     expected.push_back(0x00050000);
-    ASSERT_TRUE(waitFor([&] { return unit->boardInstalls() == int(expected.size()); }, 20000))
-        << unit->boardInstalls();
+    ASSERT_TRUE(waitFor([&] { return unit->boardInstalls() == int(expected.size()); }, 20000)) << unit->boardInstalls();
     ASSERT_TRUE(waitFor([&] { return !unit->boardRestarting(); }));
 
     ASSERT_EQ(unit->boardUploads().size(), cases.size() + 1);
@@ -530,13 +528,15 @@ struct Program {
     quint16 port(const QByteArray& kind)
     {
         quint16 found = 0;
-        waitFor([&] {
-            out += process.readAllStandardOutput();
-            for (const QByteArray& l : out.split('\n'))
-                if (l.startsWith(kind + " 127.0.0.1:"))
-                    found = quint16(l.mid(kind.size() + 11).toUInt());
-            return found != 0 || process.state() == QProcess::NotRunning;
-        }, 30000);
+        waitFor(
+            [&] {
+                out += process.readAllStandardOutput();
+                for (const QByteArray& l : out.split('\n'))
+                    if (l.startsWith(kind + " 127.0.0.1:"))
+                        found = quint16(l.mid(kind.size() + 11).toUInt());
+                return found != 0 || process.state() == QProcess::NotRunning;
+            },
+            30000);
         return found;
     }
     QTemporaryDir temp;
@@ -555,10 +555,10 @@ TEST(SimBoardFtp, ProgramOptions)
     for (const char* option : {"--board-ftp", "--board-install-ms", "--board-restart-ms"})
         EXPECT_TRUE(text.contains(option)) << option;
 
-    for (const QStringList& bad : {QStringList{"--port", "0", "--board-ftp", "--no-netboard"},
-                                   QStringList{"--port", "0", "--board-install-ms", "soon"},
-                                   QStringList{"--port", "0", "--board-restart-ms", "-1"},
-                                   QStringList{"--port", "0", "--board-restart-ms"}}) {
+    for (const QStringList& bad :
+         {QStringList{"--port", "0", "--board-ftp", "--no-netboard"},
+          QStringList{"--port", "0", "--board-install-ms", "soon"},
+          QStringList{"--port", "0", "--board-restart-ms", "-1"}, QStringList{"--port", "0", "--board-restart-ms"}}) {
         QProcess p;
         p.start(QStringLiteral(TEMPESTA_SIM_PATH), bad);
         ASSERT_TRUE(p.waitForFinished(kLimitMs));

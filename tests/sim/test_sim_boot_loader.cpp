@@ -69,7 +69,7 @@ QByteArray frame(const char* text) { return QByteArray("\x01") + text + QByteArr
 
 struct Answer {
     int32_t status = -999;
-    Bytes payload;   // padding kept
+    Bytes payload;  // padding kept
 };
 
 Answer ask(Peer& peer, uint32_t command, const Bytes& payload, uint32_t sequence)
@@ -190,12 +190,18 @@ TEST(SimBootLoader, PacketCommandsReadEraseAndProgramTheFlash)
         Check check;
     };
     const Row rows[] = {
-        {"version", kRead, {'V', 'R', 0, 0, 0, 0, 0, 0}, 1,
+        {"version",
+         kRead,
+         {'V', 'R', 0, 0, 0, 0, 0, 0},
+         1,
          [](const Answer& a) {
              return a.payload == cat({ascii("Tempesta boot V3.02"), {0, 0xA5, 0x5A, 0, 0}}) &&
                     firmware::ParseBootVersion(a.payload) == 0x00030002u;
          }},
-        {"read the application's head", kRead, {'M', 'R', 0, 32, 0, 0x03, 0, 0}, 1,
+        {"read the application's head",
+         kRead,
+         {'M', 'R', 0, 32, 0, 0x03, 0, 0},
+         1,
          [](const Answer& a) {
              return a.payload == cat({ascii("SIMG"), {0, 8, 0, 5}, {0, 0, 0, 0x40}, ascii("Aur+"), Bytes(16, 0)});
          }},
@@ -204,20 +210,29 @@ TEST(SimBootLoader, PacketCommandsReadEraseAndProgramTheFlash)
         {"read below 0x2000", kRead, {'M', 'R', 0, 2, 0, 0, 0x1F, 0xFE}, kPayloadError, none},
         {"read past the end", kRead, {'M', 'R', 0, 2, 0, 0x1F, 0xFF, 0xFF}, kPayloadError, none},
         {"read above 24 bits", kRead, {'M', 'R', 0, 2, 1, 0x03, 0, 0}, kPayloadError, none},
-        {"erase two 8 KB sectors", kErase, {0, 0, 0x20, 0, 0, 0, 0x20, 0x01}, 1,
+        {"erase two 8 KB sectors",
+         kErase,
+         {0, 0, 0x20, 0, 0, 0, 0x20, 0x01},
+         1,
          [&](const Answer&) {
              const Bytes cut = flash.read(0x5FFF, 2);
              return flash.erasedSectors() == std::vector<uint32_t>{0x2000, 0x4000} && cut == Bytes{0xFF, 0x12} &&
                     flash.read(0x2000, 32) == Bytes(32, 0xFF);
          }},
-        {"erase 100 bytes of a 64 KB sector", kErase, {0, 3, 0, 0, 0, 0, 0, 100}, 1,
+        {"erase 100 bytes of a 64 KB sector",
+         kErase,
+         {0, 3, 0, 0, 0, 0, 0, 100},
+         1,
          [&](const Answer&) {
              return flash.erasedSectors().back() == 0x30000 && flash.erasedSectors().size() == 3 &&
                     flash.read(0x3FFFF, 2) == Bytes{0xFF, 0x56} && flash.read(0x30000, 64) == Bytes(64, 0xFF);
          }},
         {"erase from 0x1FFF", kErase, {0, 0, 0x1F, 0xFF, 0, 0, 0, 2}, kPayloadError, none},
         {"erase past the end", kErase, {0, 0x1F, 0, 0, 0, 1, 0, 1}, kPayloadError, none},
-        {"erase nothing", kErase, {0, 3, 0, 0, 0, 0, 0, 0}, kPayloadError,
+        {"erase nothing",
+         kErase,
+         {0, 3, 0, 0, 0, 0, 0, 0},
+         kPayloadError,
          [&](const Answer&) { return flash.erasedSectors().size() == 3; }},
         {"program the body", kProgram, cat({{0, 3, 0, 0x20, 0, 68}, body}), 1,
          [&](const Answer&) { return flash.read(0x30020, 68) == body && flash.unerasedWrites().empty(); }},
@@ -239,7 +254,10 @@ TEST(SimBootLoader, PacketCommandsReadEraseAndProgramTheFlash)
         {"program 8 bytes carrying 4", kProgram, {0, 3, 1, 0, 0, 8, 1, 2, 3, 4}, kPayloadError, none},
         {"program 0 bytes", kProgram, {0, 3, 1, 0, 0, 0}, kPayloadError, none},
         {"ping with another word", kControl, {0, 0, 'P', 'X'}, kPayloadError, none},
-        {"reset with another code", kControl, {0, 0, 0x12, 0x34}, kPayloadError,
+        {"reset with another code",
+         kControl,
+         {0, 0, 0x12, 0x34},
+         kPayloadError,
          [&](const Answer&) { return unit.bootLoader().running() && unit.bootLoader().counts().resets == 0; }},
     };
     uint32_t sequence = 0x0300;
@@ -327,13 +345,13 @@ TEST(SimBootLoader, SerialTextsAtTheBootLoadersRate)
     EXPECT_EQ(peer.legacy(frame("AUR+|ERASE|030000")), kAck);
     EXPECT_EQ(flash.erasedSectors(), std::vector<uint32_t>{0x30000});
     EXPECT_EQ(peer.legacy(frame("AUR+|ERASE|001FFF")), kNak);
-    EXPECT_EQ(peer.legacy("S20803002001020304CA"), kNak);   // not in programming mode
+    EXPECT_EQ(peer.legacy("S20803002001020304CA"), kNak);  // not in programming mode
 
     EXPECT_EQ(peer.legacy(frame("AUR+|PROGRAM|")), kAck);
     EXPECT_EQ(boot.programMode(), ProgramMode::Normal);
     EXPECT_EQ(peer.legacy("S20803002001020304CA"), kAck);
-    EXPECT_EQ(peer.legacy("S20803002401020304CB"), kNak);   // a wrong checksum
-    EXPECT_EQ(peer.legacy("S20500100001E9"), kNak);         // below 0x2000
+    EXPECT_EQ(peer.legacy("S20803002401020304CB"), kNak);  // a wrong checksum
+    EXPECT_EQ(peer.legacy("S20500100001E9"), kNak);        // below 0x2000
     EXPECT_EQ(peer.legacy("S1053000112297"), kAck);
     EXPECT_EQ(peer.legacy("S3060003010033C2"), kAck);
     // A record comes in pieces; one that breaks off ends at the first
@@ -363,7 +381,7 @@ TEST(SimBootLoader, SerialTextsAtTheBootLoadersRate)
     EXPECT_EQ(peer.legacy("\x1B"), kAck);
     EXPECT_EQ(boot.programMode(), ProgramMode::None);
     EXPECT_EQ(boot.lastProgramMode(), ProgramMode::Dsp);
-    EXPECT_EQ(peer.legacy(frame("SQRY|DSPVER|")), kNak);    // the application's text
+    EXPECT_EQ(peer.legacy(frame("SQRY|DSPVER|")), kNak);  // the application's text
 
     // The records went through the request log like any request.
     const auto& log = unit.requestLog();
@@ -425,18 +443,20 @@ TEST(SimBootLoader, EachGenerationErasesItsOwnWay)
           {frame("PROGRAM"), kAck},
           {"S20803002001020304CA", kAck},
           {"S9030000FC", kAck}},
-         everySector, ProgramMode::Normal},
+         everySector,
+         ProgramMode::Normal},
         {1,
          {{frame("ERASE"), kAck},
           {"S204030000F8", kAck},
           {"S204002000DB", kAck},
-          {"S204000000FB", kNak},     // the first 8 KB are never erased
-          {"S205030000AA4D", kNak},   // a record with data names no sector
+          {"S204000000FB", kNak},    // the first 8 KB are never erased
+          {"S205030000AA4D", kNak},  // a record with data names no sector
           {"S9030000FC", kAck},
-          {"S204030000F8", kNak},     // the list is over
+          {"S204030000F8", kNak},  // the list is over
           {frame("PROGDSP"), kAck},
           {"S9030000FC", kAck}},
-         {0x30000, 0x2000}, ProgramMode::Dsp},
+         {0x30000, 0x2000},
+         ProgramMode::Dsp},
         {2,
          {{frame("ERASE"), kNak},
           {frame("PROGRAM"), kNak},
@@ -444,7 +464,8 @@ TEST(SimBootLoader, EachGenerationErasesItsOwnWay)
           {frame("AUR+|ERASE|03FFFF"), kAck},
           {frame("AUR+|PROGRAM|"), kAck},
           {"S9030000FC", kAck}},
-         {0x2000, 0x30000}, ProgramMode::Normal},
+         {0x2000, 0x30000},
+         ProgramMode::Normal},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.generation);
@@ -501,8 +522,8 @@ TEST(SimBootLoader, TheToolProgramsAnImageThroughIt)
 {
     QTemporaryDir dir;
     const QString imagePath = dir.path() + "/application.bin";
-    const Bytes image = cat({ascii("SIMG"), {0, 9, 0, 7}, {0, 0, 0, 100}, ascii("Aur+"), Bytes(16, 0),
-                             pattern(68, 0x40)});
+    const Bytes image =
+        cat({ascii("SIMG"), {0, 9, 0, 7}, {0, 0, 0, 100}, ascii("Aur+"), Bytes(16, 0), pattern(68, 0x40)});
     {
         QFile file(imagePath);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -45,8 +45,8 @@ Bytes rangeHead(uint32_t length, uint32_t offset) { return cat({be32(length), be
 
 struct Answer {
     int32_t status = -999;
-    Bytes payload;       // unscrambled, padding kept
-    Bytes wire;          // the payload as it travelled
+    Bytes payload;  // unscrambled, padding kept
+    Bytes wire;     // the payload as it travelled
 };
 
 struct Rig {
@@ -91,19 +91,14 @@ TEST(SimConfig, SectionsProgrammedReadBackByteForByte)
         const char* what;
         uint32_t program, query;
         size_t bytes;
-        bool boardCopy;   // written behind a range head
+        bool boardCopy;  // written behind a range head
     };
     const Case cases[] = {
-        {"system", 0x0004000A, 0x0005000D, 176, false},
-        {"audio", 0x00040009, 0x0005000C, 64, false},
-        {"devices", 0x0004000B, 0x0005000E, 176, false},
-        {"station messages", 0x00040013, 0x00050009, 256, false},
-        {"events", 0x0004000C, 0x0005000F, 1536, false},
-        {"counties", 0x0004000D, 0x00050010, 1540, false},
-        {"network", 0x000D0009, 0x000E0008, 156, true},
-        {"communications", 0x000D000D, 0x000E0009, 244, true},
-        {"sntp", 0x000D0008, 0x000E000A, 24, true},
-        {"digital audio", 0x000D0006, 0x000E0007, 12, true},
+        {"system", 0x0004000A, 0x0005000D, 176, false},  {"audio", 0x00040009, 0x0005000C, 64, false},
+        {"devices", 0x0004000B, 0x0005000E, 176, false}, {"station messages", 0x00040013, 0x00050009, 256, false},
+        {"events", 0x0004000C, 0x0005000F, 1536, false}, {"counties", 0x0004000D, 0x00050010, 1540, false},
+        {"network", 0x000D0009, 0x000E0008, 156, true},  {"communications", 0x000D000D, 0x000E0009, 244, true},
+        {"sntp", 0x000D0008, 0x000E000A, 24, true},      {"digital audio", 0x000D0006, 0x000E0007, 12, true},
         {"snmp", 0x000D0007, 0x000E0004, 112, true},
     };
     uint8_t seed = 1;
@@ -130,7 +125,7 @@ TEST(SimConfig, SectionsProgrammedReadBackByteForByte)
 TEST(SimConfig, ListPagesWrittenByOffsetReadAsRanges)
 {
     Rig rig;
-    constexpr uint32_t kEntry = 972;   // one SCTE-18 device
+    constexpr uint32_t kEntry = 972;  // one SCTE-18 device
     const Bytes head{0, 0, 0, 1, 0, 0, 0, 3};
     const Bytes d0 = pattern(kEntry, 10), d1 = pattern(kEntry, 20), d2 = pattern(kEntry, 30);
     // Pages of two devices; the first carries the list head.
@@ -161,15 +156,14 @@ TEST(SimConfig, ListPagesWrittenByOffsetReadAsRanges)
     // A new first page starts the list afresh: device 2 is gone.
     const Bytes oneHead{0, 0, 0, 1, 0, 0, 0, 1};
     EXPECT_EQ(rig.ask(0x000D000F, cat({rangeHead(8 + kEntry, 0), oneHead, d1})).status, 1);
-    EXPECT_EQ(rig.ask(0x000E000D, rangeHead(8 + 3 * kEntry, 0)).payload,
-              cat({oneHead, d1, Bytes(2 * kEntry, 0)}));
+    EXPECT_EQ(rig.ask(0x000E000D, rangeHead(8 + 3 * kEntry, 0)).payload, cat({oneHead, d1, Bytes(2 * kEntry, 0)}));
     EXPECT_EQ(rig.unit.configStore().counters().scte18Close, 1);
 }
 
 TEST(SimConfig, ScrambledListsTravelScrambledBothWays)
 {
     Rig rig;
-    constexpr uint32_t kEntry = 568;   // one EAC/Evertz server
+    constexpr uint32_t kEntry = 568;  // one EAC/Evertz server
     const Bytes page = cat({rangeHead(8 + kEntry, 0), Bytes{0, 0, 0, 1, 0, 0, 0, 1}, pattern(kEntry, 3)});
     // The board reads a plain page of servers as noise.
     EXPECT_EQ(rig.ask(0x000D0004, page, false).status, -2);
@@ -186,7 +180,7 @@ TEST(SimConfig, AudioHalvesMarkedWith255AreLeftAsStored)
     const Bytes first = pattern(64, 1);
     ASSERT_EQ(rig.ask(0x00040009, first).status, 1);
     Bytes general = pattern(64, 100);
-    general[32] = 255;   // receivers left unchanged
+    general[32] = 255;  // receivers left unchanged
     Bytes receivers = pattern(64, 200);
     receivers[0] = 255;  // general settings left unchanged
 
@@ -276,15 +270,15 @@ TEST(SimConfig, OlderUnitCountyRunEndsWithAnEmptyEntryPastTheLastCounty)
     struct Case {
         uint16_t index;
         int32_t status;
-        size_t at;          // where the entry data starts in the reply
-        Bytes location;     // location number then parts, big-endian
+        size_t at;       // where the entry data starts in the reply
+        Bytes location;  // location number then parts, big-endian
     };
     const Case cases[] = {
         {0, 1, 7, {0, 0, 0x46, 0xB1, 0, 0, 0, 0, 0x01, 0xFF}},
         {1, 1, 0, {0, 0, 0x46, 0x89, 0, 0, 0, 0, 0x00, 0x07}},
         {2, 1, 0, {0, 0, 0x46, 0x50, 0, 0, 0, 0, 0x01, 0xFF}},
-        {3, 1, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},   // the unit's empty entry ends the list
-        {64, -1, 0, {}},                             // past the table: refused
+        {3, 1, 0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},  // the unit's empty entry ends the list
+        {64, -1, 0, {}},                            // past the table: refused
     };
     for (const Case& c : cases) {
         const Answer a = rig.ask(0x00050009, Bytes{uint8_t(c.index >> 8), uint8_t(c.index)}, false, 0);

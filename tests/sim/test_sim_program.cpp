@@ -6,10 +6,10 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include <csignal>
-#include <sys/prctl.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/prctl.h>
 
 using namespace simtest;
 
@@ -86,8 +86,8 @@ TEST(SimProgram, ServesWhatItPrintsAndStopsOnSigterm)
     const QString links = dir.filePath("links");
     const quint16 wanted = portPair();
     ASSERT_NE(wanted, 0);
-    Running sim({"--port", QString::number(wanted), "--pty", "--modem-pty", "--link-dir", links, "--password-file", passwords,
-                 "--for-command", "0x00050004", "--forced-status", "-3"});
+    Running sim({"--port", QString::number(wanted), "--pty", "--modem-pty", "--link-dir", links, "--password-file",
+                 passwords, "--for-command", "0x00050004", "--forced-status", "-3"});
     const QString tcp = sim.line("tcp");
     ASSERT_TRUE(tcp.startsWith("127.0.0.1:")) << sim.out.toStdString();
     const quint16 port = quint16(tcp.mid(10).toUInt());
@@ -102,7 +102,7 @@ TEST(SimProgram, ServesWhatItPrintsAndStopsOnSigterm)
 
     TcpPeer peer(port);
     ASSERT_TRUE(peer.connected());
-    EXPECT_EQ(logon(peer, "1234", 0x0101), -6);         // the file replaced the default
+    EXPECT_EQ(logon(peer, "1234", 0x0101), -6);  // the file replaced the default
     EXPECT_EQ(logon(peer, "from the file", 0x0102), 1000);
     const auto forced = peer.exchange(packet(0x00050004, 0x0103));
     ASSERT_TRUE(forced);
@@ -115,7 +115,7 @@ TEST(SimProgram, ServesWhatItPrintsAndStopsOnSigterm)
     ASSERT_TRUE(serial.isOpen());
     EXPECT_TRUE(serial.exchange(packet(0x00000000, 0x0105)));
 
-    sim.process.terminate();   // SIGTERM
+    sim.process.terminate();  // SIGTERM
     ASSERT_TRUE(sim.process.waitForFinished(kLimitMs));
     EXPECT_EQ(sim.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sim.process.exitCode(), 0);

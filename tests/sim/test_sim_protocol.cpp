@@ -3,8 +3,8 @@
 #include "sim_peers.h"
 #include "sim_unit.h"
 
-#include "link/coms.h"
 #include "common/simple_crypto.h"
+#include "link/coms.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -59,16 +59,16 @@ TEST(SimPacket, ProbeIsAnsweredWithItsSequenceEchoed)
     TcpPeer peer(u.sim.tcpPort());
     ASSERT_TRUE(peer.connected());
     // Probe, sequence 0x1234, laid out and summed by hand.
-    const QByteArray probe = bytesOf({0x9A, 0x45, 0x7A, 0x1B, 0x11, 0x43, 0x45, 0x70, 0x00, 0x00, 0x12, 0x34,
-                                      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                      0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFD, 0x3D});
+    const QByteArray probe =
+        bytesOf({0x9A, 0x45, 0x7A, 0x1B, 0x11, 0x43, 0x45, 0x70, 0x00, 0x00, 0x12, 0x34, 0x00, 0x00, 0x00, 0x00,
+                 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFD, 0x3D});
     ASSERT_EQ(probe, packet(kProbe, 0x1234));
     peer.send(probe);
     ASSERT_TRUE(peer.received(32));
     // Status 0, reply kind 00 07 00 00, no payload.
-    const QByteArray expected = bytesOf({0x9A, 0x45, 0x7A, 0x1B, 0x00, 0x00, 0x11, 0x43, 0x00, 0x00, 0x12, 0x34,
-                                         0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                         0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFD, 0xEB});
+    const QByteArray expected =
+        bytesOf({0x9A, 0x45, 0x7A, 0x1B, 0x00, 0x00, 0x11, 0x43, 0x00, 0x00, 0x12, 0x34, 0x00, 0x07, 0x00, 0x00,
+                 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFD, 0xEB});
     EXPECT_EQ(peer.got, expected);
     EXPECT_EQ(u.sim.requestsReceived(), 1);
 }
@@ -79,9 +79,9 @@ TEST(SimPacket, DamagedRequestsAreIgnoredAndTheNextOneIsAnswered)
         const char* what;
         uint32_t command;
         std::vector<uint8_t> payload;
-        int offset;   // byte changed
+        int offset;  // byte changed
         int delta;
-        bool fixHeaderSum;   // so that only the named fault remains
+        bool fixHeaderSum;  // so that only the named fault remains
     };
     const Case cases[] = {
         {"header checksum", kProbe, {}, 31, 1, false},
@@ -89,7 +89,7 @@ TEST(SimPacket, DamagedRequestsAreIgnoredAndTheNextOneIsAnswered)
         {"payload checksum", kSetMode, {0, 0, 0, 1}, 27, 1, true},
         {"word count above 2048", kSetMode, {0, 0, 0, 1}, 21, 8, true},
         {"payload checksum without payload", kProbe, {}, 27, 1, true},
-        {"kind marker of a low command", kProbe, {}, 7, 8, true},   // 45 78 below group 9
+        {"kind marker of a low command", kProbe, {}, 7, 8, true},  // 45 78 below group 9
     };
     for (const Case& c : cases) {
         Unit u;
@@ -152,12 +152,16 @@ TEST(SimLegacy, FramesAreAnsweredWithHexDataAndAckOrNak)
     const Case cases[] = {
         {"\x01PING\x04", "\x06"},
         // Short identity: 6.90, DSP 1.05, flags 0x8001, unique identifier 0x1A2B3C4D.
-        {"\x01SQRY|XVERSYS|\x04", "\x01" "065A000001058001" "1A2B3C4D" "\x06"},
+        {"\x01SQRY|XVERSYS|\x04",
+         "\x01"
+         "065A000001058001"
+         "1A2B3C4D"
+         "\x06"},
         {"\x01SCFG|BAUD|07F8\x04", "\x06"},
-        {"\x01SCFG|BAUD|07F7\x04", "\x15"},           // checksum off by one
-        {"\x01SCFG|BAUD|07f8\x04", "\x15"},           // lower-case hex
-        {"\x01SCFG|BAUD|07F\x04", "\x15"},            // odd digit count
-        {"\x01SQRY|NOSUCH|\x04", "\x15"},             // unknown name
+        {"\x01SCFG|BAUD|07F7\x04", "\x15"},  // checksum off by one
+        {"\x01SCFG|BAUD|07f8\x04", "\x15"},  // lower-case hex
+        {"\x01SCFG|BAUD|07F\x04", "\x15"},   // odd digit count
+        {"\x01SQRY|NOSUCH|\x04", "\x15"},    // unknown name
         {"\x01PINGPONG\x04", "\x15"},
     };
     for (const Case& c : cases)
@@ -181,16 +185,16 @@ TEST(SimIdentity, CurrentUnitReportsSixtyBytesAndItsNetworkBoard)
     EXPECT_EQ(r->Status(), 1);
     const QByteArray p = payloadOf(*r);
     ASSERT_EQ(p.size(), 60);
-    EXPECT_EQ(p.mid(0, 4), bytesOf({0x00, 0x03, 0x00, 0x02}));    // boot loader 3.02
-    EXPECT_EQ(p.mid(4, 4), bytesOf({0x00, 0x01, 0x00, 0x05}));    // DSP 1.05
-    EXPECT_EQ(p.mid(8, 4), bytesOf({0x00, 0x08, 0x00, 0x05}));    // application 8.05
-    EXPECT_EQ(p.mid(16, 4), bytesOf({0x1A, 0x2B, 0x3C, 0x4D}));   // unique identifier
-    EXPECT_EQ(p.mid(24, 4), bytesOf({4, 1, 2, 1}));               // type, manual, network board, zone
+    EXPECT_EQ(p.mid(0, 4), bytesOf({0x00, 0x03, 0x00, 0x02}));   // boot loader 3.02
+    EXPECT_EQ(p.mid(4, 4), bytesOf({0x00, 0x01, 0x00, 0x05}));   // DSP 1.05
+    EXPECT_EQ(p.mid(8, 4), bytesOf({0x00, 0x08, 0x00, 0x05}));   // application 8.05
+    EXPECT_EQ(p.mid(16, 4), bytesOf({0x1A, 0x2B, 0x3C, 0x4D}));  // unique identifier
+    EXPECT_EQ(p.mid(24, 4), bytesOf({4, 1, 2, 1}));              // type, manual, network board, zone
     const uint32_t clock = uint32_t(uint8_t(p[28])) << 24 | uint32_t(uint8_t(p[29])) << 16 |
                            uint32_t(uint8_t(p[30])) << 8 | uint8_t(p[31]);
     EXPECT_GE(clock, 644351415u);
     EXPECT_LE(clock, 644351415u + 60);
-    EXPECT_EQ(p.mid(32, 4), bytesOf({0x00, 0x03, 0x00, 0x05}));   // network board 3.05
+    EXPECT_EQ(p.mid(32, 4), bytesOf({0x00, 0x03, 0x00, 0x05}));  // network board 3.05
     EXPECT_EQ(p.mid(36, 4), bytesOf({127, 0, 0, 1}));
     const uint16_t port = u.sim.tcpPort();
     EXPECT_EQ(p.mid(48, 4), bytesOf({0, 0, port >> 8, port & 0xFF}));
@@ -213,7 +217,7 @@ TEST(SimIdentity, OlderUnitAnswersTheShortForm)
     TcpPeer peer(u.sim.tcpPort());
     const auto full = peer.exchange(packet(kIdentity, 0x0909));
     ASSERT_TRUE(full);
-    EXPECT_LT(payloadOf(*full).size(), 60);   // too short to be read as the 60-byte identity
+    EXPECT_LT(payloadOf(*full).size(), 60);  // too short to be read as the 60-byte identity
     const auto brief = peer.exchange(packet(kShortIdentity, 0x0A0A));
     ASSERT_TRUE(brief);
     EXPECT_EQ(payloadOf(*brief), bytesOf({0x06, 0x5A, 0x00, 0x00, 0x01, 0x05, 0x80, 0x01, 0x1A, 0x2B, 0x3C, 0x4D}));
@@ -382,7 +386,7 @@ TEST(SimFaults, WrongSequenceComesFirst)
     peer.send(packet(kProbe, 0x7FFF));
     ASSERT_TRUE(peer.received(64));
     const auto first = findReply(peer.got.left(32), 0x0001);
-    ASSERT_TRUE(first);   // the stray reply, sequence wrapped past 0x7FFF
+    ASSERT_TRUE(first);  // the stray reply, sequence wrapped past 0x7FFF
     EXPECT_TRUE(findReply(peer.got, 0x7FFF));
     EXPECT_FALSE(findReply(peer.got.left(32), 0x7FFF));
 }
@@ -398,7 +402,7 @@ TEST(SimFaults, ReplySplitIntoSingleBytesWithDelays)
     peer.send(packet(kProbe, 0x0701));
     ASSERT_TRUE(peer.reply(0x0701));
     EXPECT_GE(t.elapsed(), 31 * 4);
-    EXPECT_GE(peer.arrivals, 8);   // many separate arrivals, not one block
+    EXPECT_GE(peer.arrivals, 8);  // many separate arrivals, not one block
 }
 
 TEST(SimFaults, ForcedStatusOnOneExchangeLeavesTheUnitAlone)

@@ -133,7 +133,9 @@ TEST(SimSerial, LocalTerminalTextFollowsTheMarker)
     peer.got.clear();
     unit.sendLocalTerminalText("ALERT RECEIVED\r\n\x04");
     ASSERT_TRUE(peer.received(14 + 17));
-    EXPECT_EQ(peer.got, QByteArray("\x01" "EAS LTERM ON\x04" "ALERT RECEIVED\r\n\x04"));
+    EXPECT_EQ(peer.got, QByteArray("\x01"
+                                   "EAS LTERM ON\x04"
+                                   "ALERT RECEIVED\r\n\x04"));
 }
 
 TEST(SimSerial, LogonOnARefusedSerialLink)

@@ -86,6 +86,9 @@ inline std::vector<uint8_t> vec(const QByteArray& a)
                                 reinterpret_cast<const uint8_t*>(a.constData()) + a.size());
 }
 
-inline QByteArray hexBytes(std::string_view h) { return QByteArray::fromHex(QByteArray(h.data(), qsizetype(h.size()))); }
+inline QByteArray hexBytes(std::string_view h)
+{
+    return QByteArray::fromHex(QByteArray(h.data(), qsizetype(h.size())));
+}
 
 }  // namespace testsupport

@@ -121,10 +121,10 @@ private:
 
 struct RunResult {
     bool ok = false;
-    int firstExchange = 0;                 // the unit's request count before the run
-    std::vector<uint32_t> commands;        // what the unit took in during the run
+    int firstExchange = 0;           // the unit's request count before the run
+    std::vector<uint32_t> commands;  // what the unit took in during the run
     std::vector<sim::ReceivedRequest> requests;
-    size_t shownFrom = 0;                  // messages shown before the run
+    size_t shownFrom = 0;  // messages shown before the run
     std::optional<uint32_t> faultedCommand;
     std::optional<int32_t> faultedStatus;  // the status the unit gave the faulted request
     int faultedExchange = 0;               // 0: a clean run
@@ -251,8 +251,7 @@ void checkAfter(Rig& rig, const Operation& op, const RunResult& r, const std::st
     // The unit sees a closed connection only once its side has been pumped.
     const int stranded = strandedByFault(rig, r, knob);
     const uint32_t settle = rig.line() == Line::Tcp ? kSettleMs : kSerialSettleMs;
-    const bool closed =
-        waitUntil([&] { return unit.openSessions() <= stranded; }, {settle, {}}) == WaitResult::Done;
+    const bool closed = waitUntil([&] { return unit.openSessions() <= stranded; }, {settle, {}}) == WaitResult::Done;
     EXPECT_TRUE(closed) << unit.openSessions() << " session(s) left open on the unit";
     // One leak must not lock every later run out.
     if (unit.openSessions() > 0)
@@ -292,7 +291,8 @@ std::vector<Knob> StandardKnobs()
         {"a cut header before", [cutHeader](F& f) { f.garbageBefore = cutHeader; }},
         {"noise after", [](F& f) { f.garbageAfter.assign(std::begin(kNoise), std::end(kNoise)); }},
         {"wrong sequence first", [](F& f) { f.wrongSequenceFirst = true; }},
-        {"one byte at a time", [](F& f) {
+        {"one byte at a time",
+         [](F& f) {
              f.splitBytes = true;
              f.splitDelayMs = 1;
          }},
@@ -419,10 +419,11 @@ Summary RunMatrix(Rig& rig, const Operation& op, const std::vector<Knob>& knobs)
         }
     }
     s.elapsedMs = elapsed.elapsed();
-    std::printf("[ matrix   ] %s: %d exchanges x %zu knobs = %d runs, %d reported a failure, %d ended by ABORT, "
-                "%d session(s) freed only by the connection closing, %lld ms\n",
-                where.c_str(), s.cleanExchanges, knobs.size(), s.cases, s.reportedFailures, s.abortedRuns,
-                s.sessionsFreedByClose, static_cast<long long>(s.elapsedMs));
+    std::printf(
+        "[ matrix   ] %s: %d exchanges x %zu knobs = %d runs, %d reported a failure, %d ended by ABORT, "
+        "%d session(s) freed only by the connection closing, %lld ms\n",
+        where.c_str(), s.cleanExchanges, knobs.size(), s.cases, s.reportedFailures, s.abortedRuns,
+        s.sessionsFreedByClose, static_cast<long long>(s.elapsedMs));
     std::fflush(stdout);
     return s;
 }

@@ -52,7 +52,7 @@ namespace tp = tempesta;
 // operator is told about can be told apart from a question or a notice.
 class Host : public tp::link::ScriptedHost {
 public:
-    std::vector<Icon> icons;   // one per entry of `shown`
+    std::vector<Icon> icons;  // one per entry of `shown`
 
     Answer message(const QString& title, const QString& text, Buttons buttons, Icon icon) override
     {
@@ -134,11 +134,11 @@ struct Operation {
 };
 
 struct Summary {
-    int cleanExchanges = 0;                 // exchanges of one clean run
-    int cases = 0;                          // faulted runs
-    int reportedFailures = 0;               // faulted runs that ended in a failure message
-    int abortedRuns = 0;                    // runs with ABORT pressed that did not succeed
-    int sessionsFreedByClose = 0;           // sessions only the closing connection freed
+    int cleanExchanges = 0;        // exchanges of one clean run
+    int cases = 0;                 // faulted runs
+    int reportedFailures = 0;      // faulted runs that ended in a failure message
+    int abortedRuns = 0;           // runs with ABORT pressed that did not succeed
+    int sessionsFreedByClose = 0;  // sessions only the closing connection freed
     qint64 elapsedMs = 0;
 };
 

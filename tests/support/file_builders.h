@@ -12,14 +12,34 @@ namespace testsupport {
 
 class Bytes {
 public:
-    Bytes& u8(uint8_t v) { d.append(char(v)); return *this; }
+    Bytes& u8(uint8_t v)
+    {
+        d.append(char(v));
+        return *this;
+    }
     Bytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
     Bytes& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
-    Bytes& text(const std::string& s) { d.append(s.data(), qsizetype(s.size())); return *this; }
-    Bytes& fill(size_t n, uint8_t v = 0) { d.append(qsizetype(n), char(v)); return *this; }
-    Bytes& raw(const QByteArray& b) { d.append(b); return *this; }
+    Bytes& text(const std::string& s)
+    {
+        d.append(s.data(), qsizetype(s.size()));
+        return *this;
+    }
+    Bytes& fill(size_t n, uint8_t v = 0)
+    {
+        d.append(qsizetype(n), char(v));
+        return *this;
+    }
+    Bytes& raw(const QByteArray& b)
+    {
+        d.append(b);
+        return *this;
+    }
     // A length byte, the text, zeros up to n + 1 bytes.
-    Bytes& shortString(const std::string& s, size_t n) { u8(uint8_t(s.size())).text(s); return fill(n - s.size()); }
+    Bytes& shortString(const std::string& s, size_t n)
+    {
+        u8(uint8_t(s.size())).text(s);
+        return fill(n - s.size());
+    }
     QByteArray d;
 };
 

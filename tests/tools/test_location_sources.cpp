@@ -42,9 +42,9 @@ TEST(LocationSources, FipsRecordsFollowTheLocationTable)
     const QStringList lines = tools::FipsSourceLines();
     ASSERT_GE(lines.size(), 4);
     // The first row of the table: Autauga, AL 1001.
-    EXPECT_EQ(lines.mid(0, 4), (QStringList{"\t\t\t\t.data.w\t\t1", "\t\t\t\t.data.l\t\t1001",
-                                            "\t\t\t\t.sdata\t\t\"ALAutauga\",<0>",
-                                            "\t\t\t\t\t.org\t_dbFIPS + (fpsSIZ * 1)"}));
+    EXPECT_EQ(lines.mid(0, 4),
+              (QStringList{"\t\t\t\t.data.w\t\t1", "\t\t\t\t.data.l\t\t1001", "\t\t\t\t.sdata\t\t\"ALAutauga\",<0>",
+                           "\t\t\t\t\t.org\t_dbFIPS + (fpsSIZ * 1)"}));
     // Every listed row gives four lines; the position counts rows from 1.
     int listed = 0;
     for (const alerts::LocationRow& row : alerts::kLocationTable)
@@ -60,18 +60,22 @@ TEST(LocationSources, StateRecordsPointAtEachStatesFirstLocation)
 {
     const QStringList lines = tools::StatesSourceLines();
     // State 3 has no locations.
-    EXPECT_EQ(From(lines, "\t\t\t\t.data.w\t\t3, 0", 3),
-              (QStringList{"\t\t\t\t.data.w\t\t3, 0", "\t\t\t\t.data.l\t\t0, 0", "\t\t\t\t\t.org\t_States + (sttSIZ * 4)"}));
+    EXPECT_EQ(
+        From(lines, "\t\t\t\t.data.w\t\t3, 0", 3),
+        (QStringList{"\t\t\t\t.data.w\t\t3, 0", "\t\t\t\t.data.l\t\t0, 0", "\t\t\t\t\t.org\t_States + (sttSIZ * 4)"}));
     // The District of Columbia: two rows from its group's first.
     const alerts::StateRow* dc = alerts::FindState(11);
     ASSERT_NE(dc, nullptr);
     EXPECT_EQ(From(lines, "\t\t\t\t.data.w\t\t11, 2", 4),
-              (QStringList{"\t\t\t\t.data.w\t\t11, 2", QString("\t\t\t\t.data.l\t\t_dbFIPS + (fpsSIZ * %1)").arg(dc->firstRow),
+              (QStringList{"\t\t\t\t.data.w\t\t11, 2",
+                           QString("\t\t\t\t.data.l\t\t_dbFIPS + (fpsSIZ * %1)").arg(dc->firstRow),
                            "\t\t\t\t.sdata\t\t\"DCWashington, D.C.\",<0>", "\t\t\t\t\t.org\t_States + (sttSIZ * 12)"}));
     // A territory's name gets "_", a water area's a space.
-    const QString samoa = From(lines, QString("\t\t\t\t.data.w\t\t60, %1").arg(alerts::FindState(60)->rowCount), 3).value(2);
+    const QString samoa =
+        From(lines, QString("\t\t\t\t.data.w\t\t60, %1").arg(alerts::FindState(60)->rowCount), 3).value(2);
     EXPECT_EQ(samoa, "\t\t\t\t.sdata\t\t\"AS_American Samoa\",<0>");
-    const QString superior = From(lines, QString("\t\t\t\t.data.w\t\t91, %1").arg(alerts::FindState(91)->rowCount), 3).value(2);
+    const QString superior =
+        From(lines, QString("\t\t\t\t.data.w\t\t91, %1").arg(alerts::FindState(91)->rowCount), 3).value(2);
     EXPECT_EQ(superior, "\t\t\t\t.sdata\t\t<0>,<0>,\" Lake Superior\",<0>");
     // One record for each number 0-99: 3 lines without locations, 4 with.
     EXPECT_EQ(lines.filter(".org\t_States").size(), 100);

@@ -36,7 +36,10 @@ Checked Items(std::initializer_list<int> items)
 }
 
 const QByteArray kHeader = "S00E0000464C4153485F6C6F6D6F74F9";
-const QByteArray kMarker = "S244030000" "01234567" + QByteArray(120, '0') + "E8";
+const QByteArray kMarker =
+    "S244030000"
+    "01234567" +
+    QByteArray(120, '0') + "E8";
 const QByteArray kEnd = "S804030000F8";
 const QByteArray kPartHeader = Rec(0, 0, {'H', 'D', 'R'});
 const QByteArray kEnd9 = Rec(9, 0);
@@ -146,12 +149,9 @@ TEST(RomBuilder, CheckRuleKeepsOnlyTheFlashDefaultsOfTheTwoConstantImages)
         Checked in, out;
     };
     const Case cases[] = {
-        {Items({3, 4}), Items({3})},
-        {Items({0, 1, 2, 3, 4}), Items({0, 1, 2, 3})},
-        {Items({4}), Items({4})},
-        {Items({3}), Items({3})},
-        {Items({0, 4}), Items({0, 4})},
-        {Items({}), Items({})},
+        {Items({3, 4}), Items({3})},    {Items({0, 1, 2, 3, 4}), Items({0, 1, 2, 3})},
+        {Items({4}), Items({4})},       {Items({3}), Items({3})},
+        {Items({0, 4}), Items({0, 4})}, {Items({}), Items({})},
     };
     for (const Case& c : cases)
         EXPECT_EQ(tools::ApplyRomCheckRule(c.in), c.out);
@@ -166,19 +166,19 @@ TEST(RomBuilder, AddressRangesOfEachPart)
         bool accepted;
     };
     const Case cases[] = {
-        {tools::kBootLoader, 0x1000, false, false},   {tools::kBootLoader, 0x1000, true, true},
-        {tools::kBootLoader, 0x0000, true, true},     {tools::kBootLoader, 0x1FFF, false, false},
-        {tools::kBootLoader, 0x2000, false, true},    {tools::kBootLoader, 0x3FFF, false, true},
-        {tools::kBootLoader, 0x4000, false, false},   {tools::kBootLoader, 0x4000, true, false},
-        {tools::kDspFile, 0xFFFF, false, false},      {tools::kDspFile, 0x10000, false, true},
-        {tools::kDspFile, 0x2FFFF, false, true},      {tools::kDspFile, 0x30000, true, false},
-        {tools::kH8File, 0x30000, false, false},      {tools::kH8File, 0x30000, true, false},
-        {tools::kH8File, 0x3003F, false, false},      {tools::kH8File, 0x30040, false, true},
-        {tools::kH8File, 0x1BFFFF, false, true},      {tools::kH8File, 0x1C0000, false, false},
+        {tools::kBootLoader, 0x1000, false, false},      {tools::kBootLoader, 0x1000, true, true},
+        {tools::kBootLoader, 0x0000, true, true},        {tools::kBootLoader, 0x1FFF, false, false},
+        {tools::kBootLoader, 0x2000, false, true},       {tools::kBootLoader, 0x3FFF, false, true},
+        {tools::kBootLoader, 0x4000, false, false},      {tools::kBootLoader, 0x4000, true, false},
+        {tools::kDspFile, 0xFFFF, false, false},         {tools::kDspFile, 0x10000, false, true},
+        {tools::kDspFile, 0x2FFFF, false, true},         {tools::kDspFile, 0x30000, true, false},
+        {tools::kH8File, 0x30000, false, false},         {tools::kH8File, 0x30000, true, false},
+        {tools::kH8File, 0x3003F, false, false},         {tools::kH8File, 0x30040, false, true},
+        {tools::kH8File, 0x1BFFFF, false, true},         {tools::kH8File, 0x1C0000, false, false},
         {tools::kFlashDefaults, 0x1BFFFF, false, false}, {tools::kFlashDefaults, 0x1C0000, false, true},
         {tools::kFlashDefaults, 0x1FFFFF, false, true},  {tools::kFlashDefaults, 0x200000, false, false},
-        {tools::kRomDefaults, 0x5FFF, true, false},   {tools::kRomDefaults, 0x6000, true, true},
-        {tools::kRomDefaults, 0x7FFFF, true, true},   {tools::kRomDefaults, 0x80000, true, false},
+        {tools::kRomDefaults, 0x5FFF, true, false},      {tools::kRomDefaults, 0x6000, true, true},
+        {tools::kRomDefaults, 0x7FFFF, true, true},      {tools::kRomDefaults, 0x80000, true, false},
         {tools::kRomParts, 0x2000, false, false},
     };
     for (const Case& c : cases)
@@ -239,19 +239,17 @@ TEST(RomBuilder, WholeCompileJoinsThePartsInItemOrderAndReplacesTheOldFile)
     const QByteArray h8 = Rec(2, 0x30040, {1, 2, 3});
     const QByteArray flash1 = Rec(2, 0x1C0000, {0x10});
     const QByteArray flash2 = Rec(2, 0x1C0010, {0x20, 0x21});
-    const RomResult r = b.compile(Items({0, 1, 2, 3}),
-                                  {FileOf({kPartHeader, boot, kEnd9}),
-                                   FileOf({kPartHeader, "S1050100ABCD81", kEnd9}),
-                                   FileOf({kPartHeader, "S10481005A20", "S30700008000AABB13", kEnd9}),
-                                   FileOf({kPartHeader, h8, kEnd8}),
-                                   FileOf({kPartHeader, flash1, Rec(5, 2), flash2, kEnd8})});
+    const RomResult r =
+        b.compile(Items({0, 1, 2, 3}),
+                  {FileOf({kPartHeader, boot, kEnd9}), FileOf({kPartHeader, "S1050100ABCD81", kEnd9}),
+                   FileOf({kPartHeader, "S10481005A20", "S30700008000AABB13", kEnd9}), FileOf({kPartHeader, h8, kEnd8}),
+                   FileOf({kPartHeader, flash1, Rec(5, 2), flash2, kEnd8})});
     ASSERT_EQ(r.outcome, Outcome::Written) << r.message.toStdString();
     EXPECT_TRUE(r.message.isEmpty());
     EXPECT_EQ(b.asked, (QStringList{"Select Boot Loader File", "Select DSP Code File", "Select DSP Data File",
                                     "Select MicroController File", "Select Constant Data File"}));
-    EXPECT_EQ(testsupport::readFile(b.rom),
-              Joined({kHeader, boot, "S206010200ABCD7E", "S2050202005A9C", "S206020000AABB92", h8, flash1, flash2,
-                      kMarker, kEnd}));
+    EXPECT_EQ(testsupport::readFile(b.rom), Joined({kHeader, boot, "S206010200ABCD7E", "S2050202005A9C",
+                                                    "S206020000AABB92", h8, flash1, flash2, kMarker, kEnd}));
     EXPECT_EQ(r.recordsWritten, 7);
     EXPECT_EQ(Listing(b.dir.filePath("out")), QStringList{"rom.mot"});
 
@@ -260,8 +258,8 @@ TEST(RomBuilder, WholeCompileJoinsThePartsInItemOrderAndReplacesTheOldFile)
     const QString none = "Min Address = FFFFFF,  Max Address = 0Min DAddress = FFFFFF,  Max DAddress = 0";
     EXPECT_EQ(r.terminalLines,
               (QStringList{none, "Min Address = 10200,  Max Address = 10202Min DAddress = FFFFFF,  Max DAddress = 0",
-                           "Min Address = 10200,  Max Address = 10202Min DAddress = 20000,  Max DAddress = 20201",
-                           none, none}));
+                           "Min Address = 10200,  Max Address = 10202Min DAddress = 20000,  Max DAddress = 20201", none,
+                           none}));
 }
 
 TEST(RomBuilder, RomDefaultsOpenTheBootAreaAndWidenTheReportedRanges)
@@ -272,8 +270,8 @@ TEST(RomBuilder, RomDefaultsOpenTheBootAreaAndWidenTheReportedRanges)
     const QByteArray low = Rec(2, 0x10000, {1, 2, 3, 4});
     const QByteArray high = Rec(2, 0x2FFF0, {5, 6, 7, 8});
     const QByteArray outside = Rec(2, 0x6000, {9});
-    const RomResult r = b.compile(Items({0, 4}), {FileOf({kPartHeader, boot, kEnd9}),
-                                                  FileOf({kPartHeader, low, high, outside, kEnd8})});
+    const RomResult r = b.compile(
+        Items({0, 4}), {FileOf({kPartHeader, boot, kEnd9}), FileOf({kPartHeader, low, high, outside, kEnd8})});
     ASSERT_EQ(r.outcome, Outcome::Written) << r.message.toStdString();
     EXPECT_EQ(testsupport::readFile(b.rom), Joined({kHeader, boot, low, high, outside, kEnd}));
     EXPECT_EQ(r.terminalLines,
@@ -304,8 +302,10 @@ TEST(RomBuilder, CopyRulesOfThePartFiles)
         {"S7 ends too", Items({0}), {FileOf({a, Rec(7, 0), c})}, {a}},
         {"bad checksum ends the file", Items({0}), {FileOf({kPartHeader, a, badSum, d, kEnd9})}, {a}},
         {"bad count ends the file", Items({0}), {FileOf({kPartHeader, a, badCount, d, kEnd9})}, {a}},
-        {"S4, S5 and S6 are skipped", Items({0}),
-         {FileOf({kPartHeader, a, Rec(4, 0x1234), Rec(5, 2), Rec(6, 0x000002), c, kEnd9})}, {a, c}},
+        {"S4, S5 and S6 are skipped",
+         Items({0}),
+         {FileOf({kPartHeader, a, Rec(4, 0x1234), Rec(5, 2), Rec(6, 0x000002), c, kEnd9})},
+         {a, c}},
         {"short line ends the file", Items({0}), {FileOf({a, "S1", c})}, {a}},
         {"line not starting with S", Items({0}), {FileOf({a, "X" + c.mid(1), c})}, {a}},
         {"lower-case s", Items({0}), {FileOf({a, "s" + c.mid(1), c})}, {a}},
@@ -314,17 +314,19 @@ TEST(RomBuilder, CopyRulesOfThePartFiles)
         {"character that is no hex digit", Items({0}), {FileOf({a, "S10420000GDB", c})}, {a}},
         {"S2 too short for its address", Items({0}), {FileOf({a, "S2030000FC", c})}, {a}},
         // A file that ends early ends only that file.
-        {"the next part goes on", Items({0, 2}),
+        {"the next part goes on",
+         Items({0, 2}),
          {FileOf({kPartHeader, a, badSum, d}), FileOf({kPartHeader, Rec(2, 0x30040, {7}), kEnd8})},
          {a, Rec(2, 0x30040, {7})}},
-        {"DSP code alone", Items({1}),
+        {"DSP code alone",
+         Items({1}),
          {FileOf({kPartHeader, "S1050100ABCD81", kEnd9}), FileOf({kPartHeader, Rec(5, 0), kEnd9, ""})},
          {"S206010200ABCD7E"}},
-        {"DSP data after a broken code file", Items({1}),
+        {"DSP data after a broken code file",
+         Items({1}),
          {FileOf({"S1050100ABCD80", "S1050100ABCD81"}), FileOf({kPartHeader, "S10481005A20", kEnd9, kEnd9})},
          {"S2050202005A9C"}},
-        {"application alone", Items({2}), {FileOf({kPartHeader, Rec(2, 0x30040, {9}), kEnd8})},
-         {Rec(2, 0x30040, {9})}},
+        {"application alone", Items({2}), {FileOf({kPartHeader, Rec(2, 0x30040, {9}), kEnd8})}, {Rec(2, 0x30040, {9})}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -361,43 +363,118 @@ TEST(RomBuilder, FailuresAndCancelsLeaveTheOldRomFileAsItWas)
         const char* title;
         const char* message;
         QStringList asked;
-        const char* romName = nullptr;   // inside the temporary folder; "" or "ab" as given
+        const char* romName = nullptr;  // inside the temporary folder; "" or "ab" as given
     };
     const Case cases[] = {
         {"no ROM file chosen", Items({0}), {}, Outcome::Failed, kRomTitle, "Select ROM File Error", {}, ""},
         {"ROM file name too short", Items({0}), {}, Outcome::Failed, kRomTitle, "Select ROM File Error", {}, "ab"},
         {"ROM folder missing", Items({0}), {}, Outcome::Failed, kRomTitle, "Open ROM File Error", {}, "gone/rom.mot"},
         {"ROM path is a folder", Items({0}), {}, Outcome::Failed, kRomTitle, "Open ROM File Error", {}, "out"},
-        {"boot loader dialog cancelled", Items({0, 2}), {kDialogCancelled}, Outcome::Failed, kSRecTitle,
-         "Select S-Record File Error", {boot}},
-        {"boot loader file missing", Items({0}), {kMissing}, Outcome::Failed, kSRecTitle,
-         "Select S-Record File Error", {boot}},
-        {"DSP code dialog cancelled", Items({1}), {kDialogCancelled}, Outcome::Failed, "DSP Code File Open Error",
-         "Select DSP Code Error", {codePrompt}},
-        {"DSP code file missing", Items({0, 1}), {bootOk, kMissing}, Outcome::Failed, "DSP Code File Open Error",
-         "Select DSP Code Error", {boot, codePrompt}},
-        {"DSP data dialog cancelled", Items({1}), {code, kDialogCancelled}, Outcome::Failed, kSRecTitle,
-         "Select S-Record File Error", {codePrompt, dataPrompt}},
-        {"application file missing", Items({2}), {kMissing}, Outcome::Failed, kSRecTitle,
-         "Select S-Record File Error", {h8}},
-        {"constant data file empty", Items({3}), {FileOf({})}, Outcome::Failed, kSRecTitle,
-         "Open S-Record File Error", {constant}},
-        {"DSP code file empty", Items({1}), {FileOf({}), data}, Outcome::Failed, kSRecTitle,
-         "Open S-Record File Error", {codePrompt, dataPrompt}},
-        {"DSP data file of 3 lines", Items({1, 2}), {code, FileOf({kPartHeader, "S10481005A20", kEnd9})},
-         Outcome::Failed, kSRecTitle, "Open S-Record File Error", {codePrompt, dataPrompt}},
-        {"boot loader below its area", Items({0, 2}), {FileOf({kPartHeader, Rec(1, 0x1000, {1}), kEnd9})},
-         Outcome::Failed, kAddrTitle, "Invalid Address Detected", {boot}},
-        {"application at the marker's place", Items({0, 2, 4}), {bootOk, FileOf({Rec(2, 0x30000, {1})})},
-         Outcome::Failed, kAddrTitle, "Invalid Address Detected", {boot, h8}},
-        {"DSP data converted past the image", Items({1}), {code, FileOf({kPartHeader, Rec(3, 0x10000, {1}), kEnd9, ""})},
-         Outcome::Failed, kAddrTitle, "Invalid Address Detected", {codePrompt, dataPrompt}},
-        {"constant data past the flash", Items({3}), {FileOf({Rec(3, 0x200000, {1})})}, Outcome::Failed, kAddrTitle,
-         "Invalid Address Detected", {constant}},
-        {"ROM defaults below their area", Items({0, 4}), {bootOk, FileOf({Rec(2, 0x5FFF, {1})})}, Outcome::Failed,
-         kAddrTitle, "Invalid Address Detected", {boot, constant}},
+        {"boot loader dialog cancelled",
+         Items({0, 2}),
+         {kDialogCancelled},
+         Outcome::Failed,
+         kSRecTitle,
+         "Select S-Record File Error",
+         {boot}},
+        {"boot loader file missing",
+         Items({0}),
+         {kMissing},
+         Outcome::Failed,
+         kSRecTitle,
+         "Select S-Record File Error",
+         {boot}},
+        {"DSP code dialog cancelled",
+         Items({1}),
+         {kDialogCancelled},
+         Outcome::Failed,
+         "DSP Code File Open Error",
+         "Select DSP Code Error",
+         {codePrompt}},
+        {"DSP code file missing",
+         Items({0, 1}),
+         {bootOk, kMissing},
+         Outcome::Failed,
+         "DSP Code File Open Error",
+         "Select DSP Code Error",
+         {boot, codePrompt}},
+        {"DSP data dialog cancelled",
+         Items({1}),
+         {code, kDialogCancelled},
+         Outcome::Failed,
+         kSRecTitle,
+         "Select S-Record File Error",
+         {codePrompt, dataPrompt}},
+        {"application file missing",
+         Items({2}),
+         {kMissing},
+         Outcome::Failed,
+         kSRecTitle,
+         "Select S-Record File Error",
+         {h8}},
+        {"constant data file empty",
+         Items({3}),
+         {FileOf({})},
+         Outcome::Failed,
+         kSRecTitle,
+         "Open S-Record File Error",
+         {constant}},
+        {"DSP code file empty",
+         Items({1}),
+         {FileOf({}), data},
+         Outcome::Failed,
+         kSRecTitle,
+         "Open S-Record File Error",
+         {codePrompt, dataPrompt}},
+        {"DSP data file of 3 lines",
+         Items({1, 2}),
+         {code, FileOf({kPartHeader, "S10481005A20", kEnd9})},
+         Outcome::Failed,
+         kSRecTitle,
+         "Open S-Record File Error",
+         {codePrompt, dataPrompt}},
+        {"boot loader below its area",
+         Items({0, 2}),
+         {FileOf({kPartHeader, Rec(1, 0x1000, {1}), kEnd9})},
+         Outcome::Failed,
+         kAddrTitle,
+         "Invalid Address Detected",
+         {boot}},
+        {"application at the marker's place",
+         Items({0, 2, 4}),
+         {bootOk, FileOf({Rec(2, 0x30000, {1})})},
+         Outcome::Failed,
+         kAddrTitle,
+         "Invalid Address Detected",
+         {boot, h8}},
+        {"DSP data converted past the image",
+         Items({1}),
+         {code, FileOf({kPartHeader, Rec(3, 0x10000, {1}), kEnd9, ""})},
+         Outcome::Failed,
+         kAddrTitle,
+         "Invalid Address Detected",
+         {codePrompt, dataPrompt}},
+        {"constant data past the flash",
+         Items({3}),
+         {FileOf({Rec(3, 0x200000, {1})})},
+         Outcome::Failed,
+         kAddrTitle,
+         "Invalid Address Detected",
+         {constant}},
+        {"ROM defaults below their area",
+         Items({0, 4}),
+         {bootOk, FileOf({Rec(2, 0x5FFF, {1})})},
+         Outcome::Failed,
+         kAddrTitle,
+         "Invalid Address Detected",
+         {boot, constant}},
         {"CANCEL at the first prompt", Items({0, 2}), {kPanelCancel}, Outcome::Cancelled, "", "", {boot}},
-        {"CANCEL at the DSP data prompt", Items({0, 1, 3}), {bootOk, code, kPanelCancel}, Outcome::Cancelled, "", "",
+        {"CANCEL at the DSP data prompt",
+         Items({0, 1, 3}),
+         {bootOk, code, kPanelCancel},
+         Outcome::Cancelled,
+         "",
+         "",
          {boot, codePrompt, dataPrompt}},
     };
     const QByteArray old = Joined({kHeader, Rec(1, 0x2000, {0xEE}), kEnd}) + QByteArray(5000, 'z');
@@ -406,7 +483,7 @@ TEST(RomBuilder, FailuresAndCancelsLeaveTheOldRomFileAsItWas)
         Bench b;
         ASSERT_TRUE(testsupport::writeFile(b.rom, old));
         const QStringList before = Listing(b.dir.filePath("out"));
-        const QString romPath = !k.romName                ? b.rom
+        const QString romPath = !k.romName                      ? b.rom
                                 : QString(k.romName).size() < 3 ? QString(k.romName)
                                                                 : b.dir.filePath(k.romName);
         const RomResult r = b.compile(k.checked, k.files, romPath);
@@ -448,13 +525,12 @@ TEST(RomBuilder, RomFileIsReadByAnIndependentSRecordReader)
     if (!QFileInfo(reader).isExecutable())
         GTEST_SKIP() << reader.toStdString() << " is not installed (Debian package srecord)";
     Bench b;
-    const RomResult r =
-        b.compile(Items({0, 1, 2, 3}),
-                  {FileOf({kPartHeader, Rec(1, 0x2000, {0xAA, 0xBB}), kEnd9}),
-                   FileOf({kPartHeader, "S1050100ABCD81", kEnd9}),
-                   FileOf({kPartHeader, "S10481005A20", "S30700008000AABB13", kEnd9}),
-                   FileOf({kPartHeader, Rec(2, 0x30040, {1, 2, 3}), kEnd8}),
-                   FileOf({kPartHeader, Rec(2, 0x1C0000, {0x10}), Rec(2, 0x1C0010, {0x20, 0x21}), kEnd8})});
+    const RomResult r = b.compile(
+        Items({0, 1, 2, 3}),
+        {FileOf({kPartHeader, Rec(1, 0x2000, {0xAA, 0xBB}), kEnd9}), FileOf({kPartHeader, "S1050100ABCD81", kEnd9}),
+         FileOf({kPartHeader, "S10481005A20", "S30700008000AABB13", kEnd9}),
+         FileOf({kPartHeader, Rec(2, 0x30040, {1, 2, 3}), kEnd8}),
+         FileOf({kPartHeader, Rec(2, 0x1C0000, {0x10}), Rec(2, 0x1C0010, {0x20, 0x21}), kEnd8})});
     ASSERT_EQ(r.outcome, Outcome::Written) << r.message.toStdString();
 
     QProcess p;
@@ -474,8 +550,8 @@ TEST(RomBuilder, RomFileIsReadByAnIndependentSRecordReader)
         ranges << hit.captured(1) + "-" + hit.captured(2);
     }
     // The marker (0x30000-0x3003F) runs on into the application's record.
-    EXPECT_EQ(ranges, (QStringList{"002000-002001", "010200-010201", "020000-020001", "020200-020200",
-                                   "030000-030042", "1C0000-1C0000", "1C0010-1C0011"}))
+    EXPECT_EQ(ranges, (QStringList{"002000-002001", "010200-010201", "020000-020001", "020200-020200", "030000-030042",
+                                   "1C0000-1C0000", "1C0010-1C0011"}))
         << out.toStdString();
 }
 

@@ -54,7 +54,7 @@ TEST(TransferCompare, NamesTheSectionAndFieldThatDiffer)
 
     auto counties = file.record(config::Section::CountyTable);
     auto entry = config::county_table::entry(counties, 0);
-    entry[0] = 0x51;   // location 18001 little-endian: 0x4651
+    entry[0] = 0x51;  // location 18001 little-endian: 0x4651
     entry[1] = 0x46;
     const auto differences = Compare(file, unit, UnitSections());
     ASSERT_FALSE(differences.empty());

@@ -31,9 +31,9 @@ inline void expectNoClippingOrOverlap(QWidget* root, const std::vector<QGroupBox
         }
         QList<QWidget*> shown;
         for (QWidget* w : g->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (!w->isHidden() && (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) ||
-                                   qobject_cast<QSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
-                                   qobject_cast<QAbstractButton*>(w) || qobject_cast<QSlider*>(w)))
+            if (!w->isHidden() &&
+                (qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QSpinBox*>(w) ||
+                 qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QSlider*>(w)))
                 shown << w;
         for (QWidget* w : shown) {
             const std::string name = g->objectName().toStdString() + "/" + w->objectName().toStdString() + " " +

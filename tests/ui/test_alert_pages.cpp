@@ -27,8 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -385,8 +385,8 @@ TEST_F(AlertPagesTest, CapPanelConvertsTheChosenAudioAndSendsTheAlert)
 {
     if (QStandardPaths::findExecutable(w->tool().workspace().audioConverter()).isEmpty())
         GTEST_SKIP() << "the audio converter is not installed";
-    bytes::setLe32(w->tool().image().record(config::Section::NetworkBoardConfig),
-                   config::network_board::kAudioTcpPort, unit.audioPort());
+    bytes::setLe32(w->tool().image().record(config::Section::NetworkBoardConfig), config::network_board::kAudioTcpPort,
+                   unit.audioPort());
     const QString wav = dir.path() + "/tone.wav";
     const QString notWav = dir.path() + "/notes.wav";
     {
@@ -424,7 +424,8 @@ TEST_F(AlertPagesTest, CapPanelConvertsTheChosenAudioAndSendsTheAlert)
     cap.callSign()->setText("WXYZ-FM");
     host.shown.clear();
     cap.sendButton()->click();
-    ASSERT_TRUE(unit.alertControls().cap.has_value()) << (host.shown.empty() ? "" : host.shown.back().text.toStdString());
+    ASSERT_TRUE(unit.alertControls().cap.has_value())
+        << (host.shown.empty() ? "" : host.shown.back().text.toStdString());
     const sim::CapMessage& m = *unit.alertControls().cap;
     EXPECT_EQ(QString::fromStdString(m.header), cap.header()->text());
     EXPECT_EQ(m.callLetters, "WXYZ-FM");

@@ -84,10 +84,7 @@ void PutUser(std::span<uint8_t> r, size_t index, const UserBytes& u)
         Le32(r, e + 82 + 4 * c, u.counties[c]);
 }
 
-std::vector<uint8_t> Copy(std::span<const uint8_t> r)
-{
-    return {r.begin(), r.end()};
-}
+std::vector<uint8_t> Copy(std::span<const uint8_t> r) { return {r.begin(), r.end()}; }
 
 class ConfigGridsTest : public ::testing::Test {
 protected:
@@ -219,8 +216,7 @@ TEST_F(ConfigGridsTest, EventRowsShowFlagsPriorityAndEveryDelayBucket)
 
     ui::EventsPage page(context, nullptr);
     const auto& m = *page.model();
-    expectColumns(page.grid(),
-                  {"", "Code", "Event Name", "Enabled", "Priority", "Automatic Mode", "Manual Mode"},
+    expectColumns(page.grid(), {"", "Code", "Event Name", "Enabled", "Priority", "Automatic Mode", "Manual Mode"},
                   {2, 47, 195, 60, 45, 145, 144});
     ASSERT_EQ(m.rowCount(), 62);
     for (const Case& c : cases) {
@@ -259,8 +255,7 @@ TEST_F(ConfigGridsTest, CountyRowsAreSortedByNameWithFipsAndSubdivisions)
 {
     writeCounties();
     ui::CountiesPage page(context, nullptr);
-    expectColumns(page.grid(), {"", "Selected County", "State", "FIPS", "County Subdivisions"},
-                  {2, 220, 40, 50, 295});
+    expectColumns(page.grid(), {"", "Selected County", "State", "FIPS", "County Subdivisions"}, {2, 220, 40, 50, 295});
     const std::vector<QStringList> expected = {
         {"Autauga", "AL", "01001", "Northwest, Central"},
         {"Baldwin", "AL", "01003", "Southeast"},
@@ -318,8 +313,8 @@ TEST_F(ConfigGridsTest, DeleteRemovesTheSelectedCountyByButtonOrKey)
         else
             page.deleteButton()->click();
         auto t = record(Section::CountyTable);
-        EXPECT_TRUE(std::all_of(t.begin() + 3 * kCountyEntry, t.begin() + 4 * kCountyEntry,
-                                [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(
+            std::all_of(t.begin() + 3 * kCountyEntry, t.begin() + 4 * kCountyEntry, [](uint8_t b) { return b == 0; }));
         EXPECT_EQ(t[10 * kCountyEntry + 0], uint8_t(1003 & 0xFF)) << "the other entries stay where they are";
         EXPECT_EQ(page.model()->rowCount(), 3);
         EXPECT_EQ(page.model()->rowOfKey(1001), -1);
@@ -346,8 +341,8 @@ TEST_F(ConfigGridsTest, UserRowsShowWordsNeverSecretsSortedByName)
 
     for (int row = 0; row < page.model()->rowCount(); ++row)
         for (int c = 0; c < page.model()->columnCount(); ++c)
-            for (const char* secret : {"1234", "5678", "2468", "1357", "adminpass1", "zetasecret", "bobsecret",
-                                       "carolsecret"})
+            for (const char* secret :
+                 {"1234", "5678", "2468", "1357", "adminpass1", "zetasecret", "bobsecret", "carolsecret"})
                 EXPECT_FALSE(page.model()->text(row, c).contains(secret)) << row << "," << c;
 }
 

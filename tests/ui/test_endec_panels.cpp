@@ -46,10 +46,7 @@ namespace sm = config::station_messages;
 
 namespace {
 
-std::vector<std::string> Items(std::initializer_list<const char*> texts)
-{
-    return {texts.begin(), texts.end()};
-}
+std::vector<std::string> Items(std::initializer_list<const char*> texts) { return {texts.begin(), texts.end()}; }
 
 // Wyoming is state 56 (whole area 56000); Lake Superior 91 is a lake area.
 TEST(CountyPicker, PlansWhatToAdd)
@@ -72,17 +69,36 @@ TEST(CountyPicker, PlansWhatToAdd)
         bool limit;
     };
     const Case cases[] = {
-        {"three counties of a new state add the whole state first", 56, {},
-         Items({"Albany, WY (56001)", "Big Horn, WY (56003)", "Campbell, WY (56005)"}), 1,
-         {56000, 56001, 56003, 56005}, false},
-        {"configured counties are not added twice", 56, {56000, 56003},
-         Items({"Albany, WY (56001)", "Big Horn, WY (56003)"}), 1, {56001}, false},
+        {"three counties of a new state add the whole state first",
+         56,
+         {},
+         Items({"Albany, WY (56001)", "Big Horn, WY (56003)", "Campbell, WY (56005)"}),
+         1,
+         {56000, 56001, 56003, 56005},
+         false},
+        {"configured counties are not added twice",
+         56,
+         {56000, 56003},
+         Items({"Albany, WY (56001)", "Big Horn, WY (56003)"}),
+         1,
+         {56001},
+         false},
         {"nothing new", 56, {56000, 56001}, Items({"Albany, WY (56001)"}), -1, {}, false},
-        {"a lake area adds its single item and no whole-state entry", 91, {}, Items({"Lake Superior (91000)"}), 1,
-         {91000}, false},
+        {"a lake area adds its single item and no whole-state entry",
+         91,
+         {},
+         Items({"Lake Superior (91000)"}),
+         1,
+         {91000},
+         false},
         {"63 configured and a new state: nothing", 56, sixtyThree, Items({"Albany, WY (56001)"}), -1, {}, true},
-        {"62 configured: the whole state and one county fit", 56, sixtyTwo,
-         Items({"Albany, WY (56001)", "Big Horn, WY (56003)"}), 1, {56000, 56001}, true},
+        {"62 configured: the whole state and one county fit",
+         56,
+         sixtyTwo,
+         Items({"Albany, WY (56001)", "Big Horn, WY (56003)"}),
+         1,
+         {56000, 56001},
+         true},
         {"no state chosen", 0, {}, Items({"Albany, WY (56001)"}), -1, {}, false},
     };
     for (const Case& c : cases) {
@@ -113,7 +129,7 @@ TEST(CountyPicker, StateListsItsCountiesAndAMarineAreaItsOneItem)
 TEST(Subdivisions, BoxNIsBitN)
 {
     ui::SubdivisionsPanel panel;
-    panel.show(0x0105);   // boxes 0, 2 and 8
+    panel.show(0x0105);  // boxes 0, 2 and 8
     ASSERT_EQ(panel.boxes()->count(), 9);
     EXPECT_EQ(panel.boxes()->item(0)->text(), "Northwest");
     EXPECT_EQ(panel.boxes()->item(8)->text(), "Southeast");
@@ -133,15 +149,26 @@ TEST(UserAccountRules, PinAndPasswordBeginnings)
         bool pin, password;
     };
     const Case cases[] = {
-        {"1234x", true, true},   {"12a4", false, true},  {"123", false, false},
-        {"12345678", true, true}, {"ab/cd", false, false}, {"abc\"d", false, false},
-        {"abcd/", false, true},  {"ab`cd", false, false}, {"ab\x7f" "cd", false, false},
+        {"1234x", true, true},
+        {"12a4", false, true},
+        {"123", false, false},
+        {"12345678", true, true},
+        {"ab/cd", false, false},
+        {"abc\"d", false, false},
+        {"abcd/", false, true},
+        {"ab`cd", false, false},
+        {"ab\x7f"
+         "cd",
+         false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ui::UserPinAcceptable(QString::fromLatin1(c.text)), c.pin) << c.text;
         EXPECT_EQ(ui::UserPasswordAcceptable(QString::fromLatin1(c.text)), c.password) << c.text;
     }
-    EXPECT_FALSE(ui::UserPasswordAcceptable(QString::fromUtf8("ab\xc3\xa9" "cd"))) << "above 127";
+    EXPECT_FALSE(
+        ui::UserPasswordAcceptable(QString::fromUtf8("ab\xc3\xa9"
+                                                     "cd")))
+        << "above 127";
 }
 
 // One 128-byte account with hand-placed fields: user number 0, interfaces 2,
@@ -276,13 +303,38 @@ TEST(UserAccountPanel, ValidationRefusesWhatTheUnitWouldNot)
         {"name of 3", [](auto& p) { p.name()->setText("Bob"); }, -1, false},
         {"PIN confirmation differs", [](auto& p) { p.pinConfirm()->setText("1235"); }, -1, false},
         {"password confirmation differs", [](auto& p) { p.passwordConfirm()->setText("x"); }, -1, false},
-        {"PIN 12a4", [](auto& p) { p.pin()->setText("12a4"); p.pinConfirm()->setText("12a4"); }, -1, false},
-        {"PIN 1234x", [](auto& p) { p.pin()->setText("1234x"); p.pinConfirm()->setText("1234x"); }, -1, true},
-        {"password with a slash early", [](auto& p) { p.password()->setText("ab/defgh"); p.passwordConfirm()->setText("ab/defgh"); }, -1, false},
+        {"PIN 12a4",
+         [](auto& p) {
+             p.pin()->setText("12a4");
+             p.pinConfirm()->setText("12a4");
+         },
+         -1, false},
+        {"PIN 1234x",
+         [](auto& p) {
+             p.pin()->setText("1234x");
+             p.pinConfirm()->setText("1234x");
+         },
+         -1, true},
+        {"password with a slash early",
+         [](auto& p) {
+             p.password()->setText("ab/defgh");
+             p.passwordConfirm()->setText("ab/defgh");
+         },
+         -1, false},
         {"no county", [](auto& p) { p.county(0)->setCurrentIndex(-1); }, -1, false},
         {"another account's name", [](auto& p) { p.name()->setText("Other User"); }, -1, false},
-        {"another account's PIN", [](auto& p) { p.pin()->setText("5555"); p.pinConfirm()->setText("5555"); }, -1, false},
-        {"another account's password", [](auto& p) { p.password()->setText("otherpw1"); p.passwordConfirm()->setText("otherpw1"); }, -1, false},
+        {"another account's PIN",
+         [](auto& p) {
+             p.pin()->setText("5555");
+             p.pinConfirm()->setText("5555");
+         },
+         -1, false},
+        {"another account's password",
+         [](auto& p) {
+             p.password()->setText("otherpw1");
+             p.passwordConfirm()->setText("otherpw1");
+         },
+         -1, false},
         {"its own name, editing itself", [](auto& p) { p.name()->setText("Other User"); }, 1, true},
     };
     for (const Case& c : cases) {
@@ -370,7 +422,8 @@ public:
     {
         timer_.setInterval(0);
         QObject::connect(&timer_, &QTimer::timeout, [this, &dialog] {
-            if (!dialog || !dialog->isVisible() || dialog->answer() != ui::EditorAnswer::Pending || next_ >= acts_.size())
+            if (!dialog || !dialog->isVisible() || dialog->answer() != ui::EditorAnswer::Pending ||
+                next_ >= acts_.size())
                 return;
             acts_[next_++](*dialog);
         });
@@ -414,12 +467,12 @@ TEST_F(EditorPagesTest, CountiesAddAndEditGoThroughTheWindow)
     // Add two Wyoming counties: the whole state comes with them.
     {
         Operator op(dialog, {[](ui::Twnd_endec_cfg_gui& d) {
-            ui::AddCountiesPanel& p = *d.addCountiesPanel();
-            p.states()->setCurrentText("Wyoming");
-            p.counties()->item(0)->setSelected(true);
-            p.counties()->item(1)->setSelected(true);
-            p.acceptButton()->click();
-        }});
+                        ui::AddCountiesPanel& p = *d.addCountiesPanel();
+                        p.states()->setCurrentText("Wyoming");
+                        p.counties()->item(0)->setSelected(true);
+                        p.counties()->item(1)->setSelected(true);
+                        p.acceptButton()->click();
+                    }});
         page.addButton()->click();
         EXPECT_EQ(op.done(), 1u);
     }
@@ -434,18 +487,18 @@ TEST_F(EditorPagesTest, CountiesAddAndEditGoThroughTheWindow)
     // Edit the parts of 56001; then the same with CANCEL changes nothing.
     {
         Operator op(dialog, {[](ui::Twnd_endec_cfg_gui& d) {
-            d.subdivisionsPanel()->boxes()->item(0)->setCheckState(Qt::Unchecked);
-            d.subdivisionsPanel()->acceptButton()->click();
-        }});
+                        d.subdivisionsPanel()->boxes()->item(0)->setCheckState(Qt::Unchecked);
+                        d.subdivisionsPanel()->acceptButton()->click();
+                    }});
         page.editCounty(56001);
     }
     EXPECT_EQ(ct::parts(table, size_t(ct::find(table, 56001))), ct::kAllParts & ~1u);
     EXPECT_EQ(changedCalls, 2);
     {
         Operator op(dialog, {[](ui::Twnd_endec_cfg_gui& d) {
-            d.subdivisionsPanel()->boxes()->item(1)->setCheckState(Qt::Unchecked);
-            d.subdivisionsPanel()->cancelButton()->click();
-        }});
+                        d.subdivisionsPanel()->boxes()->item(1)->setCheckState(Qt::Unchecked);
+                        d.subdivisionsPanel()->cancelButton()->click();
+                    }});
         page.editCounty(56001);
     }
     EXPECT_EQ(ct::parts(table, size_t(ct::find(table, 56001))), ct::kAllParts & ~1u);
@@ -462,10 +515,10 @@ TEST_F(EditorPagesTest, CountyLimitIsTheWindowsOwnMessage)
     ui::CountiesPage page(context, nullptr);
     page.changed = [this] { ++changedCalls; };
     Operator op(dialog, {[](ui::Twnd_endec_cfg_gui& d) {
-        d.addCountiesPanel()->states()->setCurrentText("Wyoming");
-        d.addCountiesPanel()->counties()->item(0)->setSelected(true);
-        d.addCountiesPanel()->acceptButton()->click();
-    }});
+                    d.addCountiesPanel()->states()->setCurrentText("Wyoming");
+                    d.addCountiesPanel()->counties()->item(0)->setSelected(true);
+                    d.addCountiesPanel()->acceptButton()->click();
+                }});
     page.addCounties();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "A maximum of 64 counties is supported.");
@@ -527,10 +580,10 @@ TEST_F(EditorPagesTest, UsersAddEditAndTheAdministratorRule)
     mainPassword = QString::fromStdString(admin.password);
     {
         Operator op(dialog, {[](auto& d) {
-            EXPECT_FALSE(d.userPanel()->name()->isEnabled());
-            d.userPanel()->county(0)->setCurrentIndex(0);
-            d.userPanel()->acceptButton()->click();
-        }});
+                        EXPECT_FALSE(d.userPanel()->name()->isEnabled());
+                        d.userPanel()->county(0)->setCurrentIndex(0);
+                        d.userPanel()->acceptButton()->click();
+                    }});
         page.editUser(admin.userNumber);
         EXPECT_EQ(op.done(), 1u);
     }

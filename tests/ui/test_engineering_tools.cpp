@@ -111,9 +111,10 @@ TEST_F(EngineeringToolsTest, CompileRomFileWalksThePanelAndWritesTheRom)
     EXPECT_TRUE(op.prompts[1].endsWith("all of the Firmware & Configuration.")) << "&& shows as one &";
     EXPECT_EQ(op.prompts[2], "Select DSP Code File");
     EXPECT_EQ(op.prompts[3], "Select DSP Data File");
-    EXPECT_EQ(ReadAll(rom), QByteArray("S00E0000464C4153485F6C6F6D6F74F9\r\n"
-                                       "S206010200ABCD7E\r\nS206010200ABCD7E\r\nS206010200ABCD7E\r\nS206010200ABCD7E\r\n"
-                                       "S804030000F8\r\n"));
+    EXPECT_EQ(ReadAll(rom),
+              QByteArray("S00E0000464C4153485F6C6F6D6F74F9\r\n"
+                         "S206010200ABCD7E\r\nS206010200ABCD7E\r\nS206010200ABCD7E\r\nS206010200ABCD7E\r\n"
+                         "S804030000F8\r\n"));
     EXPECT_FALSE(wait.isVisible());
     EXPECT_TRUE(w->centralWidget()->isEnabled());
     EXPECT_TRUE(host.shown.empty());
@@ -128,7 +129,7 @@ TEST_F(EngineeringToolsTest, CancelOrNothingCheckedWritesNothing)
         find<QPushButton>("btnBuildSRec")->click();
     }
     {
-        PanelOperator op(wait, {Ok});   // nothing checked
+        PanelOperator op(wait, {Ok});  // nothing checked
         find<QPushButton>("btnBuildSRec")->click();
     }
     EXPECT_TRUE(host.shown.empty());
@@ -174,7 +175,7 @@ TEST_F(EngineeringToolsTest, MemDumpReadsTheNetworkBoardIntoTheChosenFile)
     const QString out = dir.filePath("board.bin");
     host.fileNames = {out};
     find<QLineEdit>("editMemDumpAddress")->setText("12340");
-    find<QLineEdit>("editMemDumpSize")->setText("1005");   // one chunk of 4064 and one of 5 bytes
+    find<QLineEdit>("editMemDumpSize")->setText("1005");  // one chunk of 4064 and one of 5 bytes
     find<QComboBox>("combo_mem_dump_interface")->setCurrentIndex(1);
     EXPECT_EQ(find<QComboBox>("combo_mem_dump_interface")->currentText(), "Linkbay Application");
     find<QPushButton>("btnMemDump")->click();

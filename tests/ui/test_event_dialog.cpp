@@ -104,10 +104,10 @@ TEST(EventDialog, ShowsEntryBytesInTheControls)
     const Case cases[] = {
         {1, MakeEntry("EAT", 0, 0, 0, 0), "Emergency Action Termination Event Settings", false, 0, off,
          "Never Auto-Send", false, false, ""},
-        {5, MakeEntry("AVA", 1, 1, 12, 1), "Avalanche Watch Event Settings", true, 12, off, "Send Immediately",
+        {5, MakeEntry("AVA", 1, 1, 12, 1), "Avalanche Watch Event Settings", true, 12, off, "Send Immediately", false,
+         false, ""},
+        {6, MakeEntry("AVW", 2, 2, 15, 0), "Avalanche Warning Event Settings", false, 15, now, "Send in 05 minutes",
          false, false, ""},
-        {6, MakeEntry("AVW", 2, 2, 15, 0), "Avalanche Warning Event Settings", false, 15, now,
-         "Send in 05 minutes", false, false, ""},
         {7, MakeEntry("BZW", 3, 3, 1, 0), nullptr, true, 1, now, "Send in 05 minutes", false, false, ""},
         {7, MakeEntry("BZW", 1, 7, 1, 0), nullptr, true, 1, off, "Send in 05 minutes", false, false, ""},
         {7, MakeEntry("BZW", 1, 8, 1, 0), nullptr, true, 1, off, "Send in 10 minutes", false, false, ""},
@@ -125,8 +125,7 @@ TEST(EventDialog, ShowsEntryBytesInTheControls)
         {7, MakeEntry("BZW", 1, 66, 1, 0), nullptr, true, 1, off, "Never Auto-Send", false, false, ""},
         {7, MakeEntry("BZW", 1, 255, 1, 0), nullptr, true, 1, off, "Never Auto-Send", false, false, ""},
         // Only LA8 and LA9 offer a custom code; a custom one has no name.
-        {60, MakeEntry("XYZ", 3, 15, 14, 1), " Event Settings", true, 14, now, "Send in 15 minutes", true, true,
-         "XYZ"},
+        {60, MakeEntry("XYZ", 3, 15, 14, 1), " Event Settings", true, 14, now, "Send in 15 minutes", true, true, "XYZ"},
         {61, MakeEntry("TOR", 2, 15, 14, 0), "Local Access Event 9 Event Settings", false, 14, now,
          "Send in 15 minutes", true, false, ""},
         {59, MakeEntry("XYZ", 2, 15, 14, 1), "Local Access Event 7 Event Settings", false, 14, now,
@@ -183,8 +182,11 @@ TEST(EventDialog, ReadBackChangesOnlyTheEditedFields)
         {"no edit keeps an odd delay", 7, bzw, [](ui::EventSettingsPanel&) {}, {}},
         {"re-picking the shown bucket keeps the delay", 7, bzw, manual("Send in 05 minutes"), {}},
         {"disable", 7, bzw, [](ui::EventSettingsPanel& p) { p.enabled()->setChecked(false); }, {{4, 0xF4}}},
-        {"send automatically", 7, bzw,
-         [](ui::EventSettingsPanel& p) { Pick(p.automaticMode(), "Send Event Immediately"); }, {{4, 0xF7}}},
+        {"send automatically",
+         7,
+         bzw,
+         [](ui::EventSettingsPanel& p) { Pick(p.automaticMode(), "Send Event Immediately"); },
+         {{4, 0xF7}}},
         {"priority", 7, bzw, [](ui::EventSettingsPanel& p) { p.priority()->setValue(15); }, {{11, 15}}},
         {"never", 7, bzw, manual("Never Auto-Send"), {{6, 0}}},
         {"immediately", 7, bzw, manual("Send Immediately"), {{6, 1}}},
@@ -194,23 +196,33 @@ TEST(EventDialog, ReadBackChangesOnlyTheEditedFields)
         {"30", 7, bzw, manual("Send in 30 minutes"), {{6, 30}}},
         {"45", 7, bzw, manual("Send in 45 minutes"), {{6, 45}}},
         {"60", 7, bzw, manual("Send in 60 minutes"), {{6, 60}}},
-        {"custom code of three", 60, la8,
+        {"custom code of three",
+         60,
+         la8,
          [](ui::EventSettingsPanel& p) {
              p.customCodeCheck()->setChecked(true);
              p.customCode()->setText("QRS");
          },
          {{0, 3}, {1, 'Q'}, {2, 'R'}, {3, 'S'}, {12, 1}}},
-        {"custom code too short is not used", 61, la8,
+        {"custom code too short is not used",
+         61,
+         la8,
          [](ui::EventSettingsPanel& p) {
              p.customCodeCheck()->setChecked(true);
              p.customCode()->setText("QR");
          },
          {}},
-        {"custom code dropped", 60, custom, [](ui::EventSettingsPanel& p) { p.customCodeCheck()->setChecked(false); },
+        {"custom code dropped",
+         60,
+         custom,
+         [](ui::EventSettingsPanel& p) { p.customCodeCheck()->setChecked(false); },
          {{12, 0}}},
         {"custom code kept", 61, custom, [](ui::EventSettingsPanel&) {}, {}},
-        {"a custom flag outside LA8/LA9 is not the editor's", 5, ava,
-         [](ui::EventSettingsPanel& p) { p.enabled()->setChecked(false); }, {{4, 0xF4}}},
+        {"a custom flag outside LA8/LA9 is not the editor's",
+         5,
+         ava,
+         [](ui::EventSettingsPanel& p) { p.enabled()->setChecked(false); },
+         {{4, 0xF4}}},
     };
     ui::Twnd_endec_cfg_gui dialog;
     for (const Case& c : cases) {
@@ -297,26 +309,36 @@ TEST_F(EventEditTest, EditEventAndDoubleClickStoreOnlyAcceptedChanges)
         int entry;
         Edit edit;
         bool accept;
-        std::vector<std::pair<size_t, uint8_t>> changes;   // none: nothing stored or marked
+        std::vector<std::pair<size_t, uint8_t>> changes;  // none: nothing stored or marked
     };
     const Case cases[] = {
         {"accept without an edit", Button, 10, [](ui::EventSettingsPanel&) {}, true, {}},
-        {"cancel after an edit", DoubleClick, 10,
+        {"cancel after an edit",
+         DoubleClick,
+         10,
          [](ui::EventSettingsPanel& p) {
              p.enabled()->setChecked(true);
              Pick(p.manualMode(), "Send in 45 minutes");
          },
-         false, {}},
+         false,
+         {}},
         // EAN always waits 1 minute: the record's rules undo this edit.
-        {"accept of an edit the record's rules undo", Button, 0,
-         [](ui::EventSettingsPanel& p) { Pick(p.manualMode(), "Never Auto-Send"); }, true, {}},
-        {"accept after an edit", DoubleClick, 60,
+        {"accept of an edit the record's rules undo",
+         Button,
+         0,
+         [](ui::EventSettingsPanel& p) { Pick(p.manualMode(), "Never Auto-Send"); },
+         true,
+         {}},
+        {"accept after an edit",
+         DoubleClick,
+         60,
          [](ui::EventSettingsPanel& p) {
              p.customCodeCheck()->setChecked(true);
              p.customCode()->setText("QRS");
              p.priority()->setValue(3);
          },
-         true, {{0, 3}, {1, 'Q'}, {2, 'R'}, {3, 'S'}, {11, 3}, {12, 1}}},
+         true,
+         {{0, 3}, {1, 'Q'}, {2, 'R'}, {3, 'S'}, {11, 3}, {12, 1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -81,8 +81,8 @@ QByteArray SRecordText(uint32_t address, const Bytes& image)
 
 class FirmwarePagesTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir;     // the workspace
-    QTemporaryDir files;   // the operator's firmware files
+    QTemporaryDir dir;    // the workspace
+    QTemporaryDir files;  // the operator's firmware files
     link::ScriptedHost host;
     sim::SimUnit unit;
     std::unique_ptr<ui::TTempestaWnd> w;
@@ -170,7 +170,7 @@ TEST_F(FirmwarePagesTest, BootLoaderButtonsWriteTheirLinesAndARangeBeyondTheFlas
         BootButton button;
         const char* address;
         const char* size;
-        QString line;   // the terminal's last line afterwards
+        QString line;  // the terminal's last line afterwards
         bool sends;
     };
     const Case cases[] = {
@@ -344,7 +344,8 @@ TEST_F(FirmwarePagesTest, FlashToolLoadsChecksAndProgramsAnSRecordFileOverSerial
 {
     useSerial();
     w->pgcMain()->setCurrentWidget(w->findChild<QWidget*>("tab_debug"));
-    host.fileNames = {write("bad.mot", Record(1, 0x3000, Bytes(16, 0x11)) + "\r\n" + SRecordText(0x30000, Bytes(64, 1)))};
+    host.fileNames = {
+        write("bad.mot", Record(1, 0x3000, Bytes(16, 0x11)) + "\r\n" + SRecordText(0x30000, Bytes(64, 1)))};
     flashTab().selectButton()->click();
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].title, fw::single_file::kInvalidSRecordTitle);

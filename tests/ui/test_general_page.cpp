@@ -102,8 +102,8 @@ TEST(GeneralViewConversions, PrinterShownFromStoredValues)
         uint32_t stored;
         int item;
     };
-    for (const Row& r : {Row{0, 0}, Row{1, 1}, Row{49, 1}, Row{50, 2}, Row{60, 2}, Row{69, 2}, Row{70, 3},
-                         Row{89, 3}, Row{90, 4}, Row{109, 4}, Row{110, 5}, Row{120, 5}, Row{121, 0}, Row{255, 0}})
+    for (const Row& r : {Row{0, 0}, Row{1, 1}, Row{49, 1}, Row{50, 2}, Row{60, 2}, Row{69, 2}, Row{70, 3}, Row{89, 3},
+                         Row{90, 4}, Row{109, 4}, Row{110, 5}, Row{120, 5}, Row{121, 0}, Row{255, 0}})
         EXPECT_EQ(gv::printerItem(r.stored), r.item) << r.stored;
     const uint8_t values[] = {0, 1, 60, 80, 100, 120};
     for (int item = 0; item < gv::kPrinterItems; ++item)
@@ -113,18 +113,17 @@ TEST(GeneralViewConversions, PrinterShownFromStoredValues)
 TEST_F(GeneralPageTest, ThePageAndItsControls)
 {
     EXPECT_EQ(page->objectName(), "tab_general");
-    for (const char* name :
-         {"combo_time_zone", "combo_lpt_mode", "combo_auto_rwt_mode", "combo_rwt_min_day", "combo_rwt_max_day",
-          "combo_manual_mode", "combo_manned_min_day", "combo_manned_max_day", "combo_language", "combo_EAN_text",
-          "combo_ean_chan", "combo_originator", "combo_scg_mode", "combo_scg_color", "combo_gpi3_mode",
-          "combo_gpi4_mode"})
+    for (const char* name : {"combo_time_zone", "combo_lpt_mode", "combo_auto_rwt_mode", "combo_rwt_min_day",
+                             "combo_rwt_max_day", "combo_manual_mode", "combo_manned_min_day", "combo_manned_max_day",
+                             "combo_language", "combo_EAN_text", "combo_ean_chan", "combo_originator", "combo_scg_mode",
+                             "combo_scg_color", "combo_gpi3_mode", "combo_gpi4_mode"})
         combo(name);
-    for (const char* name : {"spin_clock_correction", "spin_dvs_delay", "spin_rwt_min_hour", "spin_rwt_max_hour",
-                             "spin_manned_min_hour", "spin_manned_max_hour", "spin_scg_line", "spin_scg_repeat",
-                             "spin_cg_speed"})
+    for (const char* name :
+         {"spin_clock_correction", "spin_dvs_delay", "spin_rwt_min_hour", "spin_rwt_max_hour", "spin_manned_min_hour",
+          "spin_manned_max_hour", "spin_scg_line", "spin_scg_repeat", "spin_cg_speed"})
         spin(name);
-    for (const char* name : {"cb_enable_custom_msg", "cb_enable_cap", "cb_log_user_activity", "cb_enable_eac_logs",
-                             "cb_enable_scg"})
+    for (const char* name :
+         {"cb_enable_custom_msg", "cb_enable_cap", "cb_log_user_activity", "cb_enable_eac_logs", "cb_enable_scg"})
         check(name);
     EXPECT_EQ(edit("edit_station_id")->maxLength(), 8);
     EXPECT_EQ(edit("edit_local_area")->maxLength(), 62);
@@ -208,8 +207,8 @@ TEST_F(GeneralPageTest, PrinterModeShownAndStored)
         int item;
     };
     // What survives sanitize (1-59 becomes 1, above 120 becomes 1).
-    for (const Row& r : {Row{0, 0}, Row{1, 1}, Row{59, 1}, Row{60, 2}, Row{65, 2}, Row{75, 3}, Row{80, 3},
-                         Row{95, 4}, Row{115, 5}, Row{120, 5}, Row{130, 1}}) {
+    for (const Row& r : {Row{0, 0}, Row{1, 1}, Row{59, 1}, Row{60, 2}, Row{65, 2}, Row{75, 3}, Row{80, 3}, Row{95, 4},
+                         Row{115, 5}, Row{120, 5}, Row{130, 1}}) {
         sys()[si::kPrinterMode] = r.stored;
         refreshSystem();
         EXPECT_EQ(combo("combo_lpt_mode")->currentIndex(), r.item) << int(r.stored);
@@ -355,7 +354,7 @@ TEST_F(GeneralPageTest, RwtDaysKeepTwoDaysApart)
     earliest->setCurrentIndex(3);  // Wednesday
     EXPECT_EQ(latest->currentIndex(), 4) << "Saturday is late enough";
     EXPECT_EQ(sys()[si::kRwtEarliestDay], 4);
-    latest->setCurrentIndex(1);    // Wednesday
+    latest->setCurrentIndex(1);  // Wednesday
     EXPECT_EQ(earliest->currentIndex(), 1) << "Monday";
     EXPECT_EQ(sys()[si::kRwtEarliestDay], 2);
     EXPECT_EQ(sys()[si::kRwtLatestDay], 4);
@@ -373,10 +372,9 @@ TEST_F(GeneralPageTest, DisablingRwtResetsItsWindow)
     EXPECT_FALSE(spin("spin_rwt_max_hour")->isEnabled());
 
     mode->setCurrentIndex(1);
-    for (QWidget* w : {static_cast<QWidget*>(combo("combo_rwt_min_day")),
-                       static_cast<QWidget*>(combo("combo_rwt_max_day")),
-                       static_cast<QWidget*>(spin("spin_rwt_min_hour")),
-                       static_cast<QWidget*>(spin("spin_rwt_max_hour"))})
+    for (QWidget* w :
+         {static_cast<QWidget*>(combo("combo_rwt_min_day")), static_cast<QWidget*>(combo("combo_rwt_max_day")),
+          static_cast<QWidget*>(spin("spin_rwt_min_hour")), static_cast<QWidget*>(spin("spin_rwt_max_hour"))})
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     combo("combo_rwt_min_day")->setCurrentIndex(2);
     combo("combo_rwt_max_day")->setCurrentIndex(3);

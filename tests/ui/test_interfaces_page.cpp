@@ -149,7 +149,8 @@ TEST_F(InterfacesPageTest, RecordsShowInTheControls)
         States expect;
     };
     const Case cases[] = {
-        {"telephone board and news feed", Section::DeviceConfig,
+        {"telephone board and news feed",
+         Section::DeviceConfig,
          [](Record r) {
              r[dev::kDtmfAccess] = 1;
              r[dev::kTelephoneModem] = 1;
@@ -161,26 +162,40 @@ TEST_F(InterfacesPageTest, RecordsShowInTheControls)
              putText(r, dev::kStartTag, 23, "<A>");
              putText(r, dev::kEndTag, 23, "<B>");
          },
-         {{"cb_enable_telephone", true}, {"cb_enable_modem", true}, {"spin_telephone_timeout", 185},
-          {"spin_modem_timeout", 17}, {"spin_num_rings", 7}, {"combo_com2_protocol", 7}, {"combo_baud2", 0},
-          {"edit_com2_start_tag", "<A>"}, {"edit_com2_end_tag", "<B>"}, {"edit_com2_start_tag.visible", true},
+         {{"cb_enable_telephone", true},
+          {"cb_enable_modem", true},
+          {"spin_telephone_timeout", 185},
+          {"spin_modem_timeout", 17},
+          {"spin_num_rings", 7},
+          {"combo_com2_protocol", 7},
+          {"combo_baud2", 0},
+          {"edit_com2_start_tag", "<A>"},
+          {"edit_com2_end_tag", "<B>"},
+          {"edit_com2_start_tag.visible", true},
           {"edit_com2_end_tag.visible", true}}},
-        {"38400 baud, a protocol without tags", Section::DeviceConfig,
+        {"38400 baud, a protocol without tags",
+         Section::DeviceConfig,
          [](Record r) {
              r[dev::kBaudRate] = 7;
              r[dev::kProtocol] = 3;
          },
-         {{"combo_baud2", 5}, {"combo_com2_protocol", 3}, {"edit_com2_start_tag.visible", false},
+         {{"combo_baud2", 5},
+          {"combo_com2_protocol", 3},
+          {"edit_com2_start_tag.visible", false},
           {"edit_com2_end_tag.visible", false}}},
-        {"a 23-character tag shows its first 19", Section::DeviceConfig,
+        {"a 23-character tag shows its first 19",
+         Section::DeviceConfig,
          [](Record r) {
              r[dev::kProtocol] = 6;
              putText(r, dev::kStartTag, 23, k23);
          },
          {{"edit_com2_start_tag", QString::fromStdString(k19)}, {"edit_com2_end_tag", ""}}},
-        {"protocol 8 has no item", Section::DeviceConfig, [](Record r) { r[dev::kProtocol] = 8; },
+        {"protocol 8 has no item",
+         Section::DeviceConfig,
+         [](Record r) { r[dev::kProtocol] = 8; },
          {{"combo_com2_protocol", 0}}},
-        {"network settings in dotted order", Section::NetworkBoardConfig,
+        {"network settings in dotted order",
+         Section::NetworkBoardConfig,
          [](Record r) {
              putIp(r, nic::kIpAddress, {192, 168, 1, 10});
              putIp(r, nic::kSubnetMask, {255, 255, 0, 0});
@@ -188,9 +203,13 @@ TEST_F(InterfacesPageTest, RecordsShowInTheControls)
              putIp(r, nic::kDns1, {8, 8, 4, 4});
              putIp(r, nic::kDns2, {9, 9, 9, 9});
          },
-         {{"edit_endec_ip", "192.168.1.10"}, {"edit_endec_ip_mask", "255.255.0.0"},
-          {"edit_endec_gateway", "192.168.1.1"}, {"edit_endec_dns1", "8.8.4.4"}, {"edit_endec_dns2", "9.9.9.9"}}},
-        {"communications", Section::NetworkBoardConfig,
+         {{"edit_endec_ip", "192.168.1.10"},
+          {"edit_endec_ip_mask", "255.255.0.0"},
+          {"edit_endec_gateway", "192.168.1.1"},
+          {"edit_endec_dns1", "8.8.4.4"},
+          {"edit_endec_dns2", "9.9.9.9"}}},
+        {"communications",
+         Section::NetworkBoardConfig,
          [](Record r) {
              put32(r, nic::kTcpPort, 5000);
              put32(r, nic::kAudioTcpPort, 5001);
@@ -202,26 +221,45 @@ TEST_F(InterfacesPageTest, RecordsShowInTheControls)
              put32(r, nic::kFtpAlertFiles, 1);
              put32(r, nic::kOperatorPort, 6000);
          },
-         {{"spin_endec_tcp_port", 5000}, {"spin_audio_tcp_port", 5001}, {"spin_nwrx_port", 5002},
-          {"spin_tcp_timeout", 200}, {"spin_ip_ttl", 64}, {"spin_igmp_ttl", 8}, {"cb_disable_ftp", true},
-          {"cb_ftp_alert_files", true}, {"spin_console_port", 6000}}},
-        {"console disabled", Section::NetworkBoardConfig, [](Record r) { putIp(r, nic::kOperatorIp, {10, 0, 0, 7}); },
-         {{"combo_console_mode", 0}, {"edit_console_ip", "10.0.0.7"}, {"edit_console_ip.enabled", false},
-          {"spin_console_port.enabled", false}, {"label_console_ip", "Operator Static IP Address"}}},
-        {"console on a static address", Section::NetworkBoardConfig,
+         {{"spin_endec_tcp_port", 5000},
+          {"spin_audio_tcp_port", 5001},
+          {"spin_nwrx_port", 5002},
+          {"spin_tcp_timeout", 200},
+          {"spin_ip_ttl", 64},
+          {"spin_igmp_ttl", 8},
+          {"cb_disable_ftp", true},
+          {"cb_ftp_alert_files", true},
+          {"spin_console_port", 6000}}},
+        {"console disabled",
+         Section::NetworkBoardConfig,
+         [](Record r) {
+             putIp(r, nic::kOperatorIp, {10, 0, 0, 7});
+         },
+         {{"combo_console_mode", 0},
+          {"edit_console_ip", "10.0.0.7"},
+          {"edit_console_ip.enabled", false},
+          {"spin_console_port.enabled", false},
+          {"label_console_ip", "Operator Static IP Address"}}},
+        {"console on a static address",
+         Section::NetworkBoardConfig,
          [](Record r) {
              put32(r, nic::kAlertsToOperator, 1);
              putIp(r, nic::kOperatorIp, {10, 0, 0, 7});
          },
-         {{"combo_console_mode", 1}, {"edit_console_ip", "10.0.0.7"}, {"edit_console_ip.enabled", true},
-          {"spin_console_port.enabled", true}, {"label_console_ip", "Operator Static IP Address"}}},
-        {"console by machine name", Section::NetworkBoardConfig,
+         {{"combo_console_mode", 1},
+          {"edit_console_ip", "10.0.0.7"},
+          {"edit_console_ip.enabled", true},
+          {"spin_console_port.enabled", true},
+          {"label_console_ip", "Operator Static IP Address"}}},
+        {"console by machine name",
+         Section::NetworkBoardConfig,
          [](Record r) {
              put32(r, nic::kAlertsToOperator, 1);
              putText(r, nic::kOperatorName, 123, "opsdesk");
          },
          {{"combo_console_mode", 2}, {"edit_console_ip", "opsdesk"}, {"label_console_ip", "Operator Machine Name"}}},
-        {"NTP", Section::NetworkBoardConfig,
+        {"NTP",
+         Section::NetworkBoardConfig,
          [](Record r) {
              put32(r, nic::kSntpEnabled, 1);
              putIp(r, nic::kNtpPrimary, {10, 0, 0, 1});
@@ -230,19 +268,22 @@ TEST_F(InterfacesPageTest, RecordsShowInTheControls)
              put32(r, nic::kTimeZone, 0);
          },
          {{"cb_enable_ntp", true}, {"edit_ntp_ip1", "10.0.0.1"}, {"edit_ntp_ip2", "10.0.0.2"}, {"spin_ntp_sync", 2}}},
-        {"an interval of 1.5 h, time zone 1", Section::NetworkBoardConfig,
+        {"an interval of 1.5 h, time zone 1",
+         Section::NetworkBoardConfig,
          [](Record r) {
              put32(r, nic::kSntpInterval, 5400);
              put32(r, nic::kTimeZone, 1);
          },
          {{"spin_ntp_sync", 2}}},
-        {"a week, time zone 2", Section::NetworkBoardConfig,
+        {"a week, time zone 2",
+         Section::NetworkBoardConfig,
          [](Record r) {
              put32(r, nic::kSntpInterval, 604800);
              put32(r, nic::kTimeZone, 2);
          },
          {{"spin_ntp_sync", 24}}},
-        {"an hour, time zone 16", Section::NetworkBoardConfig,
+        {"an hour, time zone 16",
+         Section::NetworkBoardConfig,
          [](Record r) {
              put32(r, nic::kSntpInterval, 3600);
              put32(r, nic::kTimeZone, 16);
@@ -264,38 +305,57 @@ TEST_F(InterfacesPageTest, EditsWriteTheRecord)
         Section section;
         std::function<void(Record)> prep;
         std::function<void()> edit;
-        std::vector<Patch> bytes;   // the record after the edit: as before, these bytes changed
+        std::vector<Patch> bytes;  // the record after the edit: as before, these bytes changed
         States after = {};
     };
     const Bytes zeros4(4, 0);
     const Case cases[] = {
         // Telephone / MODEM.
-        {"telephone access", Section::DeviceConfig, {}, [&] { tick("cb_enable_telephone", true); },
+        {"telephone access",
+         Section::DeviceConfig,
+         {},
+         [&] { tick("cb_enable_telephone", true); },
          {{dev::kDtmfAccess, {1}}}},
-        {"data MODEM", Section::DeviceConfig, {}, [&] { tick("cb_enable_modem", true); },
+        {"data MODEM",
+         Section::DeviceConfig,
+         {},
+         [&] { tick("cb_enable_modem", true); },
          {{dev::kTelephoneModem, {1}}}},
-        {"telephone timeout lowered to a step of 5", Section::DeviceConfig, {},
-         [&] { spin("spin_telephone_timeout", 33); }, {{dev::kTelephoneIdle, {30}}}, {{"spin_telephone_timeout", 30}}},
-        {"MODEM timeout at most 30 min", Section::DeviceConfig, {}, [&] { spin("spin_modem_timeout", 45); },
+        {"telephone timeout lowered to a step of 5",
+         Section::DeviceConfig,
+         {},
+         [&] { spin("spin_telephone_timeout", 33); },
+         {{dev::kTelephoneIdle, {30}}},
+         {{"spin_telephone_timeout", 30}}},
+        {"MODEM timeout at most 30 min",
+         Section::DeviceConfig,
+         {},
+         [&] { spin("spin_modem_timeout", 45); },
          {{dev::kModemIdle, {30}}}},
         {"rings at most 9", Section::DeviceConfig, {}, [&] { spin("spin_num_rings", 12); }, {{dev::kRings, {9}}}},
         // COM 2.
         {"1200 baud", Section::DeviceConfig, {}, [&] { item("combo_baud2", 0); }, {{dev::kBaudRate, {2}}}},
         {"2400 baud", Section::DeviceConfig, {}, [&] { item("combo_baud2", 1); }, {{dev::kBaudRate, {3}}}},
         {"38400 baud", Section::DeviceConfig, {}, [&] { item("combo_baud2", 5); }, {{dev::kBaudRate, {7}}}},
-        {"News Feed fills the tags", Section::DeviceConfig, {}, [&] { item("combo_com2_protocol", 7); },
-         {{dev::kProtocol, {7, 0}}, {dev::kStartTag, text("<ENDECSTART>", 23)},
-          {dev::kEndTag, text("<ENDECEND>", 23)}},
-         {{"edit_com2_start_tag", "<ENDECSTART>"}, {"edit_com2_end_tag", "<ENDECEND>"},
+        {"News Feed fills the tags",
+         Section::DeviceConfig,
+         {},
+         [&] { item("combo_com2_protocol", 7); },
+         {{dev::kProtocol, {7, 0}}, {dev::kStartTag, text("<ENDECSTART>", 23)}, {dev::kEndTag, text("<ENDECEND>", 23)}},
+         {{"edit_com2_start_tag", "<ENDECSTART>"},
+          {"edit_com2_end_tag", "<ENDECEND>"},
           {"edit_com2_start_tag.visible", true}}},
-        {"then Log Text clears them", Section::DeviceConfig, {},
+        {"then Log Text clears them",
+         Section::DeviceConfig,
+         {},
          [&] {
              item("combo_com2_protocol", 7);
              item("combo_com2_protocol", 6);
          },
          {{dev::kProtocol, {6, 0}}},
          {{"edit_com2_start_tag", ""}, {"edit_com2_end_tag", ""}, {"edit_com2_start_tag.visible", true}}},
-        {"another protocol clears and hides them", Section::DeviceConfig,
+        {"another protocol clears and hides them",
+         Section::DeviceConfig,
          [](Record r) {
              r[dev::kProtocol] = 6;
              putText(r, dev::kStartTag, 23, "AB");
@@ -304,61 +364,125 @@ TEST_F(InterfacesPageTest, EditsWriteTheRecord)
          [&] { item("combo_com2_protocol", 4); },
          {{dev::kProtocol, {4, 0}}, {dev::kStartTag, Bytes(48, 0)}},
          {{"edit_com2_start_tag.visible", false}, {"edit_com2_end_tag.visible", false}}},
-        {"a typed tag is cut at 19 characters", Section::DeviceConfig, [](Record r) { r[dev::kProtocol] = 6; },
+        {"a typed tag is cut at 19 characters",
+         Section::DeviceConfig,
+         [](Record r) { r[dev::kProtocol] = 6; },
          [&] { type("edit_com2_start_tag", QString::fromStdString(k23 + "XY")); },
          {{dev::kStartTag, text(k19, 23)}}},
-        {"a long stored tag edited", Section::DeviceConfig,
+        {"a long stored tag edited",
+         Section::DeviceConfig,
          [](Record r) {
              r[dev::kProtocol] = 7;
              putText(r, dev::kEndTag, 23, k23);
          },
-         [&] { type("edit_com2_end_tag", "X"); }, {{dev::kEndTag, text("X", 23)}}},
+         [&] { type("edit_com2_end_tag", "X"); },
+         {{dev::kEndTag, text("X", 23)}}},
         // Network settings.
-        {"IP address", Section::NetworkBoardConfig, {}, [&] { type("edit_endec_ip", "10.1.2.3"); },
+        {"IP address",
+         Section::NetworkBoardConfig,
+         {},
+         [&] { type("edit_endec_ip", "10.1.2.3"); },
          {{nic::kIpAddress, {10, 1, 2, 3}}}},
-        {"a malformed address stores 0", Section::NetworkBoardConfig,
-         [](Record r) { putIp(r, nic::kIpAddress, {10, 1, 2, 3}); }, [&] { type("edit_endec_ip", "10.1.2"); },
-         {{nic::kIpAddress, zeros4}}, {{"edit_endec_ip", "10.1.2"}}},
-        {"an address above 223.0.0.0 stores 0", Section::NetworkBoardConfig,
-         [](Record r) { putIp(r, nic::kIpAddress, {10, 1, 2, 3}); }, [&] { type("edit_endec_ip", "224.0.0.5"); },
+        {"a malformed address stores 0",
+         Section::NetworkBoardConfig,
+         [](Record r) {
+             putIp(r, nic::kIpAddress, {10, 1, 2, 3});
+         },
+         [&] { type("edit_endec_ip", "10.1.2"); },
+         {{nic::kIpAddress, zeros4}},
+         {{"edit_endec_ip", "10.1.2"}}},
+        {"an address above 223.0.0.0 stores 0",
+         Section::NetworkBoardConfig,
+         [](Record r) {
+             putIp(r, nic::kIpAddress, {10, 1, 2, 3});
+         },
+         [&] { type("edit_endec_ip", "224.0.0.5"); },
          {{nic::kIpAddress, zeros4}}},
-        {"subnet mask", Section::NetworkBoardConfig, {}, [&] { type("edit_endec_ip_mask", "255.255.0.0"); },
+        {"subnet mask",
+         Section::NetworkBoardConfig,
+         {},
+         [&] { type("edit_endec_ip_mask", "255.255.0.0"); },
          {{nic::kSubnetMask, {255, 255, 0, 0}}}},
-        {"a malformed mask becomes the default mask", Section::NetworkBoardConfig,
-         [](Record r) { putIp(r, nic::kSubnetMask, {255, 255, 0, 0}); },
-         [&] { type("edit_endec_ip_mask", "255.255.0.0.0"); }, {{nic::kSubnetMask, {255, 255, 255, 0}}}},
-        {"gateway", Section::NetworkBoardConfig, {}, [&] { type("edit_endec_gateway", "192.168.1.1"); },
+        {"a malformed mask becomes the default mask",
+         Section::NetworkBoardConfig,
+         [](Record r) {
+             putIp(r, nic::kSubnetMask, {255, 255, 0, 0});
+         },
+         [&] { type("edit_endec_ip_mask", "255.255.0.0.0"); },
+         {{nic::kSubnetMask, {255, 255, 255, 0}}}},
+        {"gateway",
+         Section::NetworkBoardConfig,
+         {},
+         [&] { type("edit_endec_gateway", "192.168.1.1"); },
          {{nic::kGateway, {192, 168, 1, 1}}}},
-        {"DNS 1", Section::NetworkBoardConfig, {}, [&] { type("edit_endec_dns1", "8.8.4.4"); },
+        {"DNS 1",
+         Section::NetworkBoardConfig,
+         {},
+         [&] { type("edit_endec_dns1", "8.8.4.4"); },
          {{nic::kDns1, {8, 8, 4, 4}}}},
-        {"DNS 2", Section::NetworkBoardConfig, {}, [&] { type("edit_endec_dns2", "9.9.9.9"); },
+        {"DNS 2",
+         Section::NetworkBoardConfig,
+         {},
+         [&] { type("edit_endec_dns2", "9.9.9.9"); },
          {{nic::kDns2, {9, 9, 9, 9}}}},
         // Communications.
-        {"TCP port", Section::NetworkBoardConfig, {}, [&] { spin("spin_endec_tcp_port", 5000); },
+        {"TCP port",
+         Section::NetworkBoardConfig,
+         {},
+         [&] { spin("spin_endec_tcp_port", 5000); },
          {{nic::kTcpPort, {0x88, 0x13, 0, 0}}}},
-        {"audio TCP port 0", Section::NetworkBoardConfig, {}, [&] { spin("spin_audio_tcp_port", 0); },
+        {"audio TCP port 0",
+         Section::NetworkBoardConfig,
+         {},
+         [&] { spin("spin_audio_tcp_port", 0); },
          {{nic::kAudioTcpPort, zeros4}}},
-        {"network receiver port", Section::NetworkBoardConfig, {}, [&] { spin("spin_nwrx_port", 60000); },
+        {"network receiver port",
+         Section::NetworkBoardConfig,
+         {},
+         [&] { spin("spin_nwrx_port", 60000); },
          {{nic::kReceiverUdpPort, {0x60, 0xEA, 0, 0}}}},
-        {"TCP timeout at least 2 s", Section::NetworkBoardConfig, {}, [&] { spin("spin_tcp_timeout", 1); },
+        {"TCP timeout at least 2 s",
+         Section::NetworkBoardConfig,
+         {},
+         [&] { spin("spin_tcp_timeout", 1); },
          {{nic::kTcpTimeout, {2, 0, 0, 0}}}},
         {"TTL", Section::NetworkBoardConfig, {}, [&] { spin("spin_ip_ttl", 64); }, {{nic::kTtl, {64, 0, 0, 0}}}},
-        {"IGMP TTL at most 255", Section::NetworkBoardConfig, {}, [&] { spin("spin_igmp_ttl", 300); },
+        {"IGMP TTL at most 255",
+         Section::NetworkBoardConfig,
+         {},
+         [&] { spin("spin_igmp_ttl", 300); },
          {{nic::kMulticastTtl, {255, 0, 0, 0}}}},
-        {"operator port", Section::NetworkBoardConfig, [](Record r) { put32(r, nic::kAlertsToOperator, 1); },
-         [&] { spin("spin_console_port", 1234); }, {{nic::kOperatorPort, {0xD2, 0x04, 0, 0}}}},
-        {"FTP server disabled", Section::NetworkBoardConfig, {}, [&] { tick("cb_disable_ftp", true); },
+        {"operator port",
+         Section::NetworkBoardConfig,
+         [](Record r) { put32(r, nic::kAlertsToOperator, 1); },
+         [&] { spin("spin_console_port", 1234); },
+         {{nic::kOperatorPort, {0xD2, 0x04, 0, 0}}}},
+        {"FTP server disabled",
+         Section::NetworkBoardConfig,
+         {},
+         [&] { tick("cb_disable_ftp", true); },
          {{nic::kFtpDisabled, {1, 0, 0, 0}}}},
-        {"alert files via FTP", Section::NetworkBoardConfig, {}, [&] { tick("cb_ftp_alert_files", true); },
+        {"alert files via FTP",
+         Section::NetworkBoardConfig,
+         {},
+         [&] { tick("cb_ftp_alert_files", true); },
          {{nic::kFtpAlertFiles, {1, 0, 0, 0}}}},
         // Operator console.
-        {"console enabled on a static address", Section::NetworkBoardConfig, {},
-         [&] { item("combo_console_mode", 1); }, {{nic::kAlertsToOperator, {1, 0, 0, 0}}},
-         {{"edit_console_ip.enabled", true}, {"spin_console_port.enabled", true},
+        {"console enabled on a static address",
+         Section::NetworkBoardConfig,
+         {},
+         [&] { item("combo_console_mode", 1); },
+         {{nic::kAlertsToOperator, {1, 0, 0, 0}}},
+         {{"edit_console_ip.enabled", true},
+          {"spin_console_port.enabled", true},
           {"label_console_ip", "Operator Static IP Address"}}},
-        {"static address typed", Section::NetworkBoardConfig, [](Record r) { put32(r, nic::kAlertsToOperator, 1); },
-         [&] { type("edit_console_ip", "10.0.0.7"); }, {{nic::kOperatorIp, {10, 0, 0, 7}}}},
-        {"machine name replaces the address", Section::NetworkBoardConfig,
+        {"static address typed",
+         Section::NetworkBoardConfig,
+         [](Record r) { put32(r, nic::kAlertsToOperator, 1); },
+         [&] { type("edit_console_ip", "10.0.0.7"); },
+         {{nic::kOperatorIp, {10, 0, 0, 7}}}},
+        {"machine name replaces the address",
+         Section::NetworkBoardConfig,
          [](Record r) {
              put32(r, nic::kAlertsToOperator, 1);
              putIp(r, nic::kOperatorIp, {10, 0, 0, 7});
@@ -369,41 +493,69 @@ TEST_F(InterfacesPageTest, EditsWriteTheRecord)
          },
          {{nic::kOperatorIp, zeros4}, {nic::kOperatorName, text("opsdesk", 123)}},
          {{"combo_console_mode", 2}, {"label_console_ip", "Operator Machine Name"}}},
-        {"machine name chosen, none typed yet", Section::NetworkBoardConfig,
+        {"machine name chosen, none typed yet",
+         Section::NetworkBoardConfig,
          [](Record r) {
              put32(r, nic::kAlertsToOperator, 1);
              putIp(r, nic::kOperatorIp, {10, 0, 0, 7});
          },
-         [&] { item("combo_console_mode", 2); }, {},
+         [&] { item("combo_console_mode", 2); },
+         {},
          {{"combo_console_mode", 2}, {"edit_console_ip", ""}, {"label_console_ip", "Operator Machine Name"}}},
-        {"back to a static address clears the name", Section::NetworkBoardConfig,
+        {"back to a static address clears the name",
+         Section::NetworkBoardConfig,
          [](Record r) {
              put32(r, nic::kAlertsToOperator, 1);
              putText(r, nic::kOperatorName, 123, "opsdesk");
          },
-         [&] { item("combo_console_mode", 1); }, {{nic::kOperatorName, Bytes(8, 0)}},
+         [&] { item("combo_console_mode", 1); },
+         {{nic::kOperatorName, Bytes(8, 0)}},
          {{"edit_console_ip", "0.0.0.0"}, {"label_console_ip", "Operator Static IP Address"}}},
-        {"console disabled keeps the name", Section::NetworkBoardConfig,
+        {"console disabled keeps the name",
+         Section::NetworkBoardConfig,
          [](Record r) {
              put32(r, nic::kAlertsToOperator, 1);
              putText(r, nic::kOperatorName, 123, "opsdesk");
          },
-         [&] { item("combo_console_mode", 0); }, {{nic::kAlertsToOperator, zeros4}},
+         [&] { item("combo_console_mode", 0); },
+         {{nic::kAlertsToOperator, zeros4}},
          {{"edit_console_ip.enabled", false}, {"label_console_ip", "Operator Machine Name"}}},
         // NTP.
-        {"NTP enabled", Section::NetworkBoardConfig, [](Record r) { putIp(r, nic::kNtpPrimary, {10, 0, 0, 1}); },
-         [&] { tick("cb_enable_ntp", true); }, {{nic::kSntpEnabled, {1, 0, 0, 0}}}},
-        {"NTP without a server stays off", Section::NetworkBoardConfig, {}, [&] { tick("cb_enable_ntp", true); },
-         {}, {{"cb_enable_ntp", false}}},
-        {"NTP server 1", Section::NetworkBoardConfig, {}, [&] { type("edit_ntp_ip1", "10.0.0.1"); },
+        {"NTP enabled",
+         Section::NetworkBoardConfig,
+         [](Record r) {
+             putIp(r, nic::kNtpPrimary, {10, 0, 0, 1});
+         },
+         [&] { tick("cb_enable_ntp", true); },
+         {{nic::kSntpEnabled, {1, 0, 0, 0}}}},
+        {"NTP without a server stays off",
+         Section::NetworkBoardConfig,
+         {},
+         [&] { tick("cb_enable_ntp", true); },
+         {},
+         {{"cb_enable_ntp", false}}},
+        {"NTP server 1",
+         Section::NetworkBoardConfig,
+         {},
+         [&] { type("edit_ntp_ip1", "10.0.0.1"); },
          {{nic::kNtpPrimary, {10, 0, 0, 1}}}},
-        {"NTP server 2 on the loopback stores 0", Section::NetworkBoardConfig,
-         [](Record r) { putIp(r, nic::kNtpSecondary, {10, 0, 0, 2}); }, [&] { type("edit_ntp_ip2", "127.0.0.1"); },
+        {"NTP server 2 on the loopback stores 0",
+         Section::NetworkBoardConfig,
+         [](Record r) {
+             putIp(r, nic::kNtpSecondary, {10, 0, 0, 2});
+         },
+         [&] { type("edit_ntp_ip2", "127.0.0.1"); },
          {{nic::kNtpSecondary, zeros4}}},
-        {"sync every 2 h", Section::NetworkBoardConfig, {}, [&] { spin("spin_ntp_sync", 2); },
+        {"sync every 2 h",
+         Section::NetworkBoardConfig,
+         {},
+         [&] { spin("spin_ntp_sync", 2); },
          {{nic::kSntpInterval, {0x20, 0x1C, 0, 0}}}},
-        {"sync at most 24 h", Section::NetworkBoardConfig, [](Record r) { put32(r, nic::kSntpInterval, 3600); },
-         [&] { spin("spin_ntp_sync", 30); }, {{nic::kSntpInterval, {0x80, 0x51, 0x01, 0}}}},
+        {"sync at most 24 h",
+         Section::NetworkBoardConfig,
+         [](Record r) { put32(r, nic::kSntpInterval, 3600); },
+         [&] { spin("spin_ntp_sync", 30); },
+         {{nic::kSntpInterval, {0x80, 0x51, 0x01, 0}}}},
     };
     for (const Case& c : cases) {
         tool.image().setAllDefaults();
@@ -436,8 +588,8 @@ TEST_F(InterfacesPageTest, RefreshAndApplyWithoutAnEditChangeNothing)
             putText(r, dev::kEndTag, 23, "<END>");
         },
         [](Record r) {
-            r[dev::kDtmfAccess] = 2;   // also "on"
-            r[dev::kProtocol] = 8;     // no item of its own
+            r[dev::kDtmfAccess] = 2;  // also "on"
+            r[dev::kProtocol] = 8;    // no item of its own
             r[dev::kBaudRate] = 2;
         },
     };
@@ -459,7 +611,7 @@ TEST_F(InterfacesPageTest, RefreshAndApplyWithoutAnEditChangeNothing)
             put32(r, nic::kAlertsToOperator, 1);
             put32(r, nic::kOperatorPort, 6000);
             putIp(r, nic::kOperatorIp, {10, 0, 0, 7});
-            putText(r, nic::kOperatorName, 123, "p");   // one letter keeps the address
+            putText(r, nic::kOperatorName, 123, "p");  // one letter keeps the address
             put32(r, nic::kSntpEnabled, 1);
             putIp(r, nic::kNtpPrimary, {10, 0, 0, 1});
             putIp(r, nic::kNtpSecondary, {10, 0, 0, 2});
@@ -470,7 +622,7 @@ TEST_F(InterfacesPageTest, RefreshAndApplyWithoutAnEditChangeNothing)
             put32(r, nic::kAlertsToOperator, 1);
             putText(r, nic::kOperatorName, 123, "opsdesk");
             put32(r, nic::kSntpInterval, 604800);
-            put32(r, nic::kTimeZone, 1);   // shown as item 0, which is zone 0
+            put32(r, nic::kTimeZone, 1);  // shown as item 0, which is zone 0
         },
     };
     for (size_t i = 0; i < std::size(board); ++i) {
@@ -527,7 +679,7 @@ TEST_F(InterfacesPageTest, FitsTheWindowWithoutClippingOrOverlap)
     tool.image().setAllDefaults();
     rec(Section::DeviceConfig)[dev::kProtocol] = 7;
     put32(rec(Section::NetworkBoardConfig), nic::kAlertsToOperator, 1);
-    put32(rec(Section::NetworkBoardConfig), nic::kTimeZone, 15);   // "Marshall Islands Time"
+    put32(rec(Section::NetworkBoardConfig), nic::kTimeZone, 15);  // "Marshall Islands Time"
     binder.refreshAll();
     page->resize(727, 470);
     page->show();

@@ -145,7 +145,7 @@ protected:
     static void threeDevices(Record r)
     {
         const size_t a = device(0), b = device(1), c = device(2);
-        put32(r, a + 4, 0x0500000A);   // 10.0.0.5
+        put32(r, a + 4, 0x0500000A);  // 10.0.0.5
         put32(r, a + 8, 59901);
         putShort(r, a + 12, "Lobby Monitor");
         put32(r, a + 44, 59902);
@@ -158,7 +158,7 @@ protected:
         put32(r, a + 856, 20);
         put32(r, a + 860, 300);
 
-        put32(r, b + 4, 0x0600000A);   // 10.0.0.6
+        put32(r, b + 4, 0x0600000A);  // 10.0.0.6
         put32(r, b + 8, 5000);
         putShort(r, b + 12, "Studio B");
         put32(r, b + 44, 6000);
@@ -169,7 +169,7 @@ protected:
         put32(r, b + 844, 10);
         put32(r, b + 848, 10);
 
-        put32(r, c + 4, 0x0710A8C0);   // 192.168.16.7
+        put32(r, c + 4, 0x0710A8C0);  // 192.168.16.7
         put32(r, c + 8, 7000);
         putShort(r, c + 12, "Control");
         put32(r, c + 56, 1);
@@ -178,7 +178,7 @@ protected:
         put32(r, c + 580, 1);
         put32(r, c + 840, 1);
         put32(r, c + 852, 1);
-        put32(r, c + 592, 7);   // outside 1-3: 525 lines
+        put32(r, c + 592, 7);  // outside 1-3: 525 lines
         put32(r, 0, 1);
         put32(r, kDeviceCount, 3);
     }
@@ -216,9 +216,17 @@ TEST_F(IpDevicesPageTest, TheDisplayBlockShowsInTheControls)
              put32(r, kSpeed, 10);
              put32(r, kOptions, 0x0E);
          },
-         {{"cbShowEventText", true}, {"spinStaticTextPosition", 479}, {"spinStaticTextSize", 40},
-          {"cboStaticTextFont", 2}, {"spinCrawlPosition", 478}, {"spinCrawlSize", 80}, {"cboCrawlFont", 0},
-          {"spinCrawlRepeat", 99}, {"spinCrawlSpeed", 10}, {"cbBoldText", true}, {"cbFadeVideo", true},
+         {{"cbShowEventText", true},
+          {"spinStaticTextPosition", 479},
+          {"spinStaticTextSize", 40},
+          {"cboStaticTextFont", 2},
+          {"spinCrawlPosition", 478},
+          {"spinCrawlSize", 80},
+          {"cboCrawlFont", 0},
+          {"spinCrawlRepeat", 99},
+          {"spinCrawlSpeed", 10},
+          {"cbBoldText", true},
+          {"cbFadeVideo", true},
           {"cbImageOnTop", true}}},
         {"out of range values take the record's defaults",
          [](Record r) {
@@ -229,8 +237,14 @@ TEST_F(IpDevicesPageTest, TheDisplayBlockShowsInTheControls)
              put32(r, kSpeed, 11);
              put32(r, kOptions, 0x02);
          },
-         {{"spinStaticTextSize", 30}, {"spinCrawlRepeat", 1}, {"cboStaticTextFont", 1}, {"spinCrawlPosition", 440},
-          {"spinCrawlSpeed", 2}, {"cbBoldText", true}, {"cbFadeVideo", false}, {"cbImageOnTop", false},
+         {{"spinStaticTextSize", 30},
+          {"spinCrawlRepeat", 1},
+          {"cboStaticTextFont", 1},
+          {"spinCrawlPosition", 440},
+          {"spinCrawlSpeed", 2},
+          {"cbBoldText", true},
+          {"cbFadeVideo", false},
+          {"cbImageOnTop", false},
           {"cbShowEventText", false}}},
         {"static text colours",
          [](Record r) {
@@ -238,7 +252,9 @@ TEST_F(IpDevicesPageTest, TheDisplayBlockShowsInTheControls)
              put32(r, kStaticColours + 4, 0xD01010FF);
              put32(r, kStaticColours + 8, 0x10101080);
          },
-         {{"cboTextColor.text", "Light Grey"}, {"cboEdgeColor.text", "Red"}, {"cboBgColor.text", "Black"},
+         {{"cboTextColor.text", "Light Grey"},
+          {"cboEdgeColor.text", "Red"},
+          {"cboBgColor.text", "Black"},
           {"spinBgAlpha", 50}}},
         {"a colour without a name is kept as its own item",
          [](Record r) {
@@ -260,36 +276,48 @@ TEST_F(IpDevicesPageTest, EditsWriteTheDisplayBlock)
         const char* what;
         std::function<void(Record)> prep;
         std::function<void()> edit;
-        std::vector<Patch> bytes;   // the record after the edit: as before, these bytes changed
+        std::vector<Patch> bytes;  // the record after the edit: as before, these bytes changed
         States after = {};
     };
     const Case cases[] = {
         {"show event text", {}, [&] { tick("cbShowEventText", true); }, {{kShowText, le32(1)}}},
         {"static text position", {}, [&] { spin("spinStaticTextPosition", 200); }, {{kStaticY, le32(200)}}},
-        {"static text size at most 40", {}, [&] { spin("spinStaticTextSize", 55); }, {{kStaticSize, le32(40)}},
+        {"static text size at most 40",
+         {},
+         [&] { spin("spinStaticTextSize", 55); },
+         {{kStaticSize, le32(40)}},
          {{"spinStaticTextSize", 40}}},
         {"static font item 2 is font 3", {}, [&] { item("cboStaticTextFont", 2); }, {{kStaticFont, le32(3)}}},
         {"crawl font item 0 is font 1", {}, [&] { item("cboCrawlFont", 0); }, {{kCrawlFont, le32(1)}}},
         {"crawl size 80", {}, [&] { spin("spinCrawlSize", 80); }, {{kCrawlSize, le32(80)}}},
-        {"crawl position 479 is beyond the record's 478", [](Record r) { put32(r, kCrawlY, 100); },
-         [&] { spin("spinCrawlPosition", 479); }, {{kCrawlY, le32(440)}}, {{"spinCrawlPosition", 440}}},
+        {"crawl position 479 is beyond the record's 478",
+         [](Record r) { put32(r, kCrawlY, 100); },
+         [&] { spin("spinCrawlPosition", 479); },
+         {{kCrawlY, le32(440)}},
+         {{"spinCrawlPosition", 440}}},
         {"crawl repeat at most 99", {}, [&] { spin("spinCrawlRepeat", 150); }, {{kRepeat, le32(99)}}},
         {"crawl speed", {}, [&] { spin("spinCrawlSpeed", 7); }, {{kSpeed, le32(7)}}},
         {"bold text", {}, [&] { tick("cbBoldText", true); }, {{kOptions, le32(0x02)}}},
-        {"fade video beside bold", [](Record r) { put32(r, kOptions, 0x02); }, [&] { tick("cbFadeVideo", true); },
+        {"fade video beside bold",
+         [](Record r) { put32(r, kOptions, 0x02); },
+         [&] { tick("cbFadeVideo", true); },
          {{kOptions, le32(0x06)}}},
-        {"images on top off", [](Record r) { put32(r, kOptions, 0x0E); }, [&] { tick("cbImageOnTop", false); },
+        {"images on top off",
+         [](Record r) { put32(r, kOptions, 0x0E); },
+         [&] { tick("cbImageOnTop", false); },
          {{kOptions, le32(0x06)}}},
-        {"static edge colour", {}, [&] { itemText("cboEdgeColor", "Blue"); },
-         {{kStaticColours + 4, le32(0x1010D0FF)}}},
-        {"a colour keeps its alpha byte", [](Record r) { put32(r, kStaticColours + 4, 0xD0101033); },
-         [&] { itemText("cboEdgeColor", "Green"); }, {{kStaticColours + 4, le32(0x10C01033)}}},
+        {"static edge colour", {}, [&] { itemText("cboEdgeColor", "Blue"); }, {{kStaticColours + 4, le32(0x1010D0FF)}}},
+        {"a colour keeps its alpha byte",
+         [](Record r) { put32(r, kStaticColours + 4, 0xD0101033); },
+         [&] { itemText("cboEdgeColor", "Green"); },
+         {{kStaticColours + 4, le32(0x10C01033)}}},
         {"the selector alone writes nothing",
          [](Record r) {
-             put32(r, kCrawlColours + 12 + 0, 0xE08010FF);   // warnings: text
-             put32(r, kCrawlColours + 12 + 8, 0x101010CC);   // warnings: background
+             put32(r, kCrawlColours + 12 + 0, 0xE08010FF);  // warnings: text
+             put32(r, kCrawlColours + 12 + 8, 0x101010CC);  // warnings: background
          },
-         [&] { item("cboPanorificColorType", 2); }, {},
+         [&] { item("cboPanorificColorType", 2); },
+         {},
          {{"cboTextColor.text", "Orange"}, {"cboBgColor.text", "Black"}, {"spinBgAlpha", 80}}},
         {"text colour of the tests' crawl",
          {},
@@ -312,7 +340,8 @@ TEST_F(IpDevicesPageTest, EditsWriteTheDisplayBlock)
              itemText("cboTextColor", "Cyan");
              item("cboPanorificColorType", 0);
          },
-         {{kCrawlColours + 0, le32(0x10D0D0FF)}}, {{"cboTextColor.text", "Grey"}}},
+         {{kCrawlColours + 0, le32(0x10D0D0FF)}},
+         {{"cboTextColor.text", "Grey"}}},
     };
     for (const Case& c : cases) {
         load(c.prep);
@@ -364,8 +393,9 @@ TEST_F(IpDevicesPageTest, RefreshAndApplyWithoutAnEditChangeNothing)
 TEST_F(IpDevicesPageTest, TheListShowsTheDevicesInUse)
 {
     ASSERT_EQ(page->grid()->objectName(), "list_panorific_devices");
-    const QStringList headers = {"",           "Friendly Name",  "IP Address", "TCP Port",  "Resolution",
-                                 "Stream Port", "Input Triggers", "Images",     "Locations", "User Accounts"};
+    const QStringList headers = {"",           "Friendly Name", "IP Address",     "TCP Port",
+                                 "Resolution", "Stream Port",   "Input Triggers", "Images",
+                                 "Locations",  "User Accounts"};
     ASSERT_EQ(page->model()->columnCount(), headers.size());
     for (int c = 0; c < headers.size(); ++c)
         EXPECT_EQ(page->model()->headerData(c, Qt::Horizontal).toString(), headers[c]);
@@ -433,9 +463,9 @@ TEST_F(IpDevicesPageTest, FitsTheWindowWithoutClippingOrOverlap)
 {
     load([](Record r) {
         threeDevices(r);
-        put32(r, kStaticColours, 0x123456FF);   // the widest colour item
+        put32(r, kStaticColours, 0x123456FF);  // the widest colour item
     });
-    item("cboPanorificColorType", 4);   // the widest set name
+    item("cboPanorificColorType", 4);  // the widest set name
     page->resize(727, 470);
     page->show();
     page->layout()->activate();

@@ -139,9 +139,14 @@ TEST(RecipientSelection, ItemNumberIsTheFiveCharactersBeforeTheLast)
         const char* item;
         uint32_t number;
     } cases[] = {
-        {"Albany, WY (56001)", 56001}, {"User: Bob, (00601)", 601}, {"(12345)", 12345},
-        {"12345)", 12345},             {"12345", 0},                {"", 0},
-        {"Lake (5600a)", 0},           {"x1234)", 0},
+        {"Albany, WY (56001)", 56001},
+        {"User: Bob, (00601)", 601},
+        {"(12345)", 12345},
+        {"12345)", 12345},
+        {"12345", 0},
+        {"", 0},
+        {"Lake (5600a)", 0},
+        {"x1234)", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ui::RecipientItemNumber(c.item), c.number) << c.item;
@@ -156,12 +161,17 @@ TEST(RecipientSelection, FillChecksTheListAndReadGivesTheStoredForm)
         bool all;
         std::vector<QString> checked;
         uint32_t readCount;
-        std::vector<uint32_t> readValues;   // the rest must be 0xFFFFFFFF
+        std::vector<uint32_t> readValues;  // the rest must be 0xFFFFFFFF
     };
     const Case cases[] = {
         {"first value 0: all", 1, {0, 56001}, true, {}, 1, {0}},
-        {"numbers checked, read back in list order", 2, {601, 56003}, false,
-         {"Big Horn, WY (56003)", "User: Bob, (00601)"}, 2, {56003, 601}},
+        {"numbers checked, read back in list order",
+         2,
+         {601, 56003},
+         false,
+         {"Big Horn, WY (56003)", "User: Bob, (00601)"},
+         2,
+         {56003, 601}},
         {"a count of 0 still checks the stored values", 0, {56001}, false, {"Albany, WY (56001)"}, 1, {56001}},
         {"values outside 500-99999 and unknown numbers check nothing", 3, {499, 100000, 56007}, false, {}, 0, {0}},
         {"count 0 with first value 0 is not all", 0, {0}, false, {}, 0, {0}},
@@ -413,8 +423,8 @@ TEST(EacEditor, ReadBackWritesTheControlsOverTheShownEntry)
         int item;
         bool duration, ean, eom;
         int token;
-        uint32_t kind;         // expected, bit 31 carried from the shown entry
-        bool tokenAt12;        // else the address copy
+        uint32_t kind;   // expected, bit 31 carried from the shown entry
+        bool tokenAt12;  // else the address copy
         const char* user;
     };
     const Case cases[] = {
@@ -542,7 +552,7 @@ TEST(OverlayEditor, ShowsADeviceBlock)
 TEST(OverlayEditor, ReadBackWritesTheControlsOverTheShownBlock)
 {
     Bytes shown = OverlayBlock(Ip(10, 9, 9, 9), 59901);
-    Put32(shown, 0, 0xE);   // bits 1-3 have no control
+    Put32(shown, 0, 0xE);  // bits 1-3 have no control
     PutText(shown, 188, "access1");
     PutText(shown, 316, "access2");
     shown[600] = 0x55;
@@ -617,14 +627,10 @@ TEST(SnmpEditor, ShowsTheTrapKindsAndPort)
         bool heartbeat, status, activation, logging, ready;
     };
     const Case cases[] = {
-        {0x0100, 0, 162, true, false, false, false, false},
-        {0x2000, 1162, 1162, true, false, false, false, false},
-        {0x4000, 162, 162, false, true, false, false, false},
-        {0x0200, 162, 162, false, true, false, false, false},
-        {0x0400, 162, 162, false, false, true, false, false},
-        {0x0800, 162, 162, false, false, false, true, false},
-        {0x1000, 162, 162, false, false, false, false, true},
-        {0x0000, 162, 162, false, false, false, false, false},
+        {0x0100, 0, 162, true, false, false, false, false},   {0x2000, 1162, 1162, true, false, false, false, false},
+        {0x4000, 162, 162, false, true, false, false, false}, {0x0200, 162, 162, false, true, false, false, false},
+        {0x0400, 162, 162, false, false, true, false, false}, {0x0800, 162, 162, false, false, false, true, false},
+        {0x1000, 162, 162, false, false, false, false, true}, {0x0000, 162, 162, false, false, false, false, false},
     };
     Window w;
     ui::SnmpServerPanel* p = w.dialog.snmpPanel();
@@ -824,8 +830,8 @@ TEST(IpdevWindow, AcceptStateAndSizes)
          Twnd_ipdev_cfg_gui::kBigSize, d.overlayPanel()->acceptButton(), d.overlayPanel()->cancelButton()},
         {"SNMP", [&] { d.ShowSnmpServer({}, ""); }, d.snmpPanel(), Twnd_ipdev_cfg_gui::kDefaultSize,
          d.snmpPanel()->acceptButton(), d.snmpPanel()->cancelButton()},
-        {"IP switch", [&] { d.ShowIpSwitch({}, kCounties, kUsers); }, d.ipSwitchPanel(),
-         Twnd_ipdev_cfg_gui::kBigSize, d.ipSwitchPanel()->acceptButton(), d.ipSwitchPanel()->cancelButton()},
+        {"IP switch", [&] { d.ShowIpSwitch({}, kCounties, kUsers); }, d.ipSwitchPanel(), Twnd_ipdev_cfg_gui::kBigSize,
+         d.ipSwitchPanel()->acceptButton(), d.ipSwitchPanel()->cancelButton()},
     };
     for (const Case& c : cases) {
         d.setAnswer(ui::EditorAnswer::Cancel);
@@ -839,7 +845,7 @@ TEST(IpdevWindow, AcceptStateAndSizes)
         EXPECT_LE(c.panel->minimumSizeHint().height(), c.size.height()) << c.what;
         c.accept->click();
         EXPECT_EQ(d.waitForAnswer(), ui::EditorAnswer::Accept) << c.what;
-        d.setAnswer(ui::EditorAnswer::Pending);   // a refused validation: the editor stays up
+        d.setAnswer(ui::EditorAnswer::Pending);  // a refused validation: the editor stays up
         c.cancel->click();
         EXPECT_EQ(d.waitForAnswer(), ui::EditorAnswer::Cancel) << c.what;
     }

@@ -51,8 +51,7 @@ void putServer(Record r, size_t place, uint32_t kinds, Bytes dotted, uint16_t po
     r[e + 9] = uint8_t(port >> 8);
 }
 
-const char* const kBoxes[] = {"cb_enable_snmp", "cb_snmp_config", "cb_snmp_encode", "cb_snmp_aborts",
-                              "cb_snmp_tests"};
+const char* const kBoxes[] = {"cb_enable_snmp", "cb_snmp_config", "cb_snmp_encode", "cb_snmp_aborts", "cb_snmp_tests"};
 
 class ManagementPageTest : public ::testing::Test {
 protected:
@@ -115,7 +114,7 @@ TEST_F(ManagementPageTest, TheHeadShowsInTheBoxes)
     struct Case {
         const char* what;
         uint32_t enabled, permissions;
-        std::vector<bool> checked;   // in the order of kBoxes
+        std::vector<bool> checked;  // in the order of kBoxes
     };
     const Case cases[] = {
         {"nothing", 0, 0x00, {false, false, false, false, false}},
@@ -239,7 +238,8 @@ TEST_F(ManagementPageTest, DeleteRemovesTheSelectedServerAndCompacts)
         // Servers 2 and 3 move up one place; the freed place is the default
         // server (trap kinds 0x2700, address 0, port 162); three in use.
         Bytes expected = before;
-        std::copy(before.begin() + long(kServers + 2 * kServerBytes), before.begin() + long(kServers + 4 * kServerBytes),
+        std::copy(before.begin() + long(kServers + 2 * kServerBytes),
+                  before.begin() + long(kServers + 4 * kServerBytes),
                   expected.begin() + long(kServers + 1 * kServerBytes));
         const Bytes freed = {0x00, 0x27, 0, 0, 0, 0, 0, 0, 162, 0, 0, 0};
         std::copy(freed.begin(), freed.end(), expected.begin() + long(kServers + 3 * kServerBytes));
@@ -292,7 +292,8 @@ TEST_F(ManagementPageTest, FitsTheWindowWithoutClippingOrOverlap)
             EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
             for (QWidget* o : shown) {
                 if (o != w) {
-                    EXPECT_FALSE(w->geometry().intersects(o->geometry())) << name << " / " << o->objectName().toStdString();
+                    EXPECT_FALSE(w->geometry().intersects(o->geometry()))
+                        << name << " / " << o->objectName().toStdString();
                 }
             }
         }

@@ -8,8 +8,8 @@
 #include "config/dvs168_config.h"
 #include "config/ipdev_config.h"
 #include "config/panorific_config.h"
-#include "config/sections.h"
 #include "config/scte18_config.h"
+#include "config/sections.h"
 #include "config/snmp_config.h"
 #include "link/operator_host.h"
 #include "ui/dialogs/eac_server_panel.h"
@@ -117,10 +117,10 @@ TEST_F(RecipientEditingTest, AFullListRefusesAddButStillEdits)
 
     // Edit on a row of the full list: the port goes to 1162.
     const int stored = edit(ui::SnmpServerList(), 3, {[](auto& d) {
-        EXPECT_EQ(d.snmpPanel()->title()->text(), "SNMP Server Settings");
-        d.snmpPanel()->port()->setValue(1162);
-        d.snmpPanel()->acceptButton()->click();
-    }});
+                                EXPECT_EQ(d.snmpPanel()->title()->text(), "SNMP Server Settings");
+                                d.snmpPanel()->port()->setValue(1162);
+                                d.snmpPanel()->acceptButton()->click();
+                            }});
     EXPECT_GE(stored, 0);
     EXPECT_EQ(sn::server(r, size_t(stored)).port, 1162);
     EXPECT_EQ(sn::serversInUse(r), 8u);
@@ -145,27 +145,29 @@ TEST_F(RecipientEditingTest, ANinthDcmSplicerIsRefusedThoughTheListHasRoom)
     const auto before = copy(Section::Dvs168Config);
     size_t answered = 0;
     const int stored = edit(ui::EacDeviceList(), -1, {[](auto& d) {
-        ui::EacServerPanel& p = *d.eacPanel();
-        p.protocol()->setCurrentText("DCM Splicer");
-        p.address()->setText("10.9.9.9");
-        p.userName()->setText("splicer");
-        p.password()->setText("secret");
-        p.acceptButton()->click();
-    }}, &answered);
+                                ui::EacServerPanel& p = *d.eacPanel();
+                                p.protocol()->setCurrentText("DCM Splicer");
+                                p.address()->setText("10.9.9.9");
+                                p.userName()->setText("splicer");
+                                p.password()->setText("secret");
+                                p.acceptButton()->click();
+                            }},
+                            &answered);
     EXPECT_EQ(answered, 1u);
     EXPECT_EQ(stored, -1);
     ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0].title, "Maximum Number of DCM Splicers Reached");
-    EXPECT_EQ(host.shown[0].text, "A maximum of 8 DCM Splicers are supported.\nNo more DCM Splicers can be configured.");
+    EXPECT_EQ(host.shown[0].text,
+              "A maximum of 8 DCM Splicers are supported.\nNo more DCM Splicers can be configured.");
     EXPECT_EQ(copy(Section::Dvs168Config), before);
     EXPECT_FALSE(tool.image().changed(Section::Dvs168Config));
 
     // An EAC/Evertz device still fits the sixteenth place.
     host.shown.clear();
     EXPECT_GE(edit(ui::EacDeviceList(), -1, {[](auto& d) {
-                  d.eacPanel()->address()->setText("10.9.9.10");
-                  d.eacPanel()->acceptButton()->click();
-              }}),
+                       d.eacPanel()->address()->setText("10.9.9.10");
+                       d.eacPanel()->acceptButton()->click();
+                   }}),
               0);
     EXPECT_TRUE(host.shown.empty());
     EXPECT_EQ(dv::serversInUse(r), 16u);
@@ -211,9 +213,9 @@ TEST_F(RecipientEditingTest, ARefusedEntryKeepsTheEditorOpenAndAnUnchangedEditMa
     page.grid()->selectRow(0);
     {
         Operator op(dialog, {[](auto& d) {
-            EXPECT_EQ(d.overlayPanel()->title()->text(), "Modify a Panorific Overlay Device");
-            d.overlayPanel()->acceptButton()->click();
-        }});
+                        EXPECT_EQ(d.overlayPanel()->title()->text(), "Modify a Panorific Overlay Device");
+                        d.overlayPanel()->acceptButton()->click();
+                    }});
         page.editButton()->click();
         EXPECT_EQ(op.done(), 1u);
     }
@@ -224,9 +226,9 @@ TEST_F(RecipientEditingTest, ARefusedEntryKeepsTheEditorOpenAndAnUnchangedEditMa
     // CANCEL stores nothing.
     {
         Operator op(dialog, {[](auto& d) {
-            d.overlayPanel()->name()->setText("Changed");
-            d.overlayPanel()->cancelButton()->click();
-        }});
+                        d.overlayPanel()->name()->setText("Changed");
+                        d.overlayPanel()->cancelButton()->click();
+                    }});
         page.editButton()->click();
     }
     EXPECT_EQ(copy(Section::OverlayConfig), before);
@@ -247,8 +249,9 @@ TEST_F(RecipientEditingTest, AnIpSwitchNeedsALocation)
                                  d.ipSwitchPanel()->acceptButton()->click();
                              }});
     ASSERT_EQ(host.shown.size(), 1u);
-    EXPECT_EQ(host.shown[0].text, "  The IP Switch Could Not be Added\n  Verify that a valid IP Address is entered and "
-                                  "at least one\n  location is enabled. Duplicate IP Addresses are Not Allowed.");
+    EXPECT_EQ(host.shown[0].text,
+              "  The IP Switch Could Not be Added\n  Verify that a valid IP Address is entered and "
+              "at least one\n  location is enabled. Duplicate IP Addresses are Not Allowed.");
     ASSERT_GE(stored, 0);
     const ip::Device d = ip::device(r, size_t(stored));
     EXPECT_EQ(d.address, text::ipv4FromText("10.1.1.1"));
@@ -282,12 +285,12 @@ TEST_F(RecipientEditingTest, Scte18GroupsShareTheirSettingsAndNothingElse)
     // Edit Group on A: the repeat rate goes to every member of group 3.
     {
         Operator op(dialog, {[](auto& d) {
-            ui::Scte18RecipientPanel& p = *d.scte18Panel();
-            EXPECT_FALSE(p.name()->isEnabled());
-            EXPECT_FALSE(p.address()->isEnabled());
-            p.repeatRate()->setValue(30);
-            p.acceptButton()->click();
-        }});
+                        ui::Scte18RecipientPanel& p = *d.scte18Panel();
+                        EXPECT_FALSE(p.name()->isEnabled());
+                        EXPECT_FALSE(p.address()->isEnabled());
+                        p.repeatRate()->setValue(30);
+                        p.acceptButton()->click();
+                    }});
         EXPECT_TRUE(ui::EditScte18Group(context, dialog, a));
         EXPECT_EQ(op.done(), 1u);
     }
@@ -301,14 +304,14 @@ TEST_F(RecipientEditingTest, Scte18GroupsShareTheirSettingsAndNothingElse)
     // Add to Group from B: a new member with its own fields fresh.
     {
         Operator op(dialog, {[](auto& d) {
-            ui::Scte18RecipientPanel& p = *d.scte18Panel();
-            EXPECT_TRUE(p.address()->text().isEmpty());
-            EXPECT_EQ(p.port()->value(), 5050);
-            EXPECT_EQ(p.settingsGroup()->value(), 3);
-            EXPECT_EQ(p.repeatRate()->value(), 30);
-            p.address()->setText("10.0.0.9");
-            p.acceptButton()->click();
-        }});
+                        ui::Scte18RecipientPanel& p = *d.scte18Panel();
+                        EXPECT_TRUE(p.address()->text().isEmpty());
+                        EXPECT_EQ(p.port()->value(), 5050);
+                        EXPECT_EQ(p.settingsGroup()->value(), 3);
+                        EXPECT_EQ(p.repeatRate()->value(), 30);
+                        p.address()->setText("10.0.0.9");
+                        p.acceptButton()->click();
+                    }});
         EXPECT_TRUE(ui::AddToScte18Group(context, dialog, b));
         EXPECT_EQ(op.done(), 1u);
     }

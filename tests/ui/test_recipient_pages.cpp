@@ -79,7 +79,7 @@ void putList(Record r, size_t countOff, size_t listOff, std::vector<uint32_t> va
 // Locations 1001 and 1003 are Autauga and Baldwin; user 612 is the account
 // the fixture adds.
 constexpr uint32_t kAutauga = 1001, kBaldwin = 1003, kNightShift = 612;
-constexpr uint32_t kLicense = 13121;   // the county of license of the fixture
+constexpr uint32_t kLicense = 13121;  // the county of license of the fixture
 
 class RecipientPagesTest : public ::testing::Test {
 protected:
@@ -157,7 +157,7 @@ protected:
         Record r = image.record(Section::Dvs168Config);
         const uint32_t kinds[] = {0x00000002, 1u << 29, 1u << 30};
         const char* names[] = {"Headend EAC", "Splicer 1", "Middleware"};
-        const uint32_t addresses[] = {0x0B00000A, 0x0C00000A, 0x0D00000A};   // 10.0.0.11-13
+        const uint32_t addresses[] = {0x0B00000A, 0x0C00000A, 0x0D00000A};  // 10.0.0.11-13
         const uint32_t ports[] = {4098, 80, 4670};
         for (size_t i = 0; i < 3; ++i) {
             put32(r, dvs(i) + 0, kinds[i]);
@@ -176,7 +176,7 @@ protected:
         Record r = image.record(Section::Scte18Config);
         const char* names[] = {"Hub North", "Hub South", "DSG"};
         for (size_t i = 0; i < 3; ++i) {
-            put32(r, sc(i) + 4, 0x1400A8C0 + uint32_t(i << 24));   // 192.168.0.20-22
+            put32(r, sc(i) + 4, 0x1400A8C0 + uint32_t(i << 24));  // 192.168.0.20-22
             put16(r, sc(i) + 8, uint16_t(5050 + i));
             put16(r, sc(i) + 10, 0x1FFC);
             put16(r, sc(i) + 12, 1500);
@@ -193,7 +193,7 @@ protected:
         Record r = image.record(Section::IpSwitchConfig);
         const char* names[] = {"Siren Relay", "Studio Light", "Lobby Sign"};
         for (size_t i = 0; i < 3; ++i) {
-            put32(r, sw(i) + 4, 0x0101A8C0 + uint32_t((i + 1) << 24));   // 192.168.1.2-4
+            put32(r, sw(i) + 4, 0x0101A8C0 + uint32_t((i + 1) << 24));  // 192.168.1.2-4
             put32(r, sw(i) + 8, uint32_t(9100 + i));
             putShort(r, sw(i) + 12, names[i]);
             putList(r, sw(i) + 44, sw(i) + 48, {0});
@@ -213,7 +213,7 @@ TEST_F(RecipientPagesTest, EacListShowsEveryProtocolType)
     struct Case {
         uint32_t kind;
         std::vector<uint32_t> list;
-        QStringList cells;   // protocol type, locations, users
+        QStringList cells;  // protocol type, locations, users
     };
     // The FTP variant's bits 2 and 3 win over DCM, the text protocol wins
     // over both, and bit 31 names the adapter whatever else is set.
@@ -232,7 +232,7 @@ TEST_F(RecipientPagesTest, EacListShowsEveryProtocolType)
         Record r = image.record(Section::Dvs168Config);
         for (size_t i = 0; i < std::size(cases); ++i) {
             put32(r, dvs(i), cases[i].kind);
-            put32(r, dvs(i) + 4, 0x0100000A + uint32_t(i << 24));   // 10.0.0.1 ...
+            put32(r, dvs(i) + 4, 0x0100000A + uint32_t(i << 24));  // 10.0.0.1 ...
             put32(r, dvs(i) + 8, uint32_t(4000 + i));
             putShort(r, dvs(i) + 376, "Server " + std::to_string(i));
             putList(r, dvs(i) + 20, dvs(i) + 24, cases[i].list);
@@ -246,7 +246,7 @@ TEST_F(RecipientPagesTest, EacListShowsEveryProtocolType)
     for (size_t i = 0; i < std::size(cases); ++i) {
         const QStringList& c = cases[i].cells;
         const QStringList expected = {QStringLiteral("Server %1").arg(i), c[0], QStringLiteral("10.0.0.%1").arg(i + 1),
-                                      QString::number(4000 + i), c[1], c[2]};
+                                      QString::number(4000 + i),          c[1], c[2]};
         EXPECT_EQ(got[i], expected) << i;
         EXPECT_EQ(eac->model()->keyOfRow(int(i)), long(i));
     }
@@ -257,16 +257,16 @@ TEST_F(RecipientPagesTest, Scte18ListShowsTransportOptionsAndWhatHasNoMeaning)
     EXPECT_EQ(scte->grid()->objectName(), "list_scte18");
     EXPECT_EQ(headers(scte->model()),
               (QStringList{"Friendly Name", "Group", "Transport", "IP Address", "Port", "PID", "Details Source",
-                           "Audio Source", "Major Channel", "Minor Channel", "Options", "Locations",
-                           "User Accounts"}));
+                           "Audio Source", "Major Channel", "Minor Channel", "Options", "Locations", "User Accounts"}));
     struct Case {
         const char* what;
-        std::function<void(Record, size_t)> prep;   // the entry's offset
-        QStringList cells;                          // after the name, address and port
+        std::function<void(Record, size_t)> prep;  // the entry's offset
+        QStringList cells;                         // after the name, address and port
     };
     const auto set8 = [](size_t off, uint8_t v) { return [=](Record r, size_t e) { r[e + off] = v; }; };
     const Case cases[] = {
-        {"UDP, nothing optional", [](Record, size_t) {},
+        {"UDP, nothing optional",
+         [](Record, size_t) {},
          {"N/A", "UDP MPEG Packets", "1FFC", "N/A", "N/A", "N/A", "N/A", "No Repeats", "All Locations", "All Users"}},
         {"raw MPEG table over TCP has no PID",
          [](Record r, size_t e) {
@@ -278,14 +278,14 @@ TEST_F(RecipientPagesTest, Scte18ListShowsTransportOptionsAndWhatHasNoMeaning)
              put16(r, e + 160, 1);
              r[e + 25] = 1;
          },
-         {"5", "TCP, RAW MPEG Table", "N/A", "4660", "77", "N/A", "N/A", "Repeat every 10 seconds, 1 exception, send twice",
-          "All Locations", "All Users"}},
+         {"5", "TCP, RAW MPEG Table", "N/A", "4660", "77", "N/A", "N/A",
+          "Repeat every 10 seconds, 1 exception, send twice", "All Locations", "All Users"}},
         {"DOCSIS gateway, channels, every option",
          [](Record r, size_t e) {
              r[e + 14] = 2;
              r[e + 30] = 31;
              put16(r, e + 18, 1023);
-             put16(r, e + 20, 1025);   // 10 bits: channel 1
+             put16(r, e + 20, 1025);  // 10 bits: channel 1
              r[e + 15] = 60;
              put16(r, e + 160, 3);
              for (size_t b = 24; b <= 28; ++b)
@@ -296,7 +296,8 @@ TEST_F(RecipientPagesTest, Scte18ListShowsTransportOptionsAndWhatHasNoMeaning)
           "Repeat every 60 seconds, 3 exceptions, send twice, do not include text, use start time of 0, include "
           "discontinuity indicator, timing based on audio",
           "Autauga", "Night Shift"}},
-        {"a transport the unit does not know", set8(14, 7),
+        {"a transport the unit does not know",
+         set8(14, 7),
          {"N/A", "N/A", "N/A", "N/A", "N/A", "N/A", "N/A", "No Repeats", "All Locations", "All Users"}},
         {"UDP PID in hexadecimal, exclusions alone",
          [](Record r, size_t e) {
@@ -313,7 +314,7 @@ TEST_F(RecipientPagesTest, Scte18ListShowsTransportOptionsAndWhatHasNoMeaning)
         Record r = image.record(Section::Scte18Config);
         for (size_t i = 0; i < std::size(cases); ++i) {
             const size_t e = sc(i);
-            put32(r, e + 4, 0x0200000A + uint32_t(i << 24));   // 10.0.0.2 ...
+            put32(r, e + 4, 0x0200000A + uint32_t(i << 24));  // 10.0.0.2 ...
             put16(r, e + 8, uint16_t(5050 + i));
             put16(r, e + 10, 0x1FFC);
             put16(r, e + 12, 1500);
@@ -489,9 +490,9 @@ TEST_F(RecipientPagesTest, TestHandsTheSelectedEntryToTheHook)
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
         EXPECT_EQ(b->toolTip(), "The recipient test is not available in this version");
     }
-    for (QPushButton* b : {eac->addButton(), eac->editButton(), scte->addButton(), scte->editButton(),
-                           scte->addToGroupButton(), scte->editGroupButton(), switches->addButton(),
-                           switches->editButton()})
+    for (QPushButton* b :
+         {eac->addButton(), eac->editButton(), scte->addButton(), scte->editButton(), scte->addToGroupButton(),
+          scte->editGroupButton(), switches->addButton(), switches->editButton()})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_EQ(scte->addToGroupButton()->text(), "Add to Group");
     EXPECT_EQ(scte->editGroupButton()->text(), "Edit Group");

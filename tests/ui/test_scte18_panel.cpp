@@ -156,7 +156,7 @@ protected:
 TEST_F(Scte18PanelTest, ShowFillsEveryControlFromItsOffset)
 {
     Bytes e = DefaultEntry();
-    SetLe32(e, 0, 0x40);   // disable abort messages
+    SetLe32(e, 0, 0x40);  // disable abort messages
     e[4] = 10, e[5] = 1, e[6] = 2, e[7] = 3;
     SetLe16(e, 8, 6000);
     SetLe16(e, 10, 0x0123);
@@ -257,12 +257,12 @@ TEST_F(Scte18PanelTest, ReadWritesEveryControlAtItsOffset)
 TEST_F(Scte18PanelTest, ReadKeepsEveryByteTheEditorHasNoControlFor)
 {
     Bytes e = DefaultEntry();
-    SetLe32(e, 0, 0x3F);   // option bits 0-5: no control, only bit 6 has one
+    SetLe32(e, 0, 0x3F);  // option bits 0-5: no control, only bit 6 has one
     e[4] = 10, e[7] = 9;
     e[31] = 2;
     SetLe32(e, 32, 1001);
     SetLe32(e, 36, 501);
-    e[14] = 1;   // TCP: neither PID nor MTU shown
+    e[14] = 1;  // TCP: neither PID nor MTU shown
     SetLe16(e, 10, 0x0042);
     SetLe16(e, 12, 900);
     SetLe16(e, kExCount, 2);
@@ -270,7 +270,7 @@ TEST_F(Scte18PanelTest, ReadKeepsEveryByteTheEditorHasNoControlFor)
     PutException(e, 1, 2, 99, 0);
     SetLe16(e, kDescCount, 1);
     PutVecima(e);
-    SetLe32(e, Slot(0) + 12, 0xFFFFFFFF);   // the mode word as read back from the unit
+    SetLe32(e, Slot(0) + 12, 0xFFFFFFFF);  // the mode word as read back from the unit
     e[kName] = 3;
     std::copy_n("abc", 3, e.begin() + kName + 1);
     Show(e);
@@ -345,11 +345,9 @@ TEST_F(Scte18PanelTest, ValidateRefusesBadAddressesAndOtherDevicesAddressAndPort
         bool ok;
     };
     const Case cases[] = {
-        {"0.0.0.0", 5050, -1, false},         {"255.255.255.255", 5050, -1, false},
-        {"10.0.0", 5050, -1, false},          {"", 5050, -1, false},
-        {"10.0.0.5", 5050, -1, false},        {"10.0.0.5", 5050, 2, false},
-        {"10.0.0.5", 5050, 3, true},          {"10.0.0.5", 5051, -1, true},
-        {"10.0.0.6", 5050, -1, true},
+        {"0.0.0.0", 5050, -1, false}, {"255.255.255.255", 5050, -1, false}, {"10.0.0", 5050, -1, false},
+        {"", 5050, -1, false},        {"10.0.0.5", 5050, -1, false},        {"10.0.0.5", 5050, 2, false},
+        {"10.0.0.5", 5050, 3, true},  {"10.0.0.5", 5051, -1, true},         {"10.0.0.6", 5050, -1, true},
     };
     Show(DefaultEntry());
     for (const Case& c : cases) {
@@ -404,7 +402,7 @@ TEST_F(Scte18PanelTest, ExceptionsLoadTakesUsedEntriesUpToTheCount)
     Bytes e = DefaultEntry();
     SetLe16(e, kExCount, 3);
     PutException(e, 0, 1, 3, 4);
-    PutException(e, 1, 0, 5, 5);   // not a type: the list ends here
+    PutException(e, 1, 0, 5, 5);  // not a type: the list ends here
     PutException(e, 2, 2, 6, 0);
     Show(e);
     EXPECT_EQ(Items(ex->list()), QStringList{"In-band, Major Channel 3, Minor Channel 4"});
@@ -412,7 +410,7 @@ TEST_F(Scte18PanelTest, ExceptionsLoadTakesUsedEntriesUpToTheCount)
     EXPECT_EQ(ex->firstValue()->value(), 3);
     EXPECT_EQ(ex->minorValue()->value(), 4);
 
-    SetLe16(e, kExCount, 49);   // beyond the 48: none
+    SetLe16(e, kExCount, 49);  // beyond the 48: none
     PutException(e, 1, 2, 5, 0);
     Show(e);
     EXPECT_EQ(ex->list()->count(), 0);
@@ -461,9 +459,9 @@ TEST_F(Scte18PanelTest, ExceptionsAddModifyDeleteAndReadBack)
     // DELETE closes the gap.
     ex->list()->setCurrentRow(1);
     ex->deleteButton()->click();
-    EXPECT_EQ(Items(ex->list()), (QStringList{"In-band, Major Channel 3, Minor Channel 40",
-                                              "In-band, Major Channel 9, Minor Channel 9",
-                                              "Out-of-band, Source ID 88"}));
+    EXPECT_EQ(Items(ex->list()),
+              (QStringList{"In-band, Major Channel 3, Minor Channel 40", "In-band, Major Channel 9, Minor Channel 9",
+                           "Out-of-band, Source ID 88"}));
     ex->okButton()->click();
     EXPECT_EQ(panel.currentPage()->objectName(), "page_scte18_editor");
 
@@ -567,8 +565,9 @@ TEST_F(Scte18PanelTest, NothingBesideAVecimaDescriptorAndAtMostFour)
 
 TEST_F(Scte18PanelTest, VecimaTypeOnlyAloneInSlot0)
 {
-    const QString refusal = "Cannot select a Vecima descriptor\n\nIf using a Vecima descriptor, no other descriptors "
-                            "are allowed\nYou must remove all other descriptors before selcting Vecima";
+    const QString refusal =
+        "Cannot select a Vecima descriptor\n\nIf using a Vecima descriptor, no other descriptors "
+        "are allowed\nYou must remove all other descriptors before selcting Vecima";
     Bytes e = DefaultEntry();
     SetLe16(e, kDescCount, 2);
     PutCustom(e, 0, 2);
@@ -633,7 +632,8 @@ TEST_F(Scte18PanelTest, InBandDetailsFlagAndChannelsAtTheirSlotOffsets)
         desc->inBandAdd()->click();
         desc->inBandExceptionRf()->setValue(9);
         desc->inBandAdd()->click();
-        EXPECT_EQ(Items(desc->inBandList()), (QStringList{"RF Channel 7, Program Number 8", "RF Channel 9, Program Number 8"}));
+        EXPECT_EQ(Items(desc->inBandList()),
+                  (QStringList{"RF Channel 7, Program Number 8", "RF Channel 9, Program Number 8"}));
         desc->okButton()->click();
         const Bytes e = Read();
         EXPECT_EQ(Le16(e, 452), 1);
@@ -680,7 +680,7 @@ TEST_F(Scte18PanelTest, ChannelListAddUpdateDeleteRules)
         size_t max;
         QListWidget* list;
         QPushButton *add, *update, *remove;
-        std::function<void(int)> set;   // puts a distinct channel into the boxes
+        std::function<void(int)> set;  // puts a distinct channel into the boxes
     };
     const Kind kinds[] = {
         {"in-band", Scte18DescriptorsPanel::kTypeInBand, 64, desc->inBandList(), desc->inBandAdd(),
@@ -704,7 +704,7 @@ TEST_F(Scte18PanelTest, ChannelListAddUpdateDeleteRules)
         desc->typeList()->setCurrentIndex(k.type);
         messages.clear();
 
-        k.update->click();   // nothing selected
+        k.update->click();  // nothing selected
         EXPECT_EQ(messages, QStringList{"Error encountered while updating the Exception"});
         messages.clear();
 
@@ -790,14 +790,14 @@ TEST_F(Scte18PanelTest, ADescriptorBeyond512BytesDisappearsWithoutAMessage)
     Bytes e = DefaultEntry();
     SetLe16(e, kDescCount, 2);
     PutCustom(e, 0, 200);
-    PutCustom(e, 1, 200);   // 2 x 204 = 408 bytes
+    PutCustom(e, 1, 200);  // 2 x 204 = 408 bytes
     Show(e);
     EditDescriptor(2);
-    EXPECT_EQ(desc->customText()->text().size(), 400);   // every byte of a long one is shown
+    EXPECT_EQ(desc->customText()->text().size(), 400);  // every byte of a long one is shown
 
     AddDescriptor();
     desc->typeList()->setCurrentIndex(Scte18DescriptorsPanel::kTypeCustom);
-    desc->customText()->setText(QString("AB").repeated(120));   // 124 bytes: 532
+    desc->customText()->setText(QString("AB").repeated(120));  // 124 bytes: 532
     desc->okButton()->click();
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(Items(panel.descriptorList()), (QStringList{"Add Descriptor", "Custom", "Custom"}));
@@ -808,7 +808,7 @@ TEST_F(Scte18PanelTest, ADescriptorBeyond512BytesDisappearsWithoutAMessage)
 
     AddDescriptor();
     desc->typeList()->setCurrentIndex(Scte18DescriptorsPanel::kTypeCustom);
-    desc->customText()->setText(QString("CD").repeated(100));   // 104 bytes: 512, fits
+    desc->customText()->setText(QString("CD").repeated(100));  // 104 bytes: 512, fits
     desc->okButton()->click();
     out = Read();
     EXPECT_EQ(Le16(out, kDescCount), 3);

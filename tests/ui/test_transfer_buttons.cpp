@@ -1,9 +1,9 @@
 // The window's configuration transfer buttons against the simulated unit.
 #include "config/county_config.h"
 #include "config/main_config.h"
+#include "config/system_config.h"
 #include "link/device_link.h"
 #include "sim_unit.h"
-#include "config/system_config.h"
 #include "ui/main_window.h"
 #include "ui/pages/config_models.h"
 
@@ -63,8 +63,9 @@ TEST(TransferButtons, RetrieveThenProgramFromTheMainPage)
     program->click();
     ASSERT_FALSE(host.shown.empty());
     EXPECT_EQ(host.shown.front().title, "Program Encoder/Decoder Configuration");
-    EXPECT_TRUE(host.shown.front().text.startsWith("Programming will change 1 setting(s) in the Encoder/Decoder:\n\n"
-                                                   "General › Site Name: Demo Unit → "))
+    EXPECT_TRUE(
+        host.shown.front().text.startsWith("Programming will change 1 setting(s) in the Encoder/Decoder:\n\n"
+                                           "General › Site Name: Demo Unit → "))
         << host.shown.front().text.toStdString();
     EXPECT_EQ(unit.configStore().counters().endMarker, 1);
     // Programmed and read back: nothing differs any more.

@@ -41,13 +41,16 @@ using Screen = ui::UpgradePanel::Screen;
 namespace {
 
 constexpr uint32_t kLongWaitMs = 60000;
-constexpr uint32_t kNewApplication = 0x00080007;   // the unit runs 8.05
+constexpr uint32_t kNewApplication = 0x00080007;  // the unit runs 8.05
 constexpr char kNotice[] = "Test package notice\r\nRead this before the upgrade.";
 
 bool WaitFor(const std::function<bool()>& done) { return waitUntil(done, {kLongWaitMs, {}}) == WaitResult::Done; }
 
 // The memo holds one line per CR LF of the texts.
-QString Plain(const char* text) { return QString::fromLatin1(text).replace(QLatin1String("\r\n"), QLatin1String("\n")); }
+QString Plain(const char* text)
+{
+    return QString::fromLatin1(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
 
 // An image behind the head the simulated boot loader starts, then bytes
 // that differ from their neighbours.
@@ -62,7 +65,7 @@ Bytes Image(const char* tag, uint32_t version, size_t size)
 
 class UpgradePanelTest : public ::testing::Test {
 protected:
-    QTemporaryDir dir;   // the workspace, which is the program folder too
+    QTemporaryDir dir;  // the workspace, which is the program folder too
     link::ScriptedHost host;
     sim::SimUnit unit;
     std::unique_ptr<ui::TTempestaWnd> w;
@@ -72,8 +75,7 @@ protected:
     {
         ASSERT_TRUE(unit.listenTcp());
         // No package rides on a program file that is not there.
-        w = std::make_unique<ui::TTempestaWnd>(app::Workspace::at(dir.path(), dir.filePath("no-such-program")),
-                                               &host);
+        w = std::make_unique<ui::TTempestaWnd>(app::Workspace::at(dir.path(), dir.filePath("no-such-program")), &host);
         w->show();
         w->editCommIp()->setText("127.0.0.1");
         w->spinCommTcpPort()->setValue(unit.tcpPort());
@@ -149,7 +151,7 @@ TEST_F(UpgradePanelTest, StartStopsAtTheQuestionTheModemAndAMissingPackage)
         const char* name;
         Answer answer;
         bool modem;
-        QStringList texts;    // what the operator is shown, in order
+        QStringList texts;  // what the operator is shown, in order
         QString lastTitle;
         bool unitUntouched;
     };

@@ -18,7 +18,7 @@ TEST(ViewsRoundTrip, RefreshThenApplyWithoutEditsChangesNothing)
     QTemporaryDir dir;
     link::ScriptedHost host;
     ui::TTempestaWnd w(app::Workspace::at(dir.path()), &host);
-    w.show();   // the window has started: changes apply
+    w.show();  // the window has started: changes apply
     ASSERT_FALSE(w.tool().startingUp());
     config::ConfigImage& image = w.tool().image();
     ui::ViewBinder& binder = w.binder();

@@ -46,8 +46,8 @@ TEST(MainWindow, PagesStatusBarAndSiteDialog)
 
     EXPECT_EQ(w.windowTitle(), "Brenworth Tempesta Configuration Program Version 8.05");
     EXPECT_EQ(w.size(), QSize(727, 511));
-    const QStringList captions{" Main   ",  "General  ", "Interfaces ", "Counties  ", " Events  ",
-                               " Radios  ", " Audio  ",   " Users  ",    "IP Devices ", "Management ",
+    const QStringList captions{" Main   ",   "General  ",   "Interfaces ", "Counties  ",  " Events  ",
+                               " Radios  ",  " Audio  ",    " Users  ",    "IP Devices ", "Management ",
                                "  Logs    ", " Utilities ", "Debug"};
     ASSERT_EQ(w.pgcMain()->count(), captions.size());
     for (int i = 0; i < captions.size(); ++i)
@@ -100,7 +100,8 @@ TEST(MainWindow, HintsStayTenSeconds)
     int withTip = 0;
     for (QWidget* root : {static_cast<QWidget*>(&w), static_cast<QWidget*>(w.waitDialog())}) {
         for (QWidget* c : root->findChildren<QWidget*>()) {
-            EXPECT_EQ(c->toolTipDuration(), 10000) << c->metaObject()->className() << " " << c->objectName().toStdString();
+            EXPECT_EQ(c->toolTipDuration(), 10000)
+                << c->metaObject()->className() << " " << c->objectName().toStdString();
             withTip += c->toolTip().isEmpty() ? 0 : 1;
         }
     }

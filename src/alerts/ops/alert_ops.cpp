@@ -13,7 +13,7 @@ namespace {
 namespace cmd = link::cmd;
 using link::OperatorHost;
 
-constexpr int kShortMs = 500;          // the link raises it on TCP
+constexpr int kShortMs = 500;  // the link raises it on TCP
 constexpr int kDebugButtonMs = 2000;
 constexpr int kAflashMs = 120000;
 constexpr int kResetFrameWaitMs = 200;
@@ -72,32 +72,56 @@ const AlertOperation kQueryVersion{"query-version", false, cmd::kQueryVersionSys
 const AlertOperation kQueryCgVersion{"query-cg-version", false, cmd::kQueryCgVersion, false, None, 0, 0, 1, "", ""};
 const AlertOperation kQueryBadBlocks{"query-bad-blocks", false, cmd::kBadBlockList, false, None, 0, 0, 1, "", ""};
 const AlertOperation kQueryReadMap{"query-read-map", false, cmd::kReadFlashMap, false, None, 0, 0, 1, "", ""};
-const AlertOperation kQueryAudioFile{"query-audio-file", false, cmd::kAudioFileInfo, false, AudioFileInfo, 0, 0, 1,
-                                     "", "", SwitchBox::None, 0, ResetTextFrame::None, TerminalNote::AudioFileInfo};
-const AlertOperation kQueryGpiBoard{"query-gpi-board", false, cmd::kGpiQuery, false, GpiQueryItem, 0, 0, 1,
-                                    "", "", SwitchBox::None, 0, ResetTextFrame::None, TerminalNote::GpiBoardStatus};
+const AlertOperation kQueryAudioFile{"query-audio-file",
+                                     false,
+                                     cmd::kAudioFileInfo,
+                                     false,
+                                     AudioFileInfo,
+                                     0,
+                                     0,
+                                     1,
+                                     "",
+                                     "",
+                                     SwitchBox::None,
+                                     0,
+                                     ResetTextFrame::None,
+                                     TerminalNote::AudioFileInfo};
+const AlertOperation kQueryGpiBoard{"query-gpi-board",
+                                    false,
+                                    cmd::kGpiQuery,
+                                    false,
+                                    GpiQueryItem,
+                                    0,
+                                    0,
+                                    1,
+                                    "",
+                                    "",
+                                    SwitchBox::None,
+                                    0,
+                                    ResetTextFrame::None,
+                                    TerminalNote::GpiBoardStatus};
 const AlertOperation kTestForceBad{"force-bad-blocks", false, cmd::kForceBadFlashBlocks, false, None, 0, 0, 1, "", ""};
-const AlertOperation kTestRestoreBad{"restore-bad-blocks", false, cmd::kRestoreBadFlashBlocks, false, None, 0, 0, 1,
-                                     "", ""};
+const AlertOperation kTestRestoreBad{
+    "restore-bad-blocks", false, cmd::kRestoreBadFlashBlocks, false, None, 0, 0, 1, "", ""};
 const AlertOperation kTestInitConfig{"init-cfg-file", false, cmd::kCommitConfig, false, InitConfig, 0, 0, 1, "", ""};
-const AlertOperation kTestClock{"force-clock-correction", false, cmd::kForceClockCorrection, false, Numeric32, 0, 0, 1,
-                                "", ""};
+const AlertOperation kTestClock{
+    "force-clock-correction", false, cmd::kForceClockCorrection, false, Numeric32, 0, 0, 1, "", ""};
 const AlertOperation kTestAutoRwt{"force-auto-rwt", false, cmd::kForceWeeklyTest, false, None, 0, 0, 1, "", ""};
 const AlertOperation kTestGpiCommand{"exp-gpi-command", true, cmd::kGpiCommand, false, Text, 0, 0, 1, "", ""};
-const AlertOperation kTestGpiBoot{"aes-bootloader-command", true, cmd::kGpiBootLoaderCommand, false, GpiBootLoader, 0,
-                                  0, 1, "", ""};
+const AlertOperation kTestGpiBoot{
+    "aes-bootloader-command", true, cmd::kGpiBootLoaderCommand, false, GpiBootLoader, 0, 0, 1, "", ""};
 const AlertOperation kTestFileWrap{"test-file-wrap", true, cmd::kFileWrapTest, false, FileWrap, 0, 0, 1, "", ""};
 
 const DebugItem kQueryItems[] = {
-    {"Tempesta Version", &kQueryVersion},       {"CG Version", &kQueryCgVersion},
-    {"AFLASH Bad Blocks", &kQueryBadBlocks},    {"AFLASH Read Map", &kQueryReadMap},
-    {"Audio File Info", &kQueryAudioFile},      {"Query GPI Board", &kQueryGpiBoard},
+    {"Tempesta Version", &kQueryVersion},    {"CG Version", &kQueryCgVersion},
+    {"AFLASH Bad Blocks", &kQueryBadBlocks}, {"AFLASH Read Map", &kQueryReadMap},
+    {"Audio File Info", &kQueryAudioFile},   {"Query GPI Board", &kQueryGpiBoard},
 };
 const DebugItem kTestItems[] = {
     {"Force Bad Blocks", &kTestForceBad},      {"Restore Bad Blocks", &kTestRestoreBad},
-    {"INIT CFG FILE", &kTestInitConfig},        {"Force Clock Correction", &kTestClock},
-    {"Force Auto-RWT", &kTestAutoRwt},          {"Exp GPI AES Command", &kTestGpiCommand},
-    {"AES Bootloader Command", &kTestGpiBoot},  {"Test File Wrap", &kTestFileWrap},
+    {"INIT CFG FILE", &kTestInitConfig},       {"Force Clock Correction", &kTestClock},
+    {"Force Auto-RWT", &kTestAutoRwt},         {"Exp GPI AES Command", &kTestGpiCommand},
+    {"AES Bootloader Command", &kTestGpiBoot}, {"Test File Wrap", &kTestFileWrap},
 };
 
 std::span<const uint8_t> AsBytes(const QByteArray& b)
@@ -115,10 +139,14 @@ void SendResetTextFrame(link::DeviceLink& link)
 bool SwitchWanted(const AlertOperation& row, const ControlValues& v)
 {
     switch (row.switchBox) {
-    case SwitchBox::None: return false;
-    case SwitchBox::Send: return v.sendSwitches;
-    case SwitchBox::Playback: return v.playbackSwitches;
-    case SwitchBox::Always: return true;
+    case SwitchBox::None:
+        return false;
+    case SwitchBox::Send:
+        return v.sendSwitches;
+    case SwitchBox::Playback:
+        return v.playbackSwitches;
+    case SwitchBox::Always:
+        return true;
     }
     return false;
 }
@@ -128,8 +156,11 @@ void AddTerminalNote(OperatorHost& host, TerminalNote note, std::span<const uint
     const QString text = QString::fromLatin1(reinterpret_cast<const char*>(reply.data()), qsizetype(reply.size()));
     const QString dashes(kDashes, QLatin1Char('-'));
     switch (note) {
-    case TerminalNote::None: break;
-    case TerminalNote::AudioFileInfo: host.terminalAppendLine(QStringLiteral("Audio File --> ") + text); break;
+    case TerminalNote::None:
+        break;
+    case TerminalNote::AudioFileInfo:
+        host.terminalAppendLine(QStringLiteral("Audio File --> ") + text);
+        break;
     case TerminalNote::GpiBoardStatus:
         host.terminalAppendLine(dashes);
         host.terminalAppendLine(QStringLiteral("GPI Board Status: ") + text);
@@ -170,81 +201,121 @@ std::optional<std::vector<uint8_t>> ExchangeRow(link::Session& s, const AlertOpe
 }  // namespace
 
 namespace ops {
-const AlertOperation kSendAlert{"send", true, cmd::kEncode, false, Header, 0, 0, 1, kEncodeFailed, kEncodeTitle,
-                                SwitchBox::Send, 1};
-const AlertOperation kSendEom{"eom", true, cmd::kEncode, false, Eom, 0, 0, 1, kEncodeFailed, kEncodeTitle,
-                              SwitchBox::Send, 1};
-const AlertOperation kAbortAlert{"abort", false, cmd::kAbortAlert, true, None, 0, kShortMs, 1,
-                                 "An error occurred while aborting the alert", "Abort Alert Failed"};
-const AlertOperation kTriggerAlert{"trigger", false, cmd::kTriggerAlert, true, Trigger, 0, kShortMs, 1,
-                                   "An error occurred while triggering the alert", "Trigger Alert Failed"};
-const AlertOperation kResetHardware{"reset", false, cmd::kReset, true, None, 0, kShortMs, 1, "", "",
-                                    SwitchBox::None, 0, ResetTextFrame::After};
-const AlertOperation kPreviewAudio{"preview", false, cmd::kPreviewAlertAudio, false, None, 0, 0, 1,
-                                   "An error occurred while previewing the alert audio", ""};
+const AlertOperation kSendAlert{"send", true, cmd::kEncode,  false,        Header,          0,
+                                0,      1,    kEncodeFailed, kEncodeTitle, SwitchBox::Send, 1};
+const AlertOperation kSendEom{"eom", true,          cmd::kEncode, false,           Eom, 0, 0,
+                              1,     kEncodeFailed, kEncodeTitle, SwitchBox::Send, 1};
+const AlertOperation kAbortAlert{"abort",
+                                 false,
+                                 cmd::kAbortAlert,
+                                 true,
+                                 None,
+                                 0,
+                                 kShortMs,
+                                 1,
+                                 "An error occurred while aborting the alert",
+                                 "Abort Alert Failed"};
+const AlertOperation kTriggerAlert{"trigger",
+                                   false,
+                                   cmd::kTriggerAlert,
+                                   true,
+                                   Trigger,
+                                   0,
+                                   kShortMs,
+                                   1,
+                                   "An error occurred while triggering the alert",
+                                   "Trigger Alert Failed"};
+const AlertOperation kResetHardware{"reset",         false, cmd::kReset,          true, None, 0, kShortMs, 1, "", "",
+                                    SwitchBox::None, 0,     ResetTextFrame::After};
+const AlertOperation kPreviewAudio{"preview", false, cmd::kPreviewAlertAudio,
+                                   false,     None,  0,
+                                   0,         1,     "An error occurred while previewing the alert audio",
+                                   ""};
 
-const AlertOperation kToneAtt853{"tone-853", true, cmd::kPlayTone853, false, None, 0, 0, 1, kToneFailed, kToneTitle,
-                                 SwitchBox::Send, 1};
-const AlertOperation kToneAtt960{"tone-960", true, cmd::kPlayTone960, false, None, 0, 0, 1, kToneFailed, kToneTitle,
-                                 SwitchBox::Send, 1};
-const AlertOperation kToneFsk1562{"tone-fsk-1562", true, cmd::kPlayFskTone, false, Fsk, 0, 0, 1, kToneFailed,
-                                  kToneTitle, SwitchBox::Send, 1};
-const AlertOperation kToneFsk2083{"tone-fsk-2083", true, cmd::kPlayFskTone, false, Fsk, 0, 0, 1, kToneFailed,
-                                  kToneTitle, SwitchBox::Send, 1};
-const AlertOperation kToneFskPreamble{"tone-fsk-preamble", true, cmd::kPlayFskTone, false, Fsk, 0, 0, 1, kToneFailed,
-                                      kToneTitle, SwitchBox::Send, 1};
-const AlertOperation kToneStop{"tone-stop", true, cmd::kStopTone, false, None, 0, 0, 1, kToneFailed, kToneTitle,
-                               SwitchBox::Always, 0};
-const AlertOperation kAttentionToneStart{"attention-tone", true, cmd::kAudioAttentionPlay, false, None, 0, 0, 1,
-                                         kAudioFailed, kAudioTitle, SwitchBox::Send, 1};
-const AlertOperation kAttentionToneStop{"attention-tone-stop", true, cmd::kAudioSilent, false, None, 0, 0, 1,
-                                        kAudioFailed, kAudioTitle, SwitchBox::Send, 0};
+const AlertOperation kToneAtt853{"tone-853", true,        cmd::kPlayTone853, false,           None, 0, 0,
+                                 1,          kToneFailed, kToneTitle,        SwitchBox::Send, 1};
+const AlertOperation kToneAtt960{"tone-960", true,        cmd::kPlayTone960, false,           None, 0, 0,
+                                 1,          kToneFailed, kToneTitle,        SwitchBox::Send, 1};
+const AlertOperation kToneFsk1562{"tone-fsk-1562", true,       cmd::kPlayFskTone, false, Fsk, 0, 0, 1,
+                                  kToneFailed,     kToneTitle, SwitchBox::Send,   1};
+const AlertOperation kToneFsk2083{"tone-fsk-2083", true,       cmd::kPlayFskTone, false, Fsk, 0, 0, 1,
+                                  kToneFailed,     kToneTitle, SwitchBox::Send,   1};
+const AlertOperation kToneFskPreamble{"tone-fsk-preamble", true,       cmd::kPlayFskTone, false, Fsk, 0, 0, 1,
+                                      kToneFailed,         kToneTitle, SwitchBox::Send,   1};
+const AlertOperation kToneStop{"tone-stop", true,       cmd::kStopTone,    false, None, 0, 0, 1,
+                               kToneFailed, kToneTitle, SwitchBox::Always, 0};
+const AlertOperation kAttentionToneStart{"attention-tone", true,        cmd::kAudioAttentionPlay, false, None, 0, 0, 1,
+                                         kAudioFailed,     kAudioTitle, SwitchBox::Send,          1};
+const AlertOperation kAttentionToneStop{"attention-tone-stop", true,        cmd::kAudioSilent, false, None, 0, 0, 1,
+                                        kAudioFailed,          kAudioTitle, SwitchBox::Send,   0};
 
-const AlertOperation kPlaybackStart{"playback", true, cmd::kAudioPlaybackStart, false, Section, 0, 0, 1, kAudioFailed,
-                                    kAudioTitle, SwitchBox::Playback, 1};
-const AlertOperation kPlaybackStop{"playback-stop", true, cmd::kAudioPlaybackStop, false, None, 0, 0, 1, kAudioFailed,
-                                   kAudioTitle, SwitchBox::Playback, 0};
-const AlertOperation kRecordArm{"record", true, cmd::kAudioRecordArm, false, Section, 0, 0, 1, kAudioFailed,
-                                kAudioTitle};
-const AlertOperation kRecordStart{"record-start", true, cmd::kAudioRecordStart, false, RecordStart, 0, 0, 1,
-                                  "An error occurred while starting the audio recording", "Start Audio Record Failed"};
-const AlertOperation kRecordStop{"record-stop", true, cmd::kAudioRecordStop, false, None, 0, 0, 1, kAudioFailed,
-                                 kAudioTitle};
+const AlertOperation kPlaybackStart{"playback",   true,        cmd::kAudioPlaybackStart, false, Section, 0, 0, 1,
+                                    kAudioFailed, kAudioTitle, SwitchBox::Playback,      1};
+const AlertOperation kPlaybackStop{"playback-stop", true,        cmd::kAudioPlaybackStop, false, None, 0, 0, 1,
+                                   kAudioFailed,    kAudioTitle, SwitchBox::Playback,     0};
+const AlertOperation kRecordArm{"record", true, cmd::kAudioRecordArm, false,      Section, 0,
+                                0,        1,    kAudioFailed,         kAudioTitle};
+const AlertOperation kRecordStart{"record-start",
+                                  true,
+                                  cmd::kAudioRecordStart,
+                                  false,
+                                  RecordStart,
+                                  0,
+                                  0,
+                                  1,
+                                  "An error occurred while starting the audio recording",
+                                  "Start Audio Record Failed"};
+const AlertOperation kRecordStop{"record-stop", true,       cmd::kAudioRecordStop, false, None, 0, 0, 1,
+                                 kAudioFailed,  kAudioTitle};
 
-const AlertOperation kAudioTestStart{"audio-test", true, cmd::kAudioTest, false, AudioTest, 1, 0, 1, kTestFailed,
+const AlertOperation kAudioTestStart{"audio-test",       true, cmd::kAudioTest, false, AudioTest, 1, 0, 1, kTestFailed,
                                      "Test Audio Failed"};
-const AlertOperation kAudioTestStop{"audio-test-stop", true, cmd::kAudioTest, false, AudioTestStop, 1, 0, 1,
-                                    kTestFailed, "Test Audio Failed"};
-const AlertOperation kCgTestStart{"cg-test", true, cmd::kCharacterGeneratorTest, false, CgTest, 1, 0, 1, kTestFailed,
-                                  "Test CG Failed"};
-const AlertOperation kStationMessageTest{"station-message-test", true, cmd::kStationIdTest, false, StationMessage, 1, 0,
-                                         1, "An error occurred while testing the Station ID Message",
+const AlertOperation kAudioTestStop{
+    "audio-test-stop", true, cmd::kAudioTest, false, AudioTestStop, 1, 0, 1, kTestFailed, "Test Audio Failed"};
+const AlertOperation kCgTestStart{
+    "cg-test", true, cmd::kCharacterGeneratorTest, false, CgTest, 1, 0, 1, kTestFailed, "Test CG Failed"};
+const AlertOperation kStationMessageTest{"station-message-test",
+                                         true,
+                                         cmd::kStationIdTest,
+                                         false,
+                                         StationMessage,
+                                         1,
+                                         0,
+                                         1,
+                                         "An error occurred while testing the Station ID Message",
                                          "Test Station ID Message Failed"};
-const AlertOperation kCgTestStop{"cg-test-stop", true, cmd::kCharacterGeneratorTest, false, CgTestStop, 1, 0, 1,
-                                 kTestFailed, "Test CG Failed"};
+const AlertOperation kCgTestStop{
+    "cg-test-stop", true, cmd::kCharacterGeneratorTest, false, CgTestStop, 1, 0, 1, kTestFailed, "Test CG Failed"};
 
 const AlertOperation kGpiVersion{"gpi-version", false, cmd::kGpiQuery, false, GpiVersion, 1, 0, 1, "", ""};
 const AlertOperation kGpiStates{"gpi-states", false, cmd::kGpiQuery, false, GpiStates, 1, 0, 1, "", ""};
 
-const AlertOperation kDebugReset{"debug-reset", false, cmd::kReset, false, None, 0, kDebugButtonMs, 1, "", "",
-                                 SwitchBox::None, 0, ResetTextFrame::Before};
-const AlertOperation kDebugBootLoader{"debug-boot-loader", false, cmd::kEnterBootLoader, false, None, 0,
-                                      kDebugButtonMs, 1, "", ""};
-const AlertOperation kDebugInitAflash{"debug-init-aflash", false, cmd::kInitAudioFlash, false, None, 0, kAflashMs, 1,
-                                      "", ""};
-const AlertOperation kDebugInitAflashRaw{"debug-init-aflash-raw", false, cmd::kInitAudioFlashRaw, false, None, 0,
-                                         kAflashMs, 1, "", ""};
+const AlertOperation kDebugReset{
+    "debug-reset",   false, cmd::kReset,           false, None, 0, kDebugButtonMs, 1, "", "",
+    SwitchBox::None, 0,     ResetTextFrame::Before};
+const AlertOperation kDebugBootLoader{
+    "debug-boot-loader", false, cmd::kEnterBootLoader, false, None, 0, kDebugButtonMs, 1, "", ""};
+const AlertOperation kDebugInitAflash{
+    "debug-init-aflash", false, cmd::kInitAudioFlash, false, None, 0, kAflashMs, 1, "", ""};
+const AlertOperation kDebugInitAflashRaw{
+    "debug-init-aflash-raw", false, cmd::kInitAudioFlashRaw, false, None, 0, kAflashMs, 1, "", ""};
 }  // namespace ops
 
 const AlertOperation& ToneStartRow(Tone tone)
 {
     switch (tone) {
-    case Tone::Att853: return ops::kToneAtt853;
-    case Tone::Att960: return ops::kToneAtt960;
-    case Tone::Fsk1562: return ops::kToneFsk1562;
-    case Tone::Fsk2083: return ops::kToneFsk2083;
-    case Tone::AttentionTone: return ops::kAttentionToneStart;
-    case Tone::FskPreamble: return ops::kToneFskPreamble;
+    case Tone::Att853:
+        return ops::kToneAtt853;
+    case Tone::Att960:
+        return ops::kToneAtt960;
+    case Tone::Fsk1562:
+        return ops::kToneFsk1562;
+    case Tone::Fsk2083:
+        return ops::kToneFsk2083;
+    case Tone::AttentionTone:
+        return ops::kAttentionToneStart;
+    case Tone::FskPreamble:
+        return ops::kToneFskPreamble;
     }
     return ops::kToneAtt853;
 }

@@ -33,15 +33,15 @@ struct ControlValues {
     CgMode cgMode = CgMode::AlignmentPage;
     CgSelection cgSelection = CgSelection::AllCgs;
     bool cgAttentionTone = false;
-    uint32_t cgMask = 0;                      // the CG test's output check list
+    uint32_t cgMask = 0;  // the CG test's output check list
     QString cgText = QStringLiteral("CG Test");
-    int numeric = 0;                          // the debug page's numeric box
-    std::string text;                         // the debug page's text box
-    uint8_t startCode = 1, endCode = 4;       // the debug page's code boxes
-    bool aflashRaw = false;                   // "INIT AFLASH" raw box
-    bool sendSwitches = false;                // "Activate audio switches during playback" (send, EOM, tones)
-    bool playbackSwitches = false;            // the playback group's box of the same caption
-    std::vector<uint8_t> stationMessage;      // the station message editor's record (256 bytes)
+    int numeric = 0;                      // the debug page's numeric box
+    std::string text;                     // the debug page's text box
+    uint8_t startCode = 1, endCode = 4;   // the debug page's code boxes
+    bool aflashRaw = false;               // "INIT AFLASH" raw box
+    bool sendSwitches = false;            // "Activate audio switches during playback" (send, EOM, tones)
+    bool playbackSwitches = false;        // the playback group's box of the same caption
+    std::vector<uint8_t> stationMessage;  // the station message editor's record (256 bytes)
 };
 
 using PayloadBuilder = std::vector<uint8_t> (*)(const ControlValues&);
@@ -58,15 +58,15 @@ enum class TerminalNote { None, AudioFileInfo, GpiBoardStatus };
 
 struct AlertOperation {
     const char* name;
-    bool logon;                 // inside a session (the session number as parameter)
+    bool logon;  // inside a session (the session number as parameter)
     link::CommandId command;
-    bool currentForm;           // the link's own form (packet or legacy text); else a packet
-    PayloadBuilder payload;     // nullptr: none
+    bool currentForm;        // the link's own form (packet or legacy text); else a packet
+    PayloadBuilder payload;  // nullptr: none
     int extraAttempts;
-    int timeLimitMs;            // 0: the link's default
+    int timeLimitMs;  // 0: the link's default
     int32_t leastStatus;
-    const char* failureText;    // empty: a failure shows nothing
-    const char* failureTitle;   // empty: the program's name
+    const char* failureText;   // empty: a failure shows nothing
+    const char* failureTitle;  // empty: the program's name
     SwitchBox switchBox = SwitchBox::None;
     int switchValue = 0;
     ResetTextFrame resetFrame = ResetTextFrame::None;
@@ -110,8 +110,8 @@ std::vector<uint8_t> TriggerPayload();
 
 struct OperationOutcome {
     bool ok = false;
-    std::vector<uint8_t> reply;     // the last command's answer payload
-    int failedStep = -1;            // which row failed (-1: none, or the frame itself)
+    std::vector<uint8_t> reply;  // the last command's answer payload
+    int failedStep = -1;         // which row failed (-1: none, or the frame itself)
 };
 
 // Runs the rows in order inside one session frame (all rows must agree on

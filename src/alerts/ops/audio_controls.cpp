@@ -9,11 +9,16 @@ using Toggle = AudioControls::Toggle;
 const char* BaseCaption(Toggle t)
 {
     switch (t) {
-    case Toggle::Tone: return "Play Tone";
-    case Toggle::Playback: return "Playback";
-    case Toggle::Record: return "Record";
-    case Toggle::AudioTest: return "Test Audio";
-    case Toggle::CgTest: return "Test CG";
+    case Toggle::Tone:
+        return "Play Tone";
+    case Toggle::Playback:
+        return "Playback";
+    case Toggle::Record:
+        return "Record";
+    case Toggle::AudioTest:
+        return "Test Audio";
+    case Toggle::CgTest:
+        return "Test CG";
     }
     return "";
 }
@@ -36,9 +41,12 @@ QString AudioControls::caption(Toggle t) const
 bool AudioControls::enabled(Toggle t) const
 {
     switch (t) {
-    case Toggle::Playback: return !running(Toggle::Tone) && !running(Toggle::Record);
-    case Toggle::Record: return !running(Toggle::Tone) && !running(Toggle::Playback);
-    default: return true;
+    case Toggle::Playback:
+        return !running(Toggle::Tone) && !running(Toggle::Record);
+    case Toggle::Record:
+        return !running(Toggle::Tone) && !running(Toggle::Playback);
+    default:
+        return true;
     }
 }
 
@@ -99,15 +107,18 @@ bool AudioControls::start(Toggle t, link::DeviceLink& link, const QString& passw
             RunOperation(link, password, ops::kRecordStop, values);
         break;
     }
-    case Toggle::AudioTest: ok = RunOperation(link, password, ops::kAudioTestStart, values).ok; break;
-    case Toggle::CgTest: ok = RunOperation(link, password, ops::kCgTestStart, values).ok; break;
+    case Toggle::AudioTest:
+        ok = RunOperation(link, password, ops::kAudioTestStart, values).ok;
+        break;
+    case Toggle::CgTest:
+        ok = RunOperation(link, password, ops::kCgTestStart, values).ok;
+        break;
     }
     r.on = ok;
     return ok;
 }
 
-bool AudioControls::stopRunning(Toggle t, link::DeviceLink& link, const QString& password,
-                                const ControlValues& values)
+bool AudioControls::stopRunning(Toggle t, link::DeviceLink& link, const QString& password, const ControlValues& values)
 {
     Running& r = state(t);
     ControlValues v = values;
@@ -116,11 +127,21 @@ bool AudioControls::stopRunning(Toggle t, link::DeviceLink& link, const QString&
     v.playbackSwitches = values.playbackSwitches || r.switchedOn;
     const AlertOperation* row = nullptr;
     switch (t) {
-    case Toggle::Tone: row = &ToneStopRow(r.tone); break;
-    case Toggle::Playback: row = &ops::kPlaybackStop; break;
-    case Toggle::Record: row = &ops::kRecordStop; break;
-    case Toggle::AudioTest: row = &ops::kAudioTestStop; break;
-    case Toggle::CgTest: row = &ops::kCgTestStop; break;
+    case Toggle::Tone:
+        row = &ToneStopRow(r.tone);
+        break;
+    case Toggle::Playback:
+        row = &ops::kPlaybackStop;
+        break;
+    case Toggle::Record:
+        row = &ops::kRecordStop;
+        break;
+    case Toggle::AudioTest:
+        row = &ops::kAudioTestStop;
+        break;
+    case Toggle::CgTest:
+        row = &ops::kCgTestStop;
+        break;
     }
     const bool ok = RunOperation(link, password, *row, v).ok;
     if (ok)

@@ -39,8 +39,8 @@ public:
 private:
     struct Running {
         bool on = false;
-        Tone tone = Tone::Att853;    // the tone started
-        bool switchedOn = false;     // the start turned the audio switches on
+        Tone tone = Tone::Att853;  // the tone started
+        bool switchedOn = false;   // the start turned the audio switches on
     };
     static constexpr int kToggles = 5;
     Running& state(Toggle t) { return running_[int(t)]; }

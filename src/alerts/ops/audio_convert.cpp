@@ -127,11 +127,21 @@ QString ConvertWavForUnit(const QString& wavPath, AudioSection section, Operator
     // -V1: only failures on stderr. The input is passed as an absolute path:
     // the converter runs in the output folder, and a name starting with '-'
     // must not read as an option.
-    const QStringList arguments = {
-        QStringLiteral("-V1"), QStringLiteral("-D"), QFileInfo(wavPath).absoluteFilePath(),
-        QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-e"), QStringLiteral("signed"),
-        QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-B"), outPath,
-        QStringLiteral("channels"), QStringLiteral("1"), QStringLiteral("rate"), QStringLiteral("8k")};
+    const QStringList arguments = {QStringLiteral("-V1"),
+                                   QStringLiteral("-D"),
+                                   QFileInfo(wavPath).absoluteFilePath(),
+                                   QStringLiteral("-t"),
+                                   QStringLiteral("raw"),
+                                   QStringLiteral("-e"),
+                                   QStringLiteral("signed"),
+                                   QStringLiteral("-b"),
+                                   QStringLiteral("16"),
+                                   QStringLiteral("-B"),
+                                   outPath,
+                                   QStringLiteral("channels"),
+                                   QStringLiteral("1"),
+                                   QStringLiteral("rate"),
+                                   QStringLiteral("8k")};
     QProcess process;
     process.setProgram(converter);
     process.setArguments(arguments);
@@ -156,8 +166,7 @@ QString ConvertWavForUnit(const QString& wavPath, AudioSection section, Operator
     const QByteArray said = process.readAll().trimmed();
     if (process.error() == QProcess::FailedToStart || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
-        qCWarning(lcAlerts) << "audio converter failed, exit" << process.exitCode() << process.errorString()
-                            << said;
+        qCWarning(lcAlerts) << "audio converter failed, exit" << process.exitCode() << process.errorString() << said;
         return failConversion(host, outPath);
     }
 
@@ -174,8 +183,8 @@ QString ConvertWavForUnit(const QString& wavPath, AudioSection section, Operator
 QString ChooseAndConvertWavForUnit(AudioSection section, OperatorHost& host, const ConvertOptions& options,
                                    const QString& folder)
 {
-    const QString chosen = host.openFileName(QStringLiteral("Alert Audio File"),
-                                             QStringLiteral("WAV Audio Files (*.wav)"), folder);
+    const QString chosen =
+        host.openFileName(QStringLiteral("Alert Audio File"), QStringLiteral("WAV Audio Files (*.wav)"), folder);
     if (chosen.isEmpty())
         return {};
     return ConvertWavForUnit(chosen, section, host, options);

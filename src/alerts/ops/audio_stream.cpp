@@ -13,7 +13,10 @@ namespace cmd = link::cmd;
 
 constexpr int kCloseMs = 10;
 
-void Pause(int ms) { waitUntil([] { return false; }, {uint32_t(ms), {}}); }
+void Pause(int ms)
+{
+    waitUntil([] { return false; }, {uint32_t(ms), {}});
+}
 
 }  // namespace
 
@@ -39,9 +42,8 @@ StreamResult StreamAudioToPort(link::DeviceLink& link, const StreamRequest& rq)
         int32_t status = session;
         if (session >= link::limits::kFirstSession) {
             const std::vector<uint8_t> payload{0, 0, 0, uint8_t(rq.kind)};
-            status = link.ExchangeWithStatus(link::BuildPacket(cmd::kNetworkBoardStreamRecord, payload,
-                                                               uint32_t(session), 0),
-                                             0, 0)
+            status = link.ExchangeWithStatus(
+                             link::BuildPacket(cmd::kNetworkBoardStreamRecord, payload, uint32_t(session), 0), 0, 0)
                          .status;
             link.Logoff(session);
         }
@@ -82,7 +84,7 @@ StreamResult StreamAudioToPort(link::DeviceLink& link, const StreamRequest& rq)
             const QString text = rq.loop ? QStringLiteral("The EAN Alert has been stopped by an operator")
                                          : QStringLiteral("Upload audio file has been aborted by an operator");
             if (bounded) {
-                r.message = text;   // nobody pressed anything: nothing to confirm
+                r.message = text;  // nobody pressed anything: nothing to confirm
                 break;
             }
             r.ok = rq.loop;

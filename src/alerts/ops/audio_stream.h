@@ -24,23 +24,23 @@ inline constexpr int kStreamKindEnglish = 0;
 inline constexpr int kStreamKindSpanish = 2;
 
 struct StreamRequest {
-    bool loop = false;          // EAN mode
-    int kind = 0;               // 0-3
-    QFile* file = nullptr;      // open for reading
-    qint64 length = 0;          // bytes of the file to send
-    QString password;           // for the start command of kinds 1-3
-    quint16 audioPort = 0;      // the unit's audio TCP port
+    bool loop = false;      // EAN mode
+    int kind = 0;           // 0-3
+    QFile* file = nullptr;  // open for reading
+    qint64 length = 0;      // bytes of the file to send
+    QString password;       // for the start command of kinds 1-3
+    quint16 audioPort = 0;  // the unit's audio TCP port
     // In loop mode: stop as if ABORT were pressed after this long (0: only
     // ABORT ends it). Lets an unattended run bound an EAN stream.
     uint32_t loopLimitMs = 0;
 };
 
 struct StreamResult {
-    bool ok = false;            // every byte written (or the loop ended by ABORT or the bound)
+    bool ok = false;  // every byte written (or the loop ended by ABORT or the bound)
     bool aborted = false;
     qint64 bytesWritten = 0;
-    int passes = 0;             // complete passes over the file
-    QString message;            // what was shown, if anything
+    int passes = 0;   // complete passes over the file
+    QString message;  // what was shown, if anything
 };
 
 StreamResult StreamAudioToPort(link::DeviceLink& link, const StreamRequest& request);

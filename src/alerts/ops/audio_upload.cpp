@@ -15,7 +15,10 @@ namespace {
 using link::OperatorHost;
 namespace cmd = link::cmd;
 
-void Pause(int ms) { waitUntil([] { return false; }, {uint32_t(ms), {}}); }
+void Pause(int ms)
+{
+    waitUntil([] { return false; }, {uint32_t(ms), {}});
+}
 
 }  // namespace
 
@@ -77,7 +80,8 @@ UploadResult UploadAudioSection(link::DeviceLink& link, config::ConfigImage& ima
     }
     if (bytes::le32(image.record(config::Section::BoardInfo), config::board_info::kApplicationVersion) <
         upload::kFirmwareFrom) {
-        say(QStringLiteral("Uploading audio files is not supported by the connected Encoder/Decoder.\nThe "
+        say(
+            QStringLiteral("Uploading audio files is not supported by the connected Encoder/Decoder.\nThe "
                            "Encoder/Decoder firmware must be Version 7.00 or greater for this feature."));
         release();
         return r;
@@ -89,8 +93,8 @@ UploadResult UploadAudioSection(link::DeviceLink& link, config::ConfigImage& ima
 
     auto failText = [&](const char* fallback) { return link.LastStatusTextOr(QString::fromLatin1(fallback)); };
     const std::vector<uint8_t> endBlock = UploadEndPayload();
-    bool started = !link.Exchange(link::BuildPacket(cmd::kAudioUploadStart, UploadStartPayload(section), 0, 0), 1, 0, 0)
-                        .empty();
+    bool started =
+        !link.Exchange(link::BuildPacket(cmd::kAudioUploadStart, UploadStartPayload(section), 0, 0), 1, 0, 0).empty();
     bool completed = false;
     if (!started) {
         say(failText("An error occurred while trying to start the audio upload"));

@@ -19,7 +19,7 @@ inline constexpr size_t kHeadBytes = 8;
 inline constexpr int kBusyPauseMs = 100;
 inline constexpr int kEndPauseMs = 200;
 inline constexpr int kEndLimitMs = 500;
-inline constexpr uint32_t kFirmwareFrom = 0x00070000;   // 7.00
+inline constexpr uint32_t kFirmwareFrom = 0x00070000;  // 7.00
 inline constexpr char kWaitText[] = "... Wait a Moment ...\nUploading Audio File";
 // Refused before anything else (the window checks it before the file dialog).
 inline constexpr char kEthernetOnlyText[] =
@@ -35,9 +35,9 @@ std::vector<uint8_t> UploadEndPayload();
 
 struct UploadResult {
     bool ok = false;
-    size_t bytesSent = 0;    // audio bytes the unit took
+    size_t bytesSent = 0;  // audio bytes the unit took
     int blocks = 0;
-    QString message;         // what was shown, if anything
+    QString message;  // what was shown, if anything
 };
 
 // Uploads the raw file (the converter's output) into `section`. The link

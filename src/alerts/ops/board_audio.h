@@ -24,7 +24,7 @@ struct BoardAudioResult {
     bool ok = false;
     int blocks = 0;
     qint64 bytesSent = 0;
-    QString message;   // the last thing shown
+    QString message;  // the last thing shown
 };
 
 // Sends the raw file (the converter's output) to the board and plays it.

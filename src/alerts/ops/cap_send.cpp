@@ -25,7 +25,10 @@ constexpr int kMinBoxChars = 3;
 constexpr int32_t kRejected = 255;
 constexpr int32_t kLogonFailedStatus = -6;
 
-void Pause(int ms) { waitUntil([] { return false; }, {uint32_t(ms), {}}); }
+void Pause(int ms)
+{
+    waitUntil([] { return false; }, {uint32_t(ms), {}});
+}
 
 // One language's audio: used when its box names a file and the converted
 // copy holds at least 2 seconds; cut to 2 minutes.
@@ -50,8 +53,8 @@ std::optional<Audio> TakeAudio(const QString& box, const QString& rawPath)
 
 }  // namespace
 
-bool ConvertCapAudio(const QString& wavPath, const QString& copyPath, OperatorHost& host,
-                     const ConvertOptions& options, QString* error)
+bool ConvertCapAudio(const QString& wavPath, const QString& copyPath, OperatorHost& host, const ConvertOptions& options,
+                     QString* error)
 {
     const QString raw = ConvertWavForUnit(wavPath, AudioSection::Eas, host, options);
     if (raw.isEmpty())
@@ -79,12 +82,14 @@ CapSendResult SendCapAlert(link::DeviceLink& link, const CapSendRequest& rq)
         host.message(QString(), text, OperatorHost::Buttons::Ok, icon);
     };
     if (link.kind() != link::LinkKind::Tcp) {
-        say(QStringLiteral("CAP Alerts can only be uploaded from the Ethernet Port\nSelect Ethernet Communications "
+        say(
+            QStringLiteral("CAP Alerts can only be uploaded from the Ethernet Port\nSelect Ethernet Communications "
                            "and then try again"));
         return r;
     }
     if (rq.header.size() <= cap::kShortestRefusedHeader) {
-        say(QStringLiteral("Invalid EAS Header Text, enter valid header text and try again\nEnter Valid EAS Header "
+        say(
+            QStringLiteral("Invalid EAS Header Text, enter valid header text and try again\nEnter Valid EAS Header "
                            "Text and then try again"));
         return r;
     }
@@ -231,8 +236,7 @@ CapSendResult SendCapAlert(link::DeviceLink& link, const CapSendRequest& rq)
     int32_t status = kLogonFailedStatus;
     if (startSession >= link::limits::kFirstSession) {
         heldSession = startSession;
-        status = link.ExchangeWithStatus(link::BuildPacket(cmd::kCapStart, id, uint32_t(startSession), 0), 1, 0)
-                     .status;
+        status = link.ExchangeWithStatus(link::BuildPacket(cmd::kCapStart, id, uint32_t(startSession), 0), 1, 0).status;
     }
     if (status <= 0) {
         QString text = link.StatusMessage(status);

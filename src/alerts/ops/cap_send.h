@@ -40,14 +40,14 @@ struct CapSendRequest {
 };
 
 struct CapSendResult {
-    bool uploaded = false;        // the unit took the record (or the 2 minutes of "not yet" ran out)
-    bool pendingTimedOut = false; // the unit never confirmed; the tool went on
+    bool uploaded = false;         // the unit took the record (or the 2 minutes of "not yet" ran out)
+    bool pendingTimedOut = false;  // the unit never confirmed; the tool went on
     bool audioAborted = false;
-    bool started = false;         // the start command was accepted
+    bool started = false;  // the start command was accepted
     uint32_t identifier = 0;
     qint64 englishBytes = 0, spanishBytes = 0;  // audio written to the port
     int uploadAttempts = 0;
-    QString message;              // the last thing shown
+    QString message;  // the last thing shown
 };
 
 // "Select CAP audio": converts `wavPath` as for the "EAS" section and

@@ -58,10 +58,14 @@ void reportNoSelection(link::DeviceLink& link, const RecipientTestTexts& texts)
 const RecipientTestTexts& TestTexts(RecipientList list)
 {
     switch (list) {
-    case RecipientList::Overlay: return kOverlayTexts;
-    case RecipientList::EacDcm: return kEacDcmTexts;
-    case RecipientList::Scte18: return kScte18Texts;
-    case RecipientList::IpSwitch: break;
+    case RecipientList::Overlay:
+        return kOverlayTexts;
+    case RecipientList::EacDcm:
+        return kEacDcmTexts;
+    case RecipientList::Scte18:
+        return kScte18Texts;
+    case RecipientList::IpSwitch:
+        break;
     }
     return kIpSwitchTexts;
 }
@@ -128,8 +132,8 @@ RecipientTarget OverlayTarget(std::span<const uint8_t> d, std::span<const uint8_
     t.kind = kRecipientOverlay;
     t.address = bytes::le32(d, ov::kAddress);
     t.port = bytes::le32(d, ov::kPort);
-    t.location = TestLocation(d.subspan(ov::kList, recipients::kListBytes), bytes::le32(d, ov::kListCount),
-                              countyTable);
+    t.location =
+        TestLocation(d.subspan(ov::kList, recipients::kListBytes), bytes::le32(d, ov::kListCount), countyTable);
     return t;
 }
 
@@ -140,14 +144,20 @@ RecipientTarget EacDcmTarget(std::span<const uint8_t> e, std::span<const uint8_t
     // An entry marked both middleware and DCM counts as middleware, as the
     // board's lists and the editor take it.
     switch (dvs::kindOf(e)) {
-    case dvs::ServerKind::TextProtocol: t.kind = kRecipientMiddleware; break;
-    case dvs::ServerKind::DcmSplicer: t.kind = kRecipientDcmSplicer; break;
-    default: t.kind = kRecipientEacEvertz; break;
+    case dvs::ServerKind::TextProtocol:
+        t.kind = kRecipientMiddleware;
+        break;
+    case dvs::ServerKind::DcmSplicer:
+        t.kind = kRecipientDcmSplicer;
+        break;
+    default:
+        t.kind = kRecipientEacEvertz;
+        break;
     }
     t.address = bytes::le32(e, dvs::kAddress);
     t.port = bytes::le32(e, dvs::kPort);
-    t.location = TestLocation(e.subspan(dvs::kList, recipients::kListBytes), bytes::le32(e, dvs::kListCount),
-                              countyTable);
+    t.location =
+        TestLocation(e.subspan(dvs::kList, recipients::kListBytes), bytes::le32(e, dvs::kListCount), countyTable);
     return t;
 }
 

@@ -30,17 +30,17 @@ inline constexpr int kRecipientTestMs = 5000;
 inline constexpr uint32_t kOutputsOnValue = 255;
 
 struct RecipientTarget {
-    uint32_t kind = 0;        // one of kRecipient* (not used by the IP switch test)
-    uint32_t address = 0;     // IPv4 as stored: the lowest byte is the first octet
+    uint32_t kind = 0;     // one of kRecipient* (not used by the IP switch test)
+    uint32_t address = 0;  // IPv4 as stored: the lowest byte is the first octet
     uint32_t port = 0;
-    uint32_t location = 0;    // the location the test alert is for (not used by the IP switch test)
-    bool outputsOn = false;   // IP switch test only
+    uint32_t location = 0;   // the location the test alert is for (not used by the IP switch test)
+    bool outputsOn = false;  // IP switch test only
 };
 
 // The operator's texts of one list's test.
 struct RecipientTestTexts {
-    const char* selectionError;   // no recipient selected
-    const char* failureText;      // the unit failed without a status text of its own
+    const char* selectionError;  // no recipient selected
+    const char* failureText;     // the unit failed without a status text of its own
     const char* failureTitle;
 };
 const RecipientTestTexts& TestTexts(RecipientList list);

@@ -45,10 +45,14 @@ uint32_t CheckListMask(std::span<const bool> checked)
 std::vector<uint8_t> TonePayload(Tone tone)
 {
     switch (tone) {
-    case Tone::Fsk1562: return {kFsk1562};
-    case Tone::Fsk2083: return {kFsk2083};
-    case Tone::FskPreamble: return {kFskPreamble};
-    default: return {};
+    case Tone::Fsk1562:
+        return {kFsk1562};
+    case Tone::Fsk2083:
+        return {kFsk2083};
+    case Tone::FskPreamble:
+        return {kFskPreamble};
+    default:
+        return {};
     }
 }
 
@@ -74,11 +78,19 @@ std::vector<uint8_t> CgTestPayload(CgMode mode, CgSelection selection, bool atte
                            uint8_t((outputMask >> 8) & 0xFF),
                            uint8_t(outputMask & 0xFF)};
     const std::vector<uint8_t> unitText = UnitTextBytes(text);
-    auto first = [&](size_t n) { p.insert(p.end(), unitText.begin(), unitText.begin() + ptrdiff_t(std::min(n, unitText.size()))); };
+    auto first = [&](size_t n) {
+        p.insert(p.end(), unitText.begin(), unitText.begin() + ptrdiff_t(std::min(n, unitText.size())));
+    };
     switch (mode) {
-    case CgMode::AlignmentPage: p.insert(p.end(), {0, 0}); break;
-    case CgMode::Caption: first(kCgCaptionChars); break;
-    case CgMode::Crawl: first(kCgCrawlChars); break;
+    case CgMode::AlignmentPage:
+        p.insert(p.end(), {0, 0});
+        break;
+    case CgMode::Caption:
+        first(kCgCaptionChars);
+        break;
+    case CgMode::Crawl:
+        first(kCgCrawlChars);
+        break;
     }
     p.push_back(0);
     return p;
@@ -126,7 +138,10 @@ std::vector<uint8_t> GpiQueryItemPayload(int numericBox)
     return GpiTextCommand(numericBox >= kGpiFirstCode && numericBox <= kGpiLastCode ? numericBox : kGpiFirstCode);
 }
 
-std::vector<uint8_t> AudioFileInfoPayload(int numericBox) { return Be16(numericBox >= 0 && numericBox <= 3 ? numericBox : 0); }
+std::vector<uint8_t> AudioFileInfoPayload(int numericBox)
+{
+    return Be16(numericBox >= 0 && numericBox <= 3 ? numericBox : 0);
+}
 
 std::vector<uint8_t> InitConfigConfirmation()
 {

@@ -1,8 +1,8 @@
 #include "app/cli/cli_alert.h"
 
-#include "alerts/ops/alert_ops.h"
 #include "alerts/eas_events.h"
 #include "alerts/eas_header.h"
+#include "alerts/ops/alert_ops.h"
 #include "app/cli/cli_site_link.h"
 
 #include <QJsonDocument>
@@ -82,7 +82,8 @@ const CommandSpec kAlertSpec = {
 
 int alertCommand(const QString& workspaceRoot, const QStringList& args)
 {
-    return PrintCollected([&](QByteArray& out, QByteArray& err) { return alertCommand(workspaceRoot, args, out, err); });
+    return PrintCollected(
+        [&](QByteArray& out, QByteArray& err) { return alertCommand(workspaceRoot, args, out, err); });
 }
 
 int alertCommand(const QString& workspaceRoot, const QStringList& argsIn, QByteArray& outBytes, QByteArray& errBytes)

@@ -49,7 +49,11 @@ const CommandSpec kAudioSpec = {
         {"upload", 1, "%1 takes one FILE.wav"},
     },
     {
-        {.name = "--site", .arg = Arg::Value, .metavar = "NAME", .takenBy = "upload", .ignoredBy = "convert",
+        {.name = "--site",
+         .arg = Arg::Value,
+         .metavar = "NAME",
+         .takenBy = "upload",
+         .ignoredBy = "convert",
          .requiredBy = "*"},
         {.name = "--section",
          .arg = Arg::Value,
@@ -218,7 +222,8 @@ int uploadCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs&
 
 int audioCommand(const QString& workspaceRoot, const QStringList& args)
 {
-    return PrintCollected([&](QByteArray& out, QByteArray& err) { return audioCommand(workspaceRoot, args, out, err); });
+    return PrintCollected(
+        [&](QByteArray& out, QByteArray& err) { return audioCommand(workspaceRoot, args, out, err); });
 }
 
 int audioCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)

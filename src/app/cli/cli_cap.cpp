@@ -79,8 +79,7 @@ bool readText(const QString& path, QString& text, QString* error)
 
 // Converts `wav` and keeps the result as the language's copy in the
 // workspace; the box text the window would show, or empty.
-bool convertAudio(const app::Workspace& ws, const QString& wav, const QString& copyName, QString& box,
-                  QString* error)
+bool convertAudio(const app::Workspace& ws, const QString& wav, const QString& copyName, QString& box, QString* error)
 {
     box.clear();
     if (wav.isEmpty())
@@ -159,7 +158,9 @@ int sendCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a
     json["messages"] = messages;
     print(o, json);
     if (!r.started)
-        return o.fail(!r.message.isEmpty() ? r.message : !shown.isEmpty() ? shown : QStringLiteral("the CAP alert was not sent"));
+        return o.fail(!r.message.isEmpty() ? r.message
+                      : !shown.isEmpty()   ? shown
+                                           : QStringLiteral("the CAP alert was not sent"));
     if (r.pendingTimedOut)
         o.err += "warning: the unit never confirmed the CAP message; the audio and the start were sent anyway\n";
     return 0;

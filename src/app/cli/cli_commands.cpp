@@ -1,22 +1,22 @@
 #include "app/cli/cli_commands.h"
 
+#include "app/cli/cli_alert.h"
 #include "app/cli/cli_audio.h"
 #include "app/cli/cli_cap.h"
 #include "app/cli/cli_eas.h"
 #include "app/cli/cli_firmware.h"
+#include "app/cli/cli_log.h"
+#include "app/cli/cli_site_link.h"
 #include "app/cli/cli_srec.h"
 #include "app/cli/cli_tools.h"
-#include "app/cli/cli_alert.h"
-#include "app/cli/cli_log.h"
 #include "app/cli/cli_transfer.h"
 #include "app/cli/cli_unit.h"
-#include "app/cli/cli_site_link.h"
 
 #include "app/core/tool.h"
-#include "config/config_file.h"
-#include "config/main_config.h"
 #include "common/terminal_text.h"
 #include "common/text.h"
+#include "config/config_file.h"
+#include "config/main_config.h"
 #include "link/com_port_map.h"
 #include "link/device_link.h"
 
@@ -163,7 +163,10 @@ int resave(const QString& in, const QString& outPath)
     return kOk;
 }
 
-bool wantsHelp(const QStringList& a) { return a.contains(QStringLiteral("--help")) || a.contains(QStringLiteral("-h")); }
+bool wantsHelp(const QStringList& a)
+{
+    return a.contains(QStringLiteral("--help")) || a.contains(QStringLiteral("-h"));
+}
 
 struct Session {
     explicit Session(const QString& root) : tool(app::Workspace::at(root))
@@ -218,7 +221,8 @@ int sites(const QString& root, const QStringList& a)
                                                   : s.saveError.simplified());
             if (r == app::Tool::AddResult::Invalid || r == app::Tool::AddResult::AdvancedUpgrade)
                 return fail(QStringLiteral("\"%1\" is not a valid new site name (2 to 30 characters after "
-                                           "cleaning, not in use)").arg(rest[0]));
+                                           "cleaning, not in use)")
+                                .arg(rest[0]));
         }
         if (!s.saveError.isEmpty())
             return fail(s.saveError.simplified());
@@ -371,7 +375,8 @@ int configCmd(const QString& root, const QStringList& a)
         }
         QString written;
         if (!s.tool.exportConfig(QFileInfo(rest[0]).absoluteFilePath(), &written))
-            return fail(s.saveError.isEmpty() ? QStringLiteral("%1: cannot write").arg(written) : s.saveError.simplified());
+            return fail(s.saveError.isEmpty() ? QStringLiteral("%1: cannot write").arg(written)
+                                              : s.saveError.simplified());
         out(QStringLiteral("%1\n").arg(written).toUtf8());
         return kOk;
     }

@@ -50,8 +50,8 @@ int location(const QStringList& a)
     const QString arg = a[0];
     bool isNumber = false;
     const uint number = arg.toUInt(&isNumber);
-    const int index = isNumber ? alerts::FindLocationIndex({}, number)
-                               : alerts::FindLocationIndex(arg.toLatin1().toStdString(), 0);
+    const int index =
+        isNumber ? alerts::FindLocationIndex({}, number) : alerts::FindLocationIndex(arg.toLatin1().toStdString(), 0);
     if (index < 0)
         return failLine(QStringLiteral("no location %1").arg(arg));
     const alerts::LocationRow& row = alerts::kLocationTable[size_t(index)];

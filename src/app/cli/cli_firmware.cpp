@@ -177,8 +177,9 @@ int programFileCommand(CliOutput& o, const QString& workspaceRoot, const Command
     const auto type = firmware::FirmwareTypeNamed(a.value(QStringLiteral("--type")));
     const int generation = int(a.number(QStringLiteral("--generation")));
     const QString site = a.value(QStringLiteral("--site"));
-    if (const auto refused = a.unconfirmed(o, "This puts the Encoder/Decoder into its boot loader and rewrites its "
-                                              "firmware: it stays off air until restarted.\n"))
+    if (const auto refused = a.unconfirmed(o,
+                                           "This puts the Encoder/Decoder into its boot loader and rewrites its "
+                                           "firmware: it stays off air until restarted.\n"))
         return *refused;
     QString error;
     const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
@@ -207,8 +208,10 @@ int programFileCommand(CliOutput& o, const QString& workspaceRoot, const Command
     json["bytes"] = qint64(r.bytes);
     json["messages"] = host.messages();
     if (r.inBootLoader)
-        json["next"] = r.ok ? QStringLiteral("the unit waits in its boot loader: run \"tempesta-cli firmware reboot --site "
-                                             "%1 --yes\" to start the new firmware").arg(site)
+        json["next"] = r.ok ? QStringLiteral(
+                                  "the unit waits in its boot loader: run \"tempesta-cli firmware reboot --site "
+                                  "%1 --yes\" to start the new firmware")
+                                  .arg(site)
                             : QString::fromLatin1(firmware::kLeftInBootLoaderText);
     print(o, json);
     if (!r.ok)
@@ -239,9 +242,8 @@ QJsonObject versionsJson(const firmware::UnitVersions& v)
     QJsonObject o;
     for (const firmware::Component c : firmware::kListOrder) {
         const uint32_t value = v.of(c);
-        o[QString::fromLatin1(firmware::InfoOf(c).cliName)] =
-            QJsonObject{{"value", qint64(value)},
-                        {"text", firmware::VersionText(uint8_t(value >> 16), uint8_t(value & 0xFFFF))}};
+        o[QString::fromLatin1(firmware::InfoOf(c).cliName)] = QJsonObject{
+            {"value", qint64(value)}, {"text", firmware::VersionText(uint8_t(value >> 16), uint8_t(value & 0xFFFF))}};
     }
     return o;
 }
@@ -257,8 +259,8 @@ firmware::PackageLocation packageFor(const SiteLink& siteLink, const QString& gi
         return l;
     }
     const app::Workspace& ws = siteLink.workspace();
-    return firmware::LocatePackage(ws.root, ws.programFile.isEmpty() ? QCoreApplication::applicationFilePath()
-                                                                     : ws.programFile);
+    return firmware::LocatePackage(ws.root,
+                                   ws.programFile.isEmpty() ? QCoreApplication::applicationFilePath() : ws.programFile);
 }
 
 // Start and the connection check, as the upgrade panel's first two screens.
@@ -325,7 +327,8 @@ QJsonObject planJson(const Planned& p)
         else if (plan.isSelected(c) && c == firmware::Component::Application && plan.applicationAlways)
             reason = QStringLiteral("application-always package");
         else
-            reason = plan.isSelected(c) ? QStringLiteral("newer than the unit's") : QStringLiteral("not newer than the unit's");
+            reason = plan.isSelected(c) ? QStringLiteral("newer than the unit's")
+                                        : QStringLiteral("not newer than the unit's");
         if (index >= 0)
             o["packageVersion"] = p.start.package.files[size_t(index)].versionText();
         o["reason"] = reason;
@@ -378,9 +381,10 @@ int upgradeCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs
     firmware::UpgradePacing pacing;
     if (!a.value(QStringLiteral("--wait-second-ms")).isEmpty())
         pacing.secondMs = int(a.number(QStringLiteral("--wait-second-ms")));
-    if (const auto refused = a.unconfirmed(o, "This rewrites the Encoder/Decoder's firmware: it is off air while it "
-                                              "restarts, and an interrupted upgrade can leave it waiting in its boot "
-                                              "loader.\n"))
+    if (const auto refused = a.unconfirmed(o,
+                                           "This rewrites the Encoder/Decoder's firmware: it is off air while it "
+                                           "restarts, and an interrupted upgrade can leave it waiting in its boot "
+                                           "loader.\n"))
         return *refused;
     QString error;
     const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
@@ -448,7 +452,8 @@ int upgradeCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs
 
 int firmwareCommand(const QString& workspaceRoot, const QStringList& args)
 {
-    return PrintCollected([&](QByteArray& out, QByteArray& err) { return firmwareCommand(workspaceRoot, args, out, err); });
+    return PrintCollected(
+        [&](QByteArray& out, QByteArray& err) { return firmwareCommand(workspaceRoot, args, out, err); });
 }
 
 int firmwareCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)

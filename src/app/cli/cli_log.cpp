@@ -131,7 +131,7 @@ int logCommand(const QString& workspaceRoot, const QStringList& args, QByteArray
         siteLink->close();
         if (r != eventlog::EraseResult::Erased)
             return o.fail(lastMessage(r == eventlog::EraseResult::NotConnected ? "cannot connect to the unit"
-                                                                              : "the log was not erased"));
+                                                                               : "the log was not erased"));
         QJsonObject result;
         result["site"] = site;
         result["erased"] = true;

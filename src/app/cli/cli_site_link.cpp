@@ -3,16 +3,16 @@
 #include "alerts/ops/audio_convert.h"
 #include "app/cli/cli_abort.h"
 #include "app/core/tool.h"
-#include "eventlog/log_download.h"
-#include "firmware/upgrade.h"
-#include "transfer/program.h"
-#include "transfer/retrieve.h"
 #include "common/file_read.h"
 #include "common/terminal_text.h"
 #include "common/text.h"
 #include "config/config_file.h"
 #include "config/main_config.h"
+#include "eventlog/log_download.h"
+#include "firmware/upgrade.h"
 #include "link/identity.h"
+#include "transfer/program.h"
+#include "transfer/retrieve.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
@@ -199,7 +199,8 @@ std::optional<CommandArgs> ParseCommandArgs(const CommandSpec& spec, const QStri
         const QString& a = args[i];
         if (a == QLatin1String("--password") || a.startsWith(QLatin1String("--password="))) {
             return refuse(QStringLiteral("passwords are not taken on the command line: use --password-file FILE "
-                                         "or %1").arg(QLatin1String(kPasswordEnv)));
+                                         "or %1")
+                              .arg(QLatin1String(kPasswordEnv)));
         }
         const OptionSpec* opt = row(a);
         if (!opt) {
@@ -236,8 +237,7 @@ std::optional<CommandArgs> ParseCommandArgs(const CommandSpec& spec, const QStri
         return refuse(Fill(spec.unknownSubcommand, sub));
     const QString what = QLatin1String(spec.name) + QLatin1Char(' ') + sub;
     const bool wordsFit =
-        words.size() == subSpec->words &&
-        std::all_of(words.begin(), words.end(), [&](const QString& w) {
+        words.size() == subSpec->words && std::all_of(words.begin(), words.end(), [&](const QString& w) {
             return !subSpec->wordValues || QString::fromLatin1(subSpec->wordValues).split(QLatin1Char('|')).contains(w);
         });
     if (!wordsFit)
@@ -269,8 +269,8 @@ std::optional<CommandArgs> ParseCommandArgs(const CommandSpec& spec, const QStri
         }
         if (!taken)
             continue;
-        if (present && opt.excludes && (parsed.flags.count(QLatin1String(opt.excludes)) ||
-                                      parsed.values.count(QLatin1String(opt.excludes))))
+        if (present && opt.excludes &&
+            (parsed.flags.count(QLatin1String(opt.excludes)) || parsed.values.count(QLatin1String(opt.excludes))))
             return refuse(QString::fromLatin1(opt.misplaced));
         if (!present) {
             const bool required = opt.confirms || Names(opt.requiredBy, sub);
@@ -284,7 +284,7 @@ std::optional<CommandArgs> ParseCommandArgs(const CommandSpec& spec, const QStri
                 parsed.defaults[name] = QString::fromLatin1(opt.fallback);
             continue;
         }
-        const QStringList checked = opt.arg == Arg::Values ? parsed.list(name)
+        const QStringList checked = opt.arg == Arg::Values  ? parsed.list(name)
                                     : opt.arg == Arg::Value ? QStringList{value}
                                                             : QStringList();
         for (const QString& v : checked)
@@ -334,7 +334,8 @@ std::optional<QString> SiteLink::password(const QString& passwordFile, QString* 
     QString password;
     if (!passwordFile.isEmpty()) {
         QString why;
-        const std::optional<QByteArray> content = files::ReadWholeFile(passwordFile, files::kPasswordFileMaxBytes, &why);
+        const std::optional<QByteArray> content =
+            files::ReadWholeFile(passwordFile, files::kPasswordFileMaxBytes, &why);
         if (!content) {
             *error = QStringLiteral("cannot read the password file: %1").arg(why);
             return std::nullopt;

@@ -14,8 +14,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tempesta::cli {
@@ -25,18 +25,18 @@ inline constexpr char kPasswordEnv[] = "TEMPESTA_PASSWORD";
 
 // What the command line was told, for the questions an operation may ask.
 struct CliAnswers {
-    QString command;                 // the command being run ("config program")
-    bool yes = false;                // --yes: confirms that command's own operation
-    bool restoreOnFailure = false;   // --restore-on-failure
+    QString command;                // the command being run ("config program")
+    bool yes = false;               // --yes: confirms that command's own operation
+    bool restoreOnFailure = false;  // --restore-on-failure
 };
 
 // Every question an operation can ask the command line, with the answer the
 // flags give. A question not listed here is never answered yes: it stops the
 // command (exit 2) with the question printed.
 struct CliQuestion {
-    const char* command;     // the command whose operation asks it
+    const char* command;  // the command whose operation asks it
     const char* title;
-    const char* textStart;   // the text begins with this ("" for any)
+    const char* textStart;  // the text begins with this ("" for any)
     bool (*agree)(const CliAnswers&);
 };
 const std::vector<CliQuestion>& CliQuestions();
@@ -93,9 +93,9 @@ int PrintCollected(const std::function<int(QByteArray& out, QByteArray& err)>& c
 
 // How an option is given on the command line.
 enum class Arg {
-    Flag,     // "--name"
-    Value,    // "--name VALUE"
-    Values,   // "--name V V ...": every word up to the next option
+    Flag,    // "--name"
+    Value,   // "--name VALUE"
+    Values,  // "--name V V ...": every word up to the next option
 };
 
 // One subcommand of a command and the words it takes after its name.
@@ -114,10 +114,10 @@ struct SubcommandSpec {
 // every subcommand, nullptr for none. A command may declare a name in several
 // rows when subcommands check it differently.
 struct OptionSpec {
-    const char* name;               // "--site"
+    const char* name;  // "--site"
     Arg arg = Arg::Flag;
-    const char* metavar = "";       // what the value is called in the usage line: "NAME"
-    const char* takenBy = "*";      // the subcommands that take it: only these check its value
+    const char* metavar = "";   // what the value is called in the usage line: "NAME"
+    const char* takenBy = "*";  // the subcommands that take it: only these check its value
     // Subcommands that accept it but never read it; they always have, and a
     // script that passes it everywhere keeps working.
     const char* ignoredBy = nullptr;
@@ -125,22 +125,22 @@ struct OptionSpec {
     // A confirmation (--yes): required where taken, but refused only when the
     // command is about to act (CommandArgs::unconfirmed), after its own checks.
     bool confirms = false;
-    const char* oneOf = nullptr;    // the values it takes, "eas|user1|user2|user3"
-    qint64 min = 0, max = -1;       // a number from min to max (when max >= min)
-    int maxChars = 0;               // a text of at most this many characters
+    const char* oneOf = nullptr;                // the values it takes, "eas|user1|user2|user3"
+    qint64 min = 0, max = -1;                   // a number from min to max (when max >= min)
+    int maxChars = 0;                           // a text of at most this many characters
     bool (*accepts)(const QString&) = nullptr;  // any other rule for its value
-    const char* fallback = nullptr; // the value when it is not given
-    const char* missing = nullptr;  // the usage line when required and not given ("%1": "command sub")
-    const char* badValue = nullptr; // the usage line when the value breaks a rule ("%1": the value)
-    const char* excludes = nullptr; // another option it cannot go with
-    const char* misplaced = nullptr;  // the usage line when given where not taken, or with `excludes`
+    const char* fallback = nullptr;             // the value when it is not given
+    const char* missing = nullptr;              // the usage line when required and not given ("%1": "command sub")
+    const char* badValue = nullptr;             // the usage line when the value breaks a rule ("%1": the value)
+    const char* excludes = nullptr;             // another option it cannot go with
+    const char* misplaced = nullptr;            // the usage line when given where not taken, or with `excludes`
 };
 
 // Everything one command takes.
 struct CommandSpec {
-    const char* name;                 // "firmware"
-    const char* noSubcommand;         // the usage line when no subcommand is given
-    const char* unknownSubcommand;    // ... when it names none of them ("%1": the word)
+    const char* name;               // "firmware"
+    const char* noSubcommand;       // the usage line when no subcommand is given
+    const char* unknownSubcommand;  // ... when it names none of them ("%1": the word)
     std::vector<SubcommandSpec> subcommands;
     std::vector<OptionSpec> options;
 };
@@ -148,11 +148,11 @@ struct CommandSpec {
 // The words and options of one command.
 struct CommandArgs {
     QString subcommand;
-    QStringList words;                    // everything after the subcommand that is not an option
-    std::map<QString, QString> values;    // "--name VALUE" as given
-    std::map<QString, QStringList> lists; // "--name V V ..."
-    std::set<QString> flags;              // "--name"
-    std::map<QString, QString> defaults;  // the table's value for options not given
+    QStringList words;                     // everything after the subcommand that is not an option
+    std::map<QString, QString> values;     // "--name VALUE" as given
+    std::map<QString, QStringList> lists;  // "--name V V ..."
+    std::set<QString> flags;               // "--name"
+    std::map<QString, QString> defaults;   // the table's value for options not given
     // The usage line of a confirmation the subcommand needs and was not given.
     QString unconfirmedLine;
 

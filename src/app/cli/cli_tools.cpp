@@ -149,7 +149,8 @@ int dumpCommand(const QString& root, CliOutput& o, const CommandArgs& a)
     const std::unique_ptr<SiteLink> siteLink = SiteLink::open(root, site, &error);
     if (!siteLink)
         return o.fail(error);
-    if (a.values.count(QStringLiteral("--password-file")) && !siteLink->password(a.value(QStringLiteral("--password-file")), &error))
+    if (a.values.count(QStringLiteral("--password-file")) &&
+        !siteLink->password(a.value(QStringLiteral("--password-file")), &error))
         return o.fail(error);
     link::DeviceLink& device = siteLink->device();
 
@@ -255,7 +256,8 @@ int sourceCommand(CliOutput& o, const CommandArgs& a, bool states)
 
 int toolsCommand(const QString& workspaceRoot, const QStringList& args)
 {
-    return PrintCollected([&](QByteArray& out, QByteArray& err) { return toolsCommand(workspaceRoot, args, out, err); });
+    return PrintCollected(
+        [&](QByteArray& out, QByteArray& err) { return toolsCommand(workspaceRoot, args, out, err); });
 }
 
 int toolsCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)

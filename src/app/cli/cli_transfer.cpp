@@ -125,7 +125,8 @@ bool isTransferCommand(const QString& subcommand)
 
 int transferCommand(const QString& workspaceRoot, const QStringList& args)
 {
-    return PrintCollected([&](QByteArray& out, QByteArray& err) { return transferCommand(workspaceRoot, args, out, err); });
+    return PrintCollected(
+        [&](QByteArray& out, QByteArray& err) { return transferCommand(workspaceRoot, args, out, err); });
 }
 
 int transferCommand(const QString& workspaceRoot, const QStringList& args, QByteArray& outBytes, QByteArray& errBytes)

@@ -3,16 +3,16 @@
 #include "alerts/ops/alert_ops.h"
 #include "app/cli/cli_site_link.h"
 
-#include "link/operator_host.h"
 #include "app/core/workspace.h"
 #include "common/bytes.h"
+#include "common/device_time.h"
 #include "common/text.h"
 #include "config/config_file.h"
 #include "config/main_config.h"
-#include "common/device_time.h"
 #include "link/com_port_map.h"
 #include "link/device_link.h"
 #include "link/identity.h"
+#include "link/operator_host.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -24,8 +24,9 @@ QString PrivateRuntimeDir(QString* error)
     if (dir.isEmpty())
         dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty())
-        return refuse(QStringLiteral("there is no private runtime folder (XDG_RUNTIME_DIR is not set and the "
-                                     "fallback folder belongs to another user)"));
+        return refuse(
+            QStringLiteral("there is no private runtime folder (XDG_RUNTIME_DIR is not set and the "
+                           "fallback folder belongs to another user)"));
     struct stat st {};
     if (::lstat(QFile::encodeName(dir).constData(), &st) != 0)
         return refuse(QStringLiteral("the runtime folder %1 does not exist").arg(dir));

@@ -135,9 +135,8 @@ QString Tool::SetSitePaths(const QString& requested)
 bool Tool::moveAside(const QString& path)
 {
     QDir().mkpath(ws_.archiveDir());
-    const QString base =
-        ws_.archiveDir() + QFileInfo(path).completeBaseName() + "." +
-        clock::nowUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = ws_.archiveDir() + QFileInfo(path).completeBaseName() + "." +
+                         clock::nowUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString target = base + ".cfg";
     for (int n = 1; QFileInfo::exists(target); ++n) {
         if (n > 999)
@@ -241,8 +240,8 @@ void Tool::formCreate()
 
     if (refreshViews)
         refreshViews();
-    for (Section s : {Section::EventTable, Section::CountyTable, Section::AudioConfig,
-                      Section::NetworkBoardConfig, Section::OverlayConfig})
+    for (Section s : {Section::EventTable, Section::CountyTable, Section::AudioConfig, Section::NetworkBoardConfig,
+                      Section::OverlayConfig})
         image_.clearChanged(s);
 }
 
@@ -271,8 +270,8 @@ config::SaveChangesResult Tool::saveChanges()
     }
     if (takeConnectionSettings && image_.changed(Section::MainInfo) && !startingUp_)
         takeConnectionSettings();
-    const config::SaveChangesResult r =
-        config::SaveChangedSections(image_, configPath_, configPath_ == ws_.homeConfig() ? QString() : ws_.homeConfig());
+    const config::SaveChangesResult r = config::SaveChangedSections(
+        image_, configPath_, configPath_ == ws_.homeConfig() ? QString() : ws_.homeConfig());
     if (!r.ok) {
         QStringList names;
         for (Section s : r.failed)
@@ -395,7 +394,7 @@ Tool::AddResult Tool::modifySite(const QString& typedName)
 
     const QString oldConfig = configPath_, oldLog = eventLogPath_, oldComLog = receiveLogPath_;
     if (!becomeSite(name))
-        return AddResult::Failed;   // the old site's files were not touched
+        return AddResult::Failed;  // the old site's files were not touched
     writeMainInfoHome();
     // The logs move with the site. A log is removed from its old place only
     // once it exists under the new name.
@@ -525,8 +524,9 @@ int Tool::ImportSiteDatabase(const QString& databaseFile, bool archive)
         for (size_t i = 0; i < records.size(); ++i) {
             const SiteDatabaseRecord& rec = records[i];
             const QString source =
-                sourceDir + (i == 0 ? QStringLiteral("AUsys.cfg")
-                                    : QStringLiteral("AUsys%1.cfg").arg(QString::fromStdString(text::dec(rec.number, 3))));
+                sourceDir + (i == 0
+                                 ? QStringLiteral("AUsys.cfg")
+                                 : QStringLiteral("AUsys%1.cfg").arg(QString::fromStdString(text::dec(rec.number, 3))));
             if (config::probeConfigFile(source) == config::FileFormat::None)
                 continue;
             QString name = CleanSiteName(i == 0 ? QString(kDefaultSiteName) : QString::fromLatin1(rec.name));

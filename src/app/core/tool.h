@@ -118,6 +118,7 @@ private:
         explicit Exclusive(Tool& tool);
         ~Exclusive();
         bool held() const { return tool_.lock_ && tool_.lock_->held(); }
+
     private:
         Tool& tool_;
     };

@@ -90,9 +90,9 @@ link::BoardFtpSettings Workspace::boardFtp() const
         const auto content =
             files::ReadWholeFile(QDir(root).absoluteFilePath(file), files::kPasswordFileMaxBytes, &why);
         if (content)
-            s.password = QString::fromLatin1(files::PasswordLine(std::span<const uint8_t>(
-                                                 reinterpret_cast<const uint8_t*>(content->constData()),
-                                                 size_t(content->size()))))
+            s.password = QString::fromLatin1(
+                             files::PasswordLine(std::span<const uint8_t>(
+                                 reinterpret_cast<const uint8_t*>(content->constData()), size_t(content->size()))))
                              .trimmed();
         else
             qCWarning(lcApp) << "FTP password file not used:" << why;
@@ -117,7 +117,7 @@ WorkspaceLock::WorkspaceLock(const Workspace& workspace, uint32_t waitMs)
 WorkspaceLock::~WorkspaceLock()
 {
     if (fd_ >= 0)
-        ::close(fd_);   // releases the lock with the descriptor
+        ::close(fd_);  // releases the lock with the descriptor
 }
 
 }  // namespace tempesta::app

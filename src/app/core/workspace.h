@@ -19,7 +19,7 @@ inline constexpr char kWorkspaceEnv[] = "TEMPESTA_WORKSPACE";
 inline constexpr char kPortableMarker[] = "tempesta-portable";
 
 struct Workspace {
-    QString root;          // ends with "/"
+    QString root;  // ends with "/"
     QString programFile;
 
     // Environment variable, then a portable install, then the per-user data

@@ -22,15 +22,9 @@ namespace {
 
 constexpr size_t kMaxCounties = 64;
 
-bool contains(const std::vector<uint32_t>& v, uint32_t n)
-{
-    return std::find(v.begin(), v.end(), n) != v.end();
-}
+bool contains(const std::vector<uint32_t>& v, uint32_t n) { return std::find(v.begin(), v.end(), n) != v.end(); }
 
-QString latin1(std::string_view s)
-{
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
+QString latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 }  // namespace
 

@@ -23,9 +23,9 @@ inline constexpr char kCountyLimitMessage[] = "A maximum of 64 counties is suppo
 // What adding the selected items of a state's list to the configured
 // locations comes to, without a window.
 struct CountyAddPlan {
-    int result = -1;                 // 1: something was added (or the whole area is new)
-    std::vector<uint32_t> added;     // in the order they are to be stored
-    bool limitShown = false;         // the county limit stopped the adding
+    int result = -1;              // 1: something was added (or the whole area is new)
+    std::vector<uint32_t> added;  // in the order they are to be stored
+    bool limitShown = false;      // the county limit stopped the adding
 };
 // `stateNumber` 1-99 (0: no state chosen); `selectedItems` the texts of the
 // chosen list items, in list order.

@@ -29,7 +29,6 @@ using config::record_fields::recordCopy;
 using config::record_fields::setShortString;
 using namespace editor_parts;
 
-
 namespace {
 
 // What each "Protocol Type" item offers, in item order.
@@ -37,21 +36,20 @@ struct ProtocolRule {
     const char* item;
     const char* userLabel;
     const char* passwordLabel;
-    bool credentials;      // user name and password editable; else emptied
-    bool eomAbort;         // "Disable EOM Abort messages" offered; else unchecked
-    bool easDuration;      // "Use the EAS Duration" offered; else unchecked
-    uint32_t port;         // proposed on every change
+    bool credentials;  // user name and password editable; else emptied
+    bool eomAbort;     // "Disable EOM Abort messages" offered; else unchecked
+    bool easDuration;  // "Use the EAS Duration" offered; else unchecked
+    uint32_t port;     // proposed on every change
     bool portEditable;
-    int eanText;           // -1 offered, else forced to 0/1
+    int eanText;  // -1 offered, else forced to 0/1
     bool token;
 };
 constexpr std::array<ProtocolRule, 4> kProtocolRules = {{
     {"Evertz / EAC", "FTP Username", "FTP Password", true, true, true, dvs::kEacEvertzPort, true, -1, false},
     {"DCM Splicer", "Username", "Password", true, false, true, dvs::kDcmSplicerPort, true, 0, false},
-    {"FTP Alert Audio & Text", "FTP Username", "FTP Password", true, false, false, dvs::kFtpAlertFilesPort, false,
-     1, false},
-    {"EAS Text Protocol", "FTP Username", "FTP Password", false, false, false, dvs::kTextProtocolPort, true, 0,
-     true},
+    {"FTP Alert Audio & Text", "FTP Username", "FTP Password", true, false, false, dvs::kFtpAlertFilesPort, false, 1,
+     false},
+    {"EAS Text Protocol", "FTP Username", "FTP Password", false, false, false, dvs::kTextProtocolPort, true, 0, true},
 }};
 
 constexpr uint32_t kEditorKindBits = dvs::kUseEasDuration | dvs::kFtpAlertFiles | dvs::kIncludeEanText |
@@ -185,8 +183,8 @@ void EacServerPanel::show(std::span<const uint8_t> entry)
     }
     shownUserName_ = editUserName_->text();
     const uint32_t token = bytes::le32(e, dvs::kToken);
-    spinToken_->setValue(item == TextProtocol && token >= dvs::kTokenMin && token <= dvs::kTokenMax ? int(token)
-                                                                                                 : int(dvs::kTokenMin));
+    spinToken_->setValue(
+        item == TextProtocol && token >= dvs::kTokenMin && token <= dvs::kTokenMax ? int(token) : int(dvs::kTokenMin));
     cbDuration_->setChecked((kind & dvs::kUseEasDuration) != 0);
     cbEanText_->setChecked((kind & dvs::kIncludeEanText) != 0);
     cbDisableEom_->setChecked((kind & dvs::kDisableEomAbort) != 0);

@@ -73,27 +73,15 @@ void takeTitle(QLabel* label, const QString& title)
         label->setText(title);
 }
 
-std::string latin1(const QString& s)
-{
-    return s.toLatin1().toStdString();
-}
+std::string latin1(const QString& s) { return s.toLatin1().toStdString(); }
 
-QString fromLatin1(const std::string& s)
-{
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
+QString fromLatin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
-uint32_t portOr(uint32_t stored, uint32_t fallback)
-{
-    return rl::validPort(stored) ? stored : fallback;
-}
+uint32_t portOr(uint32_t stored, uint32_t fallback) { return rl::validPort(stored) ? stored : fallback; }
 
 }  // namespace editor_parts
 
-uint32_t DialogAddress(const QLineEdit* box)
-{
-    return text::ipv4FromText(editor_parts::latin1(box->text().trimmed()));
-}
+uint32_t DialogAddress(const QLineEdit* box) { return text::ipv4FromText(editor_parts::latin1(box->text().trimmed())); }
 
 QString AddressBoxText(uint32_t address)
 {

@@ -37,10 +37,7 @@ void EditorWindow::addPanel(QWidget* panel)
 
 void EditorWindow::bringToFront(QWidget* panel) { panels_->setCurrentWidget(panel); }
 
-bool EditorWindow::holds(const QWidget* panel) const
-{
-    return panel && panels_->indexOf(panel) >= 0;
-}
+bool EditorWindow::holds(const QWidget* panel) const { return panel && panels_->indexOf(panel) >= 0; }
 
 QWidget* EditorWindow::currentPanel() const { return panels_->currentWidget(); }
 

@@ -12,7 +12,6 @@
 
 namespace tempesta::ui {
 
-
 Twnd_endec_cfg_gui::Twnd_endec_cfg_gui(QWidget* parent) : EditorWindow(parent, {}, false)
 {
     setObjectName("Twnd_endec_cfg_gui");
@@ -59,10 +58,7 @@ void Twnd_endec_cfg_gui::ShowAddCounties(std::vector<uint32_t> configuredLocatio
     showPanel(addCountiesPanel_, kBigSize);
 }
 
-std::vector<uint32_t> Twnd_endec_cfg_gui::AddedCounties() const
-{
-    return addCountiesPanel_->plan().added;
-}
+std::vector<uint32_t> Twnd_endec_cfg_gui::AddedCounties() const { return addCountiesPanel_->plan().added; }
 
 void Twnd_endec_cfg_gui::ShowSubdivisions(uint16_t parts)
 {
@@ -70,10 +66,7 @@ void Twnd_endec_cfg_gui::ShowSubdivisions(uint16_t parts)
     showPanel(subdivisionsPanel_, kDefaultSize);
 }
 
-uint16_t Twnd_endec_cfg_gui::ReadSubdivisions() const
-{
-    return subdivisionsPanel_->parts();
-}
+uint16_t Twnd_endec_cfg_gui::ReadSubdivisions() const { return subdivisionsPanel_->parts(); }
 
 void Twnd_endec_cfg_gui::ShowUserAccount(std::span<const uint8_t> entry, const QStringList& countyItems,
                                          bool mayShowSecrets, bool administrator)
@@ -98,10 +91,7 @@ void Twnd_endec_cfg_gui::ShowStationMessage(std::span<const uint8_t> record)
     showPanel(stationPanel_, kDefaultSize);
 }
 
-void Twnd_endec_cfg_gui::ReadStationMessage(std::span<uint8_t> record) const
-{
-    stationPanel_->read(record);
-}
+void Twnd_endec_cfg_gui::ReadStationMessage(std::span<uint8_t> record) const { stationPanel_->read(record); }
 
 Twnd_endec_cfg_gui* EndecDialogFor(ConfigPageContext& context, QWidget* page)
 {

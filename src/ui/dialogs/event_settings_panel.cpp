@@ -32,9 +32,8 @@ constexpr int kManualBucketUpTo[] = {0, 1, 7, 12, 17, 24, 34, 52, 65};
 static_assert(std::size(kManualBucketUpTo) == std::size(EventSettingsPanel::kManualDelays));
 
 constexpr const char* kManualItems[] = {
-    "Never Auto-Send",    "Send Immediately",   "Send in 05 minutes",
-    "Send in 10 minutes", "Send in 15 minutes", "Send in 20 minutes",
-    "Send in 30 minutes", "Send in 45 minutes", "Send in 60 minutes",
+    "Never Auto-Send",    "Send Immediately",   "Send in 05 minutes", "Send in 10 minutes", "Send in 15 minutes",
+    "Send in 20 minutes", "Send in 30 minutes", "Send in 45 minutes", "Send in 60 minutes",
 };
 static_assert(std::size(kManualItems) == std::size(EventSettingsPanel::kManualDelays));
 
@@ -42,7 +41,6 @@ constexpr int kAutoOff = 0, kAutoSendImmediately = 1;
 constexpr int kMaxPriority = 15;
 
 }  // namespace
-
 
 EventSettingsPanel::EventSettingsPanel(QWidget* parent) : QWidget(parent)
 {
@@ -156,8 +154,8 @@ void EventSettingsPanel::show(int entryIndex, std::span<const uint8_t> e)
     customCheckToggled(customInUse);
     if (customInUse) {
         const size_t length = std::min<size_t>(shownBytes_[et::kCode], et::kCodeMax);
-        editCustom_->setText(QString::fromLatin1(reinterpret_cast<const char*>(&shownBytes_[et::kCode + 1]),
-                                                 qsizetype(length)));
+        editCustom_->setText(
+            QString::fromLatin1(reinterpret_cast<const char*>(&shownBytes_[et::kCode + 1]), qsizetype(length)));
     }
 }
 

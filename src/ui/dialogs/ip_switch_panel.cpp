@@ -26,7 +26,6 @@ namespace rl = config::recipients;
 namespace ips = config::ip_switch;
 using namespace editor_parts;
 
-
 IpSwitchPanel::IpSwitchPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName("panel_ipgpo_device");

@@ -29,8 +29,7 @@ public:
     static constexpr char kTitle[] = "IP Switch Settings";
     static constexpr uint32_t kDefaultPort = 9100;
 
-    void show(const config::ip_switch::Device& device, const QStringList& countyItems,
-              const QStringList& userItems);
+    void show(const config::ip_switch::Device& device, const QStringList& countyItems, const QStringList& userItems);
     // The address is valid, no device other than the one at `position` has
     // the same address, and the switch serves someone ("Enable All
     // Locations" or at least one checked item).

@@ -26,10 +26,8 @@ namespace snmp = config::snmp;
 namespace ips = config::ip_switch;
 using config::record_fields::recordCopy;
 
-
 Twnd_ipdev_cfg_gui::Twnd_ipdev_cfg_gui(QWidget* parent)
-    : EditorWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint,
-                   true)
+    : EditorWindow(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint, true)
 {
     setObjectName("Twnd_ipdev_cfg_gui");
 
@@ -64,10 +62,7 @@ Twnd_ipdev_cfg_gui::Twnd_ipdev_cfg_gui(QWidget* parent)
     setFixedSize(kDefaultSize);
 }
 
-void Twnd_ipdev_cfg_gui::addEditorPanel(QWidget* panel)
-{
-    addPanel(panel);
-}
+void Twnd_ipdev_cfg_gui::addEditorPanel(QWidget* panel) { addPanel(panel); }
 
 void Twnd_ipdev_cfg_gui::showLocations(QWidget* over)
 {
@@ -128,8 +123,7 @@ void Twnd_ipdev_cfg_gui::ReadOverlayDevice(std::span<uint8_t> deviceBlock) const
     if (deviceBlock.size() < ov::kBlockBytes)
         return;
     overlayPanel_->read(deviceBlock);
-    bytes::setLe32(deviceBlock, ov::kListCount,
-                   selection_->readOrAll(deviceBlock.subspan(ov::kList, rl::kListBytes)));
+    bytes::setLe32(deviceBlock, ov::kListCount, selection_->readOrAll(deviceBlock.subspan(ov::kList, rl::kListBytes)));
 }
 
 void Twnd_ipdev_cfg_gui::ShowScte18Recipient(std::span<const uint8_t> entry, const QStringList& countyItems,
@@ -167,10 +161,7 @@ bool Twnd_ipdev_cfg_gui::ValidateSnmpServer(std::span<const uint8_t> record, int
     return snmpPanel_->validate(record, position);
 }
 
-snmp::TrapServer Twnd_ipdev_cfg_gui::ReadSnmpServer() const
-{
-    return snmpPanel_->read();
-}
+snmp::TrapServer Twnd_ipdev_cfg_gui::ReadSnmpServer() const { return snmpPanel_->read(); }
 
 void Twnd_ipdev_cfg_gui::ShowIpSwitch(const ips::Device& device, const QStringList& countyItems,
                                       const QStringList& userItems)
@@ -184,9 +175,6 @@ bool Twnd_ipdev_cfg_gui::ValidateIpSwitch(std::span<const uint8_t> record, int p
     return ipSwitchPanel_->validate(record, position);
 }
 
-ips::Device Twnd_ipdev_cfg_gui::ReadIpSwitch() const
-{
-    return ipSwitchPanel_->read();
-}
+ips::Device Twnd_ipdev_cfg_gui::ReadIpSwitch() const { return ipSwitchPanel_->read(); }
 
 }  // namespace tempesta::ui

@@ -45,14 +45,13 @@ public:
     static constexpr QSize kBigSize{660, 560};
 
     // `entry` is one 536-byte Dvs168Config server.
-    void ShowEacServer(std::span<const uint8_t> entry, const QStringList& countyItems,
-                       const QStringList& userItems);
+    void ShowEacServer(std::span<const uint8_t> entry, const QStringList& countyItems, const QStringList& userItems);
     bool ValidateEacServer(std::span<const uint8_t> dvs168Record, int position) const;
     void ReadEacServer(std::span<uint8_t> entry) const;
 
     // `deviceBlock` is one 864-byte OverlayConfig device block.
-    void ShowOverlayDevice(std::span<const uint8_t> deviceBlock, const QStringList& countyItems,
-                           const QString& title, const QStringList& userItems);
+    void ShowOverlayDevice(std::span<const uint8_t> deviceBlock, const QStringList& countyItems, const QString& title,
+                           const QStringList& userItems);
     bool ValidateOverlayDevice(std::span<const uint8_t> overlayRecord, int position) const;
     void ReadOverlayDevice(std::span<uint8_t> deviceBlock) const;
 

@@ -31,7 +31,6 @@ using config::record_fields::recordCopy;
 using config::record_fields::setShortString;
 using namespace editor_parts;
 
-
 OverlayDevicePanel::OverlayDevicePanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName("panel_panorific_device");

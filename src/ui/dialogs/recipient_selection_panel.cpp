@@ -92,10 +92,7 @@ uint32_t RecipientCheckList::read(std::span<uint8_t> values32) const
     return rl::setList(values32, numbers);
 }
 
-bool RecipientCheckList::allLocations() const
-{
-    return cbAll_->isChecked();
-}
+bool RecipientCheckList::allLocations() const { return cbAll_->isChecked(); }
 
 std::vector<uint32_t> RecipientCheckList::checkedNumbers() const
 {
@@ -114,10 +111,7 @@ int RecipientCheckList::checkedCount() const
     return n;
 }
 
-void RecipientCheckList::cb_all_fips_click(bool checked)
-{
-    list_->setEnabled(!checked);
-}
+void RecipientCheckList::cb_all_fips_click(bool checked) { list_->setEnabled(!checked); }
 
 void RecipientCheckList::click_select_fips_code(QListWidgetItem* item)
 {
@@ -167,14 +161,8 @@ uint32_t RecipientSelectionPanel::readOrAll(std::span<uint8_t> values32) const
     return count == 0 ? rl::setListAll(values32) : count;
 }
 
-QListWidget* RecipientSelectionPanel::list() const
-{
-    return list_->list();
-}
+QListWidget* RecipientSelectionPanel::list() const { return list_->list(); }
 
-QCheckBox* RecipientSelectionPanel::allBox() const
-{
-    return list_->allBox();
-}
+QCheckBox* RecipientSelectionPanel::allBox() const { return list_->allBox(); }
 
 }  // namespace tempesta::ui

@@ -48,10 +48,8 @@ constexpr int kVecimaMinUdpPort = 256;
 constexpr int kVecimaMinGige = 1, kVecimaMaxGige = 2;
 
 const char* const kTypeItems[] = {
-    "None, do not include (or remove existing) descriptor",
-    "Custom, user enter's the raw descriptor data",
-    "In-Band, In-band Details and/or Exception Channels",
-    "NDS, NDS Details and/or Exception Channels",
+    "None, do not include (or remove existing) descriptor", "Custom, user enter's the raw descriptor data",
+    "In-Band, In-band Details and/or Exception Channels",   "NDS, NDS Details and/or Exception Channels",
     "VCOM, Vecima Audio and Force-tune descriptors",
 };
 
@@ -66,21 +64,23 @@ const char kCustomErrorText[] =
 const char kMaxExceptionsText[] = "Cannot add any more Exceptions\nMaximum number of Exceptions has been reached";
 const char kUpdateErrorText[] = "Error encountered while updating the Exception";
 
-bool isHexDigit(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
-}
+bool isHexDigit(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
 
 // The list name of a slot's descriptor; empty when the slot holds none.
 QString kindName(std::span<const uint8_t> s)
 {
     const size_t length = bytes::le16(s, sc::kSlotLength);
     switch (bytes::le16(s, sc::kSlotKind)) {
-    case sc::kCustom: return length >= kCustomMinLength ? QStringLiteral("Custom") : QString();
-    case sc::kInBandDescriptor: return length >= kInBandFixedLength ? QStringLiteral("In-Band") : QString();
-    case sc::kNds: return length >= kNdsFixedLength ? QStringLiteral("NDS") : QString();
-    case sc::kVecima: return length >= sc::kVecimaLength ? QStringLiteral("Vecima") : QString();
-    default: return {};
+    case sc::kCustom:
+        return length >= kCustomMinLength ? QStringLiteral("Custom") : QString();
+    case sc::kInBandDescriptor:
+        return length >= kInBandFixedLength ? QStringLiteral("In-Band") : QString();
+    case sc::kNds:
+        return length >= kNdsFixedLength ? QStringLiteral("NDS") : QString();
+    case sc::kVecima:
+        return length >= sc::kVecimaLength ? QStringLiteral("Vecima") : QString();
+    default:
+        return {};
     }
 }
 
@@ -134,9 +134,9 @@ Scte18DescriptorsPanel::Scte18DescriptorsPanel(QWidget* parent) : QWidget(parent
     auto* custom = new QWidget(groups_);
     custom->setObjectName("group_scte18_custom");
     auto* customLayout = new QVBoxLayout(custom);
-    customLayout->addWidget(new QLabel("Enter the raw binary data to be included in the SCTE-18 descriptor(s).", custom));
     customLayout->addWidget(
-        new QLabel("Each byte is two hexadecimal digits, e.g. 0 = 00, 10 = 0A, 255 = FF", custom));
+        new QLabel("Enter the raw binary data to be included in the SCTE-18 descriptor(s).", custom));
+    customLayout->addWidget(new QLabel("Each byte is two hexadecimal digits, e.g. 0 = 00, 10 = 0A, 255 = FF", custom));
     editCustom_ = new QLineEdit(custom);
     editCustom_->setObjectName("edit_scte18_custom");
     editCustom_->setMaxLength(kCustomTextMax);
@@ -461,7 +461,7 @@ void Scte18DescriptorsPanel::acceptClicked()
     case kTypeCustom: {
         std::fill(s.begin(), s.end(), uint8_t(0));
         if (custom.size() > 3) {
-            const size_t n = size_t(custom.size()) / 2;   // an odd last digit is dropped
+            const size_t n = size_t(custom.size()) / 2;  // an odd last digit is dropped
             bytes::setLe16(s, sc::kSlotKind, sc::kCustom);
             bytes::setLe16(s, sc::kSlotLength, uint16_t(n));
             for (size_t i = 0; i < n; ++i)
@@ -547,7 +547,7 @@ void Scte18DescriptorsPanel::showInBandSelected()
 void Scte18DescriptorsPanel::addInBand()
 {
     if (bytes::le16(edited(), sc::kSlotKind) != sc::kInBandDescriptor)
-        return;   // the list belongs to the slot only once the type is In-Band
+        return;  // the list belongs to the slot only once the type is In-Band
     const int at =
         sc::addInBandChannel(edited(), uint16_t(spinInBandExRf_->value()), uint16_t(spinInBandExProgram_->value()));
     if (at < 0) {
@@ -621,7 +621,7 @@ void Scte18DescriptorsPanel::showNdsSelected()
 void Scte18DescriptorsPanel::addNds()
 {
     if (bytes::le16(edited(), sc::kSlotKind) != sc::kNds)
-        return;   // the list belongs to the slot only once the type is NDS
+        return;  // the list belongs to the slot only once the type is NDS
     const int at = sc::addNdsChannel(edited(), uint16_t(spinNdsEx_[0]->value()), uint16_t(spinNdsEx_[1]->value()),
                                      uint16_t(spinNdsEx_[2]->value()));
     if (at < 0) {

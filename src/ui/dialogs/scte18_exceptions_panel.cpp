@@ -24,7 +24,7 @@ using editor_parts::makeButton;
 namespace {
 
 constexpr int kMaxValue = 0xFFFF;
-constexpr size_t kValue1 = 2, kValue2 = 4;   // within one exception
+constexpr size_t kValue1 = 2, kValue2 = 4;  // within one exception
 
 std::span<const uint8_t> exceptionAt(std::span<const uint8_t> e, size_t i)
 {
@@ -106,10 +106,7 @@ QString Scte18ExceptionsPanel::itemText(uint16_t type, uint16_t value1, uint16_t
     return QStringLiteral("Out-of-band, Source ID %1").arg(value1);
 }
 
-size_t Scte18ExceptionsPanel::count() const
-{
-    return bytes::le16(work_, sc::kExceptionCount);
-}
+size_t Scte18ExceptionsPanel::count() const { return bytes::le16(work_, sc::kExceptionCount); }
 
 void Scte18ExceptionsPanel::load(std::span<const uint8_t> e)
 {

@@ -357,7 +357,7 @@ void Scte18RecipientPanel::listDescriptors()
 void Scte18RecipientPanel::descriptorChosen(int index)
 {
     if (index != 0)
-        return;   // an existing descriptor is only selected, for "Edit"
+        return;  // an existing descriptor is only selected, for "Edit"
     if (comboDescriptor_->count() > 1 && comboDescriptor_->itemText(1) == QLatin1String("Vecima")) {
         say(Scte18DescriptorsPanel::vecimaAloneText());
         return;

@@ -25,7 +25,6 @@ namespace rl = config::recipients;
 namespace snmp = config::snmp;
 using namespace editor_parts;
 
-
 SnmpServerPanel::SnmpServerPanel(QWidget* parent) : QWidget(parent)
 {
     setObjectName("panel_snmp_server");

@@ -105,14 +105,16 @@ void StationMessagePanel::applyMode()
     const int mode = comboMode_->currentIndex();
     switch (mode) {
     case sm::kCaption:
-        labelDescription_->setText("The Station ID message will be displayed\nevery hour as a static caption on the "
-                                   "internal CG");
+        labelDescription_->setText(
+            "The Station ID message will be displayed\nevery hour as a static caption on the "
+            "internal CG");
         textLimit_ = int(sm::kCaptionTextMax);
         labelText_->setText("Text for the Station ID Message (25 characters max)");
         break;
     case sm::kCrawl:
-        labelDescription_->setText("The Station ID message will be displayed\nevery hour as a crawl on the internal "
-                                   "CG");
+        labelDescription_->setText(
+            "The Station ID message will be displayed\nevery hour as a crawl on the internal "
+            "CG");
         comboJustify_->setCurrentIndex(kLeft);
         spinDuration_->setValue(kCrawlDuration);
         textLimit_ = int(sm::kCrawlTextMax);

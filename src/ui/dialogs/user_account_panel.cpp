@@ -46,10 +46,7 @@ QListWidget* checkList(const char* objectName, std::span<const char* const> item
     return list;
 }
 
-bool checked(const QListWidget* list, int i)
-{
-    return list->item(i)->checkState() == Qt::Checked;
-}
+bool checked(const QListWidget* list, int i) { return list->item(i)->checkState() == Qt::Checked; }
 
 QLineEdit* secretBox(const char* objectName, int maxLength, QWidget* parent)
 {
@@ -70,10 +67,7 @@ ua::Account AccountOf(std::span<const uint8_t> entry)
     return ua::account(one, 0);
 }
 
-std::string latin1(const QString& s)
-{
-    return s.toLatin1().toStdString();
-}
+std::string latin1(const QString& s) { return s.toLatin1().toStdString(); }
 
 }  // namespace
 
@@ -209,7 +203,7 @@ void UserAccountPanel::show(std::span<const uint8_t> entry, const QStringList& c
 
     for (int i = 0; i < listAccess_->count(); ++i)
         listAccess_->item(i)->setCheckState(administrator || (a.permissions & kRightBits[i]) ? Qt::Checked
-                                                                                              : Qt::Unchecked);
+                                                                                             : Qt::Unchecked);
     for (int i = 0; i < listPorts_->count(); ++i)
         listPorts_->item(i)->setCheckState(administrator || (a.interfaces >> i) & 1 ? Qt::Checked : Qt::Unchecked);
     listAccess_->setEnabled(!administrator);
@@ -225,9 +219,8 @@ bool UserAccountPanel::validate(std::span<const uint8_t> accounts, int index) co
         return false;
     if (!UserPinAcceptable(pin) || !UserPasswordAcceptable(password))
         return false;
-    const bool anyCounty = std::any_of(counties_.begin(), counties_.end(), [](const QComboBox* c) {
-        return c->currentIndex() >= 0;
-    });
+    const bool anyCounty =
+        std::any_of(counties_.begin(), counties_.end(), [](const QComboBox* c) { return c->currentIndex() >= 0; });
     if (!anyCounty)
         return false;
     return ua::conflict(accounts, 0, latin1(name), latin1(pin), latin1(password), index) < 0;

@@ -34,8 +34,7 @@ public:
 
     // `entry` is one 128-byte account; `countyItems` the encoder's county
     // list items.
-    void show(std::span<const uint8_t> entry, const QStringList& countyItems, bool mayShowSecrets,
-              bool administrator);
+    void show(std::span<const uint8_t> entry, const QStringList& countyItems, bool mayShowSecrets, bool administrator);
     // All the checks of ACCEPT, the duplicates against every other valid
     // account of `accounts` (the whole record) but the one at `index`.
     bool validate(std::span<const uint8_t> accounts, int index) const;

@@ -17,7 +17,8 @@
 namespace tempesta::ui {
 
 const QString TwndTempestamsg::kRomPromptRest = QString::fromLatin1(tools::kRomPanelRestPrompt);
-const QString TwndTempestamsg::kRestMessage = QStringLiteral("... Wait a Moment ...\nUploading Data to the Encoder/Decoder");
+const QString TwndTempestamsg::kRestMessage =
+    QStringLiteral("... Wait a Moment ...\nUploading Data to the Encoder/Decoder");
 
 TwndTempestamsg::TwndTempestamsg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint)
@@ -39,7 +40,7 @@ TwndTempestamsg::TwndTempestamsg(QWidget* parent)
 
     panels_ = new QStackedWidget(this);
     layout->addWidget(panels_);
-    panels_->addWidget(new QWidget(panels_));   // Panel::None
+    panels_->addWidget(new QWidget(panels_));  // Panel::None
 
     // Site panel.
     auto* sites = new QWidget(panels_);

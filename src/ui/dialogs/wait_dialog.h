@@ -70,7 +70,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
-    void reject() override {}   // no system close; outcomes come from the buttons
+    void reject() override {}  // no system close; outcomes come from the buttons
 
 private:
     void btnPromptClick(int outcome);

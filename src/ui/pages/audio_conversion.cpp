@@ -17,7 +17,8 @@ ConvertedAudio ChooseAndConvert(const AlertContext& c, alerts::AudioSection sect
     // nothing is left behind.
     out.folder = std::make_unique<QTemporaryDir>(ws.tempDir() + QStringLiteral("audio-XXXXXX"));
     if (!out.folder->isValid()) {
-        host.message(QString(), QStringLiteral("Cannot create a folder for the converted audio in %1").arg(ws.tempDir()),
+        host.message(QString(),
+                     QStringLiteral("Cannot create a folder for the converted audio in %1").arg(ws.tempDir()),
                      link::OperatorHost::Buttons::Ok, link::OperatorHost::Icon::Error);
         return out;
     }

@@ -12,8 +12,8 @@
 namespace tempesta::ui {
 
 struct ConvertedAudio {
-    std::unique_ptr<QTemporaryDir> folder;   // holds the file; removed with this
-    QString path;                            // empty: nothing to send
+    std::unique_ptr<QTemporaryDir> folder;  // holds the file; removed with this
+    QString path;                           // empty: nothing to send
 };
 
 ConvertedAudio ChooseAndConvert(const AlertContext& c, alerts::AudioSection section);

@@ -29,8 +29,8 @@ constexpr int kAesSteps = 16;
 constexpr int kToneSteps = 127;
 constexpr int kDigitalSteps = 512;
 
-constexpr uint32_t kSampleSizes[] = {1, 2};          // "8 bits", "16 bits"
-constexpr uint32_t kSampleRates[] = {5500, 8000};   // "5500 Hz", "8000 Hz"
+constexpr uint32_t kSampleSizes[] = {1, 2};        // "8 bits", "16 bits"
+constexpr uint32_t kSampleRates[] = {5500, 8000};  // "5500 Hz", "8000 Hz"
 
 QSlider* makeSlider(const char* name, int steps, QWidget* parent)
 {
@@ -120,10 +120,14 @@ AudioLevelsGroup::AudioLevelsGroup(ConfigPageContext context, QWidget* parent)
         QLabel* value;
     };
     const Column columns[] = {
-        {"Speaker", speaker_, nullptr},         {"Audio\nOutput", output_, nullptr},
-        {"Telephone", telephone_, nullptr},     {"AES/EBU", aes_, nullptr},
-        {"853 Hz\nTone", tones_[0], toneLabels_[0]}, {"960 Hz\nTone", tones_[1], toneLabels_[1]},
-        {"1562.5 Hz\nFSK", tones_[2], toneLabels_[2]}, {"2083.3 Hz\nFSK", tones_[3], toneLabels_[3]},
+        {"Speaker", speaker_, nullptr},
+        {"Audio\nOutput", output_, nullptr},
+        {"Telephone", telephone_, nullptr},
+        {"AES/EBU", aes_, nullptr},
+        {"853 Hz\nTone", tones_[0], toneLabels_[0]},
+        {"960 Hz\nTone", tones_[1], toneLabels_[1]},
+        {"1562.5 Hz\nFSK", tones_[2], toneLabels_[2]},
+        {"2083.3 Hz\nFSK", tones_[3], toneLabels_[3]},
         {"Digital\nFiles", digital_, nullptr},
     };
     int col = 1;

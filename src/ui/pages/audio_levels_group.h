@@ -31,18 +31,18 @@ private:
     void updateLabels(config::Section s);
 
     ConfigPageContext c_;
-    QComboBox* speakerSource_ = nullptr;   // cboSpkrSrc
-    QComboBox* outputSource_ = nullptr;    // cboAudioSrc
-    QSlider* speaker_ = nullptr;           // volSpkr
-    QSlider* output_ = nullptr;            // volAudio
-    QSlider* telephone_ = nullptr;         // volume_telephone
-    QSlider* aes_ = nullptr;               // volume_aes
+    QComboBox* speakerSource_ = nullptr;  // cboSpkrSrc
+    QComboBox* outputSource_ = nullptr;   // cboAudioSrc
+    QSlider* speaker_ = nullptr;          // volSpkr
+    QSlider* output_ = nullptr;           // volAudio
+    QSlider* telephone_ = nullptr;        // volume_telephone
+    QSlider* aes_ = nullptr;              // volume_aes
     // vol853, vol960, vol1562, vol2083 and the numbers beside them.
     std::array<QSlider*, 4> tones_{};
     std::array<QLabel*, 4> toneLabels_{};
-    QSlider* digital_ = nullptr;           // volDIG
-    QComboBox* sampleSize_ = nullptr;      // cbxWavSampleSize
-    QComboBox* sampleRate_ = nullptr;      // cbxWavSampleRate
+    QSlider* digital_ = nullptr;       // volDIG
+    QComboBox* sampleSize_ = nullptr;  // cbxWavSampleSize
+    QComboBox* sampleRate_ = nullptr;  // cbxWavSampleRate
 };
 
 }  // namespace tempesta::ui

@@ -45,8 +45,8 @@ AudioPage::AudioPage(Context context, QWidget* parent) : QWidget(parent), c_(std
     auto* tl = new QGridLayout(tone);
     cbxAudioTone_ = new QComboBox(tone);
     cbxAudioTone_->setObjectName("cbxAudioTone");
-    cbxAudioTone_->addItems({"ATT 853Hz", "ATT 960Hz", "FSK 1562.5Hz", "FSK 2083.3Hz", "Attention Tone",
-                             "FSK Preamble"});
+    cbxAudioTone_->addItems(
+        {"ATT 853Hz", "ATT 960Hz", "FSK 1562.5Hz", "FSK 2083.3Hz", "Attention Tone", "FSK Preamble"});
     spdPlayTone_ = MakeButton("spdPlayTone", "Play Tone", tone);
     cbActivateAudioSwitch_ = new QCheckBox(QStringLiteral("Activate audio switches during playback"), tone);
     cbActivateAudioSwitch_->setObjectName("cbActivateAudioSwitch");

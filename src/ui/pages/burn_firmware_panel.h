@@ -67,7 +67,7 @@ private:
     QComboBox* combo_firmware_type_;
     QGroupBox* sourceBox_;
     QButtonGroup* radio_firmware_file_;
-    std::vector<QLabel*> sourceLabels_;   // the choices' texts, by item
+    std::vector<QLabel*> sourceLabels_;  // the choices' texts, by item
     QLineEdit* edit_firmware_file_;
     QPushButton* btn_select_firmware_file_;
     QLabel* label_cur_firmware_;

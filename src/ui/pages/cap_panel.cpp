@@ -179,8 +179,8 @@ void CapPanel::chooseAudio(bool spanish)
     QLineEdit* box = spanish ? edit_cap_spanish_audio_ : edit_cap_audio_;
     OperatorHost& host = c_.alerts.link().host();
     const app::Workspace& ws = c_.alerts.tool.workspace();
-    const QString wav = host.openFileName(QStringLiteral("Alert Audio File"), QStringLiteral("WAV Audio Files (*.wav)"),
-                                          QString());
+    const QString wav =
+        host.openFileName(QStringLiteral("Alert Audio File"), QStringLiteral("WAV Audio Files (*.wav)"), QString());
     if (wav.isEmpty())
         return;
     QDir().mkpath(ws.tempDir());

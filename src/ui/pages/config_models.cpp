@@ -25,15 +25,9 @@ namespace tempesta::ui {
 
 namespace {
 
-QString Latin1(std::string_view s)
-{
-    return QString::fromLatin1(s.data(), qsizetype(s.size()));
-}
+QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
-QString Joined(const QStringList& words)
-{
-    return words.join(QStringLiteral(", "));
-}
+QString Joined(const QStringList& words) { return words.join(QStringLiteral(", ")); }
 
 }  // namespace
 
@@ -59,9 +53,9 @@ QString manualModeText(uint8_t minutes)
         const char* text;
     };
     static constexpr Bucket kBuckets[] = {
-        {0, "Never Auto-Send"},      {1, "Send Immediately"},    {7, "Send in 5 minutes"},
-        {12, "Send in 10 minutes"},  {17, "Send in 15 minutes"}, {24, "Send in 20 minutes"},
-        {34, "Send in 30 minutes"},  {52, "Send in 45 minutes"}, {65, "Send in 60 minutes"},
+        {0, "Never Auto-Send"},     {1, "Send Immediately"},    {7, "Send in 5 minutes"},
+        {12, "Send in 10 minutes"}, {17, "Send in 15 minutes"}, {24, "Send in 20 minutes"},
+        {34, "Send in 30 minutes"}, {52, "Send in 45 minutes"}, {65, "Send in 60 minutes"},
     };
     for (const Bucket& b : kBuckets)
         if (minutes <= b.upTo)
@@ -122,15 +116,9 @@ GridModel::GridModel(QStringList headers, std::vector<int> widths, QObject* pare
 {
 }
 
-int GridModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(rows_.size());
-}
+int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
-int GridModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(headers_.size());
-}
+int GridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(headers_.size()); }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
@@ -203,9 +191,8 @@ void EventTableModel::reload(std::span<const uint8_t> table)
             const auto e = et::entry(table, i);
             const alerts::EventRow& ev = alerts::kEventTable[i];
             QString code = Latin1(ev.code), name = Latin1(ev.name);
-            const bool customEntry =
-                std::find(std::begin(et::kCustomCodeEntries), std::end(et::kCustomCodeEntries), i) !=
-                std::end(et::kCustomCodeEntries);
+            const bool customEntry = std::find(std::begin(et::kCustomCodeEntries), std::end(et::kCustomCodeEntries),
+                                               i) != std::end(et::kCustomCodeEntries);
             if (customEntry && e[et::kCustomCode] == 1) {
                 // A custom code is the operator's own event: its name is the
                 // standard event's when the code is one, else there is none.
@@ -257,9 +244,8 @@ void CountyTableModel::reload(std::span<const uint8_t> table)
                 name = Latin1(text::dec(n));
                 item = text::dec(n) + " (" + text::dec(n, 5) + ")";
             }
-            sorted.push_back({item,
-                              {(long long)n,
-                               {name, state, Latin1(text::dec(n, 5)), Latin1(ct::partsText(table, n))}}});
+            sorted.push_back(
+                {item, {(long long)n, {name, state, Latin1(text::dec(n, 5)), Latin1(ct::partsText(table, n))}}});
         }
     }
     std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
@@ -294,11 +280,11 @@ void UserTableModel::reload(std::span<const uint8_t> accounts)
             if (!ua::valid(accounts, i))
                 continue;
             const ua::Account a = ua::account(accounts, i);
-            sorted.push_back({a.name,
-                              {(long long)a.userNumber,
-                               {Latin1(a.name), grid_text::permissionsText(a.permissions),
-                                grid_text::interfacesText(a.interfaces),
-                                Latin1(config::county_table::locationListText(a.counties))}}});
+            sorted.push_back(
+                {a.name,
+                 {(long long)a.userNumber,
+                  {Latin1(a.name), grid_text::permissionsText(a.permissions), grid_text::interfacesText(a.interfaces),
+                   Latin1(config::county_table::locationListText(a.counties))}}});
         }
     }
     std::stable_sort(sorted.begin(), sorted.end(), [](const Sorted& a, const Sorted& b) {
@@ -380,7 +366,6 @@ void selectKey(QTableView* grid, long long key)
         grid->selectRow(row);
 }
 
-
 namespace {
 // Turns a key, or a double-click anywhere in the grid's viewport, into the
 // page's command; what it catches goes no further.
@@ -431,8 +416,7 @@ void onGridOpen(QTableView* grid, std::function<void(long long key)> open, bool 
 {
     grid->viewport()->installEventFilter(new GridActionFilter(grid, open));
     if (enterOpens)
-        grid->installEventFilter(
-            new GridActionFilter(grid, Qt::Key_Return, [grid, open] { open(selectedKey(grid)); }));
+        grid->installEventFilter(new GridActionFilter(grid, Qt::Key_Return, [grid, open] { open(selectedKey(grid)); }));
 }
 
 }  // namespace tempesta::ui

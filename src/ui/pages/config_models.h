@@ -7,9 +7,9 @@
 // find the entry behind a row, whatever order the rows are shown in.
 #include <QAbstractTableModel>
 
-#include <functional>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include <cstdint>
 #include <span>

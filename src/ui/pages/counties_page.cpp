@@ -56,12 +56,15 @@ CountiesPage::CountiesPage(ConfigPageContext context, QWidget* parent) : QWidget
 
     connect(btnAdd_, &QPushButton::clicked, this, &CountiesPage::addCounties);
     connect(btnEdit_, &QPushButton::clicked, this, [this] { editCounty(selectedKey(grid_)); });
-    onGridOpen(grid_, [this](long long location) {
-        if (location >= 0)
-            editCounty(location);
-        else
-            addCounties();
-    }, false);
+    onGridOpen(
+        grid_,
+        [this](long long location) {
+            if (location >= 0)
+                editCounty(location);
+            else
+                addCounties();
+        },
+        false);
     connect(btnDelete_, &QPushButton::clicked, this, &CountiesPage::deleteSelected);
     connect(btnLicense_, &QPushButton::clicked, this, &CountiesPage::setCountyOfLicense);
 
@@ -172,6 +175,5 @@ void CountiesPage::recordChanged(long long keepSelected)
     if (changed)
         changed();
 }
-
 
 }  // namespace tempesta::ui

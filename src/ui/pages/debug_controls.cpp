@@ -2,8 +2,8 @@
 
 #include "alerts/ops/board_audio.h"
 #include "link/device_link.h"
-#include "ui/pages/audio_conversion.h"
 #include "link/operator_host.h"
+#include "ui/pages/audio_conversion.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -154,7 +154,8 @@ void DebugControls::boardAudio()
         return;
     }
     host.showWait(QString::fromLatin1(alerts::board_audio::kConvertingText), false);
-    const ConvertedAudio converted = ChooseAndConvert(c_.alerts, alerts::AudioSection(c_.alerts.values().sectionNumber - 1));
+    const ConvertedAudio converted =
+        ChooseAndConvert(c_.alerts, alerts::AudioSection(c_.alerts.values().sectionNumber - 1));
     host.hideWait();
     if (!converted.path.isEmpty())
         alerts::SendAudioToBoard(link, converted.path);

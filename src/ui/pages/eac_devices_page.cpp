@@ -44,8 +44,7 @@ void EacDeviceModel::reload(std::span<const uint8_t> r, std::span<const uint8_t>
             rows.push_back({(long long)place,
                             {latin1(dvs::deviceName(e)), latin1(dvs::protocolTypeText(e)),
                              recipient_view::addressText(bytes::le32(e, dvs::kAddress)),
-                             QString::number(bytes::le32(e, dvs::kPort)),
-                             recipient_view::locationsText(values, count),
+                             QString::number(bytes::le32(e, dvs::kPort)), recipient_view::locationsText(values, count),
                              recipient_view::usersText(values, count, accounts)}});
         }
     }

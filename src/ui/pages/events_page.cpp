@@ -42,10 +42,7 @@ EventsPage::EventsPage(ConfigPageContext context, QWidget* parent) : QWidget(par
     refresh();
 }
 
-void EventsPage::refresh()
-{
-    model_->reload(c_.tool.image().record(config::Section::EventTable));
-}
+void EventsPage::refresh() { model_->reload(c_.tool.image().record(config::Section::EventTable)); }
 
 Twnd_endec_cfg_gui* EventsPage::eventDialog()
 {

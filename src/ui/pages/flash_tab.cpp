@@ -218,9 +218,9 @@ void FlashTab::sendFileToBoard()
     if (c_.alerts.beforeOperation)
         c_.alerts.beforeOperation();
     const app::Workspace& ws = c_.alerts.tool.workspace();
-    const QString path = windowHost().openFileName(QStringLiteral("Firmware File"),
-                                                   QStringLiteral("Tempesta Firmware Files (*.bin)"),
-                                                   lastSendFolder_.isEmpty() ? ws.configDir() : lastSendFolder_);
+    const QString path =
+        windowHost().openFileName(QStringLiteral("Firmware File"), QStringLiteral("Tempesta Firmware Files (*.bin)"),
+                                  lastSendFolder_.isEmpty() ? ws.configDir() : lastSendFolder_);
     if (path.isEmpty() || !QFileInfo::exists(path) || !c_.ftp)
         return;
     lastSendFolder_ = QFileInfo(path).absolutePath();

@@ -13,12 +13,12 @@
 #include "config/record_fields.h"
 #include "config/system_config.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -63,10 +63,7 @@ int printerItem(uint32_t value)
     return 0;
 }
 
-uint8_t printerOfItem(int item)
-{
-    return item < 0 || item >= kPrinterItems ? 0 : kPrinterValues[size_t(item)];
-}
+uint8_t printerOfItem(int item) { return item < 0 || item >= kPrinterItems ? 0 : kPrinterValues[size_t(item)]; }
 
 }  // namespace general_view
 
@@ -88,8 +85,8 @@ constexpr int kAlwaysManualItem = 1;
 constexpr int kRwtLatestHourDefault = 23;
 constexpr int kRwtMinHourSpan = 3;
 constexpr int kHourMax = 23;
-constexpr int kClockCorrectionMax = 900;   // seconds per week
-constexpr int kAnalogDelayMax = 255;       // seconds
+constexpr int kClockCorrectionMax = 900;  // seconds per week
+constexpr int kAnalogDelayMax = 255;      // seconds
 constexpr int kComboMinimumCharacters = 5;
 constexpr int kPopupMarginPx = 24;
 
@@ -214,8 +211,7 @@ void GeneralPage::buildSystemSettings(QWidget* box)
 {
     auto* f = MakeForm(box);
     QStringList zones;
-    for (int item = 0; item < general_view::kTimeZoneItems; ++item)
-    {
+    for (int item = 0; item < general_view::kTimeZoneItems; ++item) {
         const std::string_view name = unit_time::kTimeZoneTable[general_view::timeZoneOfItem(item)].displayName;
         zones << QString::fromLatin1(name.data(), qsizetype(name.size()));
     }
@@ -245,10 +241,9 @@ void GeneralPage::buildEasSettings(QWidget* box)
 {
     auto* f = MakeForm(box);
     language_ = MakeCombo("combo_language", {"English", "Spanish", "English and Spanish"}, box);
-    eanText_ = MakeCombo("combo_EAN_text",
-                         {"Standard EAS Code Translation", "EAS Translation, Area \"United States\"",
-                          "EAS Handbook Scripts"},
-                         box);
+    eanText_ = MakeCombo(
+        "combo_EAN_text",
+        {"Standard EAS Code Translation", "EAS Translation, Area \"United States\"", "EAS Handbook Scripts"}, box);
     eanChannel_ = MakeCombo("combo_ean_chan",
                             {"Channel 1", "Channel 2", "Channel 3", "Channel 4", "Channel 5", "Channel 6"}, box);
     stationId_ = new QLineEdit(box);
@@ -256,9 +251,9 @@ void GeneralPage::buildEasSettings(QWidget* box)
     stationId_->setMaxLength(int(si::kStationIdMax));
     localArea_ = new QLineEdit(box);
     localArea_->setObjectName("edit_local_area");
-    originator_ = MakeCombo("combo_originator",
-                            {"CIV - Civil Authorities", "EAS - EAS Participant", "WXR - National Weather Service"},
-                            box);
+    originator_ =
+        MakeCombo("combo_originator",
+                  {"CIV - Civil Authorities", "EAS - EAS Participant", "WXR - National Weather Service"}, box);
     f->addRow(QStringLiteral("Language"), language_);
     f->addRow(QStringLiteral("EAN Text"), eanText_);
     f->addRow(QStringLiteral("EAN Channel"), eanChannel_);
@@ -272,8 +267,8 @@ void GeneralPage::buildAutomaticRwt(QWidget* box)
     auto* f = MakeForm(box);
     rwtMode_ = MakeCombo("combo_auto_rwt_mode",
                          {"Disabled", "Enabled Using County of License", "Enabled Using Selected Counties"}, box);
-    rwtMinDay_ = MakeCombo("combo_rwt_min_day", Days(0, 5), box);   // Sunday-Thursday
-    rwtMaxDay_ = MakeCombo("combo_rwt_max_day", Days(2, 5), box);   // Tuesday-Saturday
+    rwtMinDay_ = MakeCombo("combo_rwt_min_day", Days(0, 5), box);  // Sunday-Thursday
+    rwtMaxDay_ = MakeCombo("combo_rwt_max_day", Days(2, 5), box);  // Tuesday-Saturday
     rwtMinHour_ = MakeSpin("spin_rwt_min_hour", 0, 20, box);
     rwtMaxHour_ = MakeSpin("spin_rwt_max_hour", 3, kHourMax, box);
     f->addRow(rwtMode_);
@@ -455,7 +450,7 @@ void GeneralPage::bindSystem()
                const std::string code = si::originator(r);
                const auto it = std::find(kOriginatorCodes.begin(), kOriginatorCodes.end(), code);
                orig->setCurrentIndex(it == kOriginatorCodes.end() ? kDefaultOriginatorItem
-                                                                   : int(it - kOriginatorCodes.begin()));
+                                                                  : int(it - kOriginatorCodes.begin()));
            },
            [orig](QWidget*, Out r) {
                const int item = orig->currentIndex();

@@ -31,7 +31,6 @@ int syncHours(uint32_t seconds)
     return std::clamp(int((uint64_t(seconds) + kHour / 2) / kHour), 1, 24);
 }
 
-
 }  // namespace interfaces_view
 
 namespace {
@@ -115,25 +114,28 @@ void keptRow(ViewBinder& b, QWidget* control, Section s, std::function<int()> re
 void keptSpin(ViewBinder& b, QSpinBox* box, Section s, std::function<int(std::span<const uint8_t>)> shown,
               std::function<void(std::span<uint8_t>, int)> store)
 {
-    keptRow(b, box, s, [box] { return box->value(); }, [box](int v) { box->setValue(v); }, std::move(shown),
-            std::move(store));
+    keptRow(
+        b, box, s, [box] { return box->value(); }, [box](int v) { box->setValue(v); }, std::move(shown),
+        std::move(store));
 }
 
 void keptCombo(ViewBinder& b, QComboBox* box, Section s, std::function<int(std::span<const uint8_t>)> shown,
                std::function<void(std::span<uint8_t>, int)> store)
 {
-    keptRow(b, box, s, [box] { return box->currentIndex(); },
-            [box](int v) { box->setCurrentIndex(std::clamp(v, 0, std::max(0, box->count() - 1))); },
-            std::move(shown), std::move(store));
+    keptRow(
+        b, box, s, [box] { return box->currentIndex(); },
+        [box](int v) { box->setCurrentIndex(std::clamp(v, 0, std::max(0, box->count() - 1))); }, std::move(shown),
+        std::move(store));
 }
 
 // A u8 flag where 1 means on; any other non-zero value also reads as on and
 // stays as it is until the box is changed.
 void flagByte(ViewBinder& b, QCheckBox* box, size_t offset)
 {
-    keptRow(b, box, Section::DeviceConfig, [box] { return int(box->isChecked()); },
-            [box](int v) { box->setChecked(v != 0); }, [offset](auto r) { return int(r[offset] != 0); },
-            [offset](auto r, int v) { r[offset] = uint8_t(v != 0 ? 1 : 0); });
+    keptRow(
+        b, box, Section::DeviceConfig, [box] { return int(box->isChecked()); },
+        [box](int v) { box->setChecked(v != 0); }, [offset](auto r) { return int(r[offset] != 0); },
+        [offset](auto r, int v) { r[offset] = uint8_t(v != 0 ? 1 : 0); });
 }
 
 // A u8 number of the record. The binder's box rows read one-byte fields as
@@ -223,10 +225,10 @@ QWidget* InterfacesPage::buildCom2()
 {
     auto* g = makeGroup("grp_com2", "COM 2 Serial Port", this);
     auto* f = compactForm(g);
-    protocol_ = makeCombo("combo_com2_protocol",
-                          {"None", "EAS Protocol Text", "Star-8 CG", "Alert Text", "Chyron CG", "Generic CG",
-                           "Log Text", "News Feed"},
-                          g);
+    protocol_ = makeCombo(
+        "combo_com2_protocol",
+        {"None", "EAS Protocol Text", "Star-8 CG", "Alert Text", "Chyron CG", "Generic CG", "Log Text", "News Feed"},
+        g);
     baud_ = makeCombo("combo_baud2", {"1200", "2400", "4800", "9600", "19200", "38400"}, g);
     startTag_ = makeEdit("edit_com2_start_tag", g);
     endTag_ = makeEdit("edit_com2_end_tag", g);

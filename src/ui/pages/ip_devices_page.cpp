@@ -71,10 +71,10 @@ const std::vector<NamedColour>& namedColours()
 {
     // Levels kept within what video carries: black at 16, white at 235.
     static const std::vector<NamedColour> kColours = {
-        {"Black", 0x101010},      {"Dark Grey", 0x404040}, {"Grey", 0x808080},      {"Light Grey", 0xDDDDDD},
-        {"White", 0xEBEBEB},      {"Red", 0xD01010},       {"Dark Red", 0x801010},  {"Orange", 0xE08010},
-        {"Yellow", 0xE0E010},     {"Green", 0x10C010},     {"Dark Green", 0x106010}, {"Cyan", 0x10D0D0},
-        {"Blue", 0x1010D0},       {"Dark Blue", 0x101080}, {"Magenta", 0xD010D0},
+        {"Black", 0x101010},  {"Dark Grey", 0x404040}, {"Grey", 0x808080},       {"Light Grey", 0xDDDDDD},
+        {"White", 0xEBEBEB},  {"Red", 0xD01010},       {"Dark Red", 0x801010},   {"Orange", 0xE08010},
+        {"Yellow", 0xE0E010}, {"Green", 0x10C010},     {"Dark Green", 0x106010}, {"Cyan", 0x10D0D0},
+        {"Blue", 0x1010D0},   {"Dark Blue", 0x101080}, {"Magenta", 0xD010D0},
     };
     return kColours;
 }
@@ -131,14 +131,12 @@ void OverlayDeviceModel::reload(std::span<const uint8_t> r, std::span<const uint
             const auto d = overlay::block(r, place);
             if (!overlay::inUse(d))
                 continue;
-            rows.push_back({(long long)place,
-                            {latin1(overlay::name(d)),
-                             QString::fromStdString(text::ipv4ToText(bytes::le32(d, overlay::kAddress))),
-                             QString::number(bytes::le32(d, overlay::kPort)),
-                             latin1(overlay::resolutionText(d)),
-                             QString::number(bytes::le32(d, overlay::kStreamPort)),
-                             latin1(overlay::inputTriggersText(d)), imagesText(d), locationsText(d),
-                             usersText(d, accounts)}});
+            rows.push_back(
+                {(long long)place,
+                 {latin1(overlay::name(d)), QString::fromStdString(text::ipv4ToText(bytes::le32(d, overlay::kAddress))),
+                  QString::number(bytes::le32(d, overlay::kPort)), latin1(overlay::resolutionText(d)),
+                  QString::number(bytes::le32(d, overlay::kStreamPort)), latin1(overlay::inputTriggersText(d)),
+                  imagesText(d), locationsText(d), usersText(d, accounts)}});
         }
     }
     setRows(std::move(rows));
@@ -200,7 +198,8 @@ void showColour(QComboBox* box, uint32_t rgb)
         if (box->count() == named)
             box->addItem(QString());
         item = named;
-        box->setItemText(item, QStringLiteral("Other (#%1)").arg(QString::number(rgb, 16).rightJustified(6, '0').toUpper()));
+        box->setItemText(item,
+                         QStringLiteral("Other (#%1)").arg(QString::number(rgb, 16).rightJustified(6, '0').toUpper()));
         box->setItemData(item, QVariant::fromValue(rgb));
         box->setItemIcon(item, swatch(rgb));
     } else if (box->count() > named) {
@@ -292,9 +291,9 @@ QWidget* IpDevicesPage::buildColours()
     f->setHorizontalSpacing(6);
     f->setVerticalSpacing(3);
     f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    colourSet_ = makeCombo("cboPanorificColorType",
-                           {"Static Text", "Crawl, Watches", "Crawl, Warnings", "Crawl, Tests", "Crawl, Emergencies"},
-                           g);
+    colourSet_ =
+        makeCombo("cboPanorificColorType",
+                  {"Static Text", "Crawl, Watches", "Crawl, Warnings", "Crawl, Tests", "Crawl, Emergencies"}, g);
     textColour_ = makeColourCombo("cboTextColor", g);
     edgeColour_ = makeColourCombo("cboEdgeColor", g);
     backgroundColour_ = makeColourCombo("cboBgColor", g);
@@ -312,10 +311,10 @@ QWidget* IpDevicesPage::buildColours()
 QWidget* IpDevicesPage::buildDevices()
 {
     model_ = new OverlayDeviceModel(this);
-    QGroupBox* g = buildList({"grp_panorific_devices", "Overlay Devices", "list_panorific_devices",
-                              "click_add_panorific", "click_edit_panorific", "click_delete_panorific",
-                              "click_test_panorific"},
-                             model_);
+    QGroupBox* g =
+        buildList({"grp_panorific_devices", "Overlay Devices", "list_panorific_devices", "click_add_panorific",
+                   "click_edit_panorific", "click_delete_panorific", "click_test_panorific"},
+                  model_);
     placeButtons({addButton(), editButton(), deleteButton(), testButton()});
     return g;
 }
@@ -350,8 +349,7 @@ void IpDevicesPage::bindColours()
         return bytes::le32(r, kDisplayBase + colourOffset(colourSet_->currentIndex(), which));
     };
     auto colourRow = [&](QComboBox* box, int which) {
-        return Binding{box, s,
-                       [=](std::span<const uint8_t> r, QWidget*) { showColour(box, rgbOf(wordAt(r, which))); },
+        return Binding{box, s, [=](std::span<const uint8_t> r, QWidget*) { showColour(box, rgbOf(wordAt(r, which))); },
                        [=, this](QWidget*, std::span<uint8_t> r) {
                            const uint32_t word = wordAt(r, which);
                            const uint32_t rgb = box->currentData().toUInt() & 0xFFFFFF;

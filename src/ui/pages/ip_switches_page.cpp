@@ -8,8 +8,8 @@
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QPushButton>
 #include <QLabel>
+#include <QPushButton>
 
 #include <utility>
 
@@ -28,8 +28,8 @@ constexpr int kOutputsOnItem = 0;
 // --- IpSwitchModel
 
 IpSwitchModel::IpSwitchModel(QObject* parent)
-    : RecipientModel({QString(), QStringLiteral("Device Name"), QStringLiteral("IP Address"),
-                      QStringLiteral("Port"), QStringLiteral("Locations"), QStringLiteral("User Accounts")},
+    : RecipientModel({QString(), QStringLiteral("Device Name"), QStringLiteral("IP Address"), QStringLiteral("Port"),
+                      QStringLiteral("Locations"), QStringLiteral("User Accounts")},
                      {2, 160, 110, 60, 200, 160}, parent)
 {
 }

@@ -126,10 +126,7 @@ void LogsPage::setDebugMode(bool on)
 
 bool LogsPage::showsReceiveLog() const { return cbShowComLog_->isChecked(); }
 
-QString LogsPage::shownFile() const
-{
-    return showsReceiveLog() ? c_.tool.receiveLogPath() : c_.tool.eventLogPath();
-}
+QString LogsPage::shownFile() const { return showsReceiveLog() ? c_.tool.receiveLogPath() : c_.tool.eventLogPath(); }
 
 void LogsPage::reload() { memo_->setPlainText(ViewText(eventlog::LoadLogFile(shownFile()))); }
 
@@ -154,10 +151,9 @@ void LogsPage::save()
 {
     const bool rx = showsReceiveLog();
     const QString folder = lastFolder_.isEmpty() ? c_.tool.workspace().logDir() : lastFolder_;
-    const QString chosen =
-        c_.host.saveFileName(rx ? QStringLiteral("Save EAS Receive Log to a File")
-                                : QStringLiteral("Save Tempesta Log to a File"),
-                             QStringLiteral("Text File (*.txt);;Any File (*)"), folder);
+    const QString chosen = c_.host.saveFileName(rx ? QStringLiteral("Save EAS Receive Log to a File")
+                                                   : QStringLiteral("Save Tempesta Log to a File"),
+                                                QStringLiteral("Text File (*.txt);;Any File (*)"), folder);
     if (chosen.isEmpty())
         return;
     const QString target = eventlog::SaveTargetName(chosen);
@@ -197,9 +193,9 @@ void LogsPage::print()
 
 void LogsPage::clearFile()
 {
-    const auto answer = c_.host.message(QString::fromLatin1(logtext::kClearTitle),
-                                        QString::fromLatin1(logtext::kClearWarning), OperatorHost::Buttons::OkCancel,
-                                        OperatorHost::Icon::Warning);
+    const auto answer =
+        c_.host.message(QString::fromLatin1(logtext::kClearTitle), QString::fromLatin1(logtext::kClearWarning),
+                        OperatorHost::Buttons::OkCancel, OperatorHost::Icon::Warning);
     if (answer != OperatorHost::Answer::Ok)
         return;
     memo_->clear();

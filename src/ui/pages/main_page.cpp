@@ -178,8 +178,8 @@ void MainPage::bindConnection()
            [this](std::span<const uint8_t> r, QWidget*) { editPassword_->setText(latin1(mi::password(r))); },
            [this](QWidget*, std::span<uint8_t> r) {
                mi::setPassword(r, cbRemember_->isChecked()
-                                     ? editPassword_->text().left(int(mi::kPasswordMax)).toLatin1().toStdString()
-                                     : std::string());
+                                      ? editPassword_->text().left(int(mi::kPasswordMax)).toLatin1().toStdString()
+                                      : std::string());
            }});
     for (auto* list : {&b.withoutStrip, &b.withoutSanitize})
         if (std::find(list->begin(), list->end(), s) == list->end())

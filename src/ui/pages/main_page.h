@@ -25,7 +25,7 @@ namespace tempesta::link {
 class ComPortMap;
 class DeviceLink;
 class OperatorHost;
-}
+}  // namespace tempesta::link
 
 namespace tempesta::ui {
 

@@ -203,5 +203,4 @@ void ManagementPage::deleteSelected()
         changed();
 }
 
-
 }  // namespace tempesta::ui

@@ -26,9 +26,12 @@ bool Tuning::sameAs(const Tuning& o) const
     if (band != o.band)
         return false;
     switch (band) {
-    case kAm: return wide == o.wide;
-    case kFm: return wide == o.wide && tenth == o.tenth;
-    default: return channel == o.channel;
+    case kAm:
+        return wide == o.wide;
+    case kFm:
+        return wide == o.wide && tenth == o.tenth;
+    default:
+        return channel == o.channel;
     }
 }
 
@@ -37,14 +40,18 @@ Tuning tuningOf(uint8_t band, uint8_t station)
     Tuning t;
     t.band = band <= kNoaa ? int(band) : int(kAm);
     switch (t.band) {
-    case kAm: t.wide = std::clamp(kAmLowKhz + kAmStepKhz * station, kAmLowKhz, kAmHighKhz); break;
+    case kAm:
+        t.wide = std::clamp(kAmLowKhz + kAmStepKhz * station, kAmLowKhz, kAmHighKhz);
+        break;
     case kFm: {
         const int tenths = std::clamp(kFmBaseTenths + station, kFmBaseTenths, kFmHighMhz * 10 + 9);
         t.wide = tenths / 10;
         t.tenth = tenths % 10;
         break;
     }
-    default: t.channel = std::clamp(int(station), 0, kNoaaChannels - 1); break;
+    default:
+        t.channel = std::clamp(int(station), 0, kNoaaChannels - 1);
+        break;
     }
     return t;
 }
@@ -52,9 +59,12 @@ Tuning tuningOf(uint8_t band, uint8_t station)
 uint8_t stationOf(const Tuning& t)
 {
     switch (t.band) {
-    case kAm: return uint8_t((t.wide - kAmLowKhz) / kAmStepKhz);
-    case kFm: return uint8_t(t.wide * 10 + t.tenth - kFmBaseTenths);
-    default: return uint8_t(t.channel);
+    case kAm:
+        return uint8_t((t.wide - kAmLowKhz) / kAmStepKhz);
+    case kFm:
+        return uint8_t(t.wide * 10 + t.tenth - kFmBaseTenths);
+    default:
+        return uint8_t(t.channel);
     }
 }
 

@@ -47,9 +47,9 @@ inline constexpr const char* kMhzLabel = "MHz";
 // in kHz, or the whole MHz and the tenth, or the NOAA list's item.
 struct Tuning {
     int band = kAm;
-    int wide = kAmLowKhz;   // spnAM: kHz (AM) or whole MHz (FM)
-    int tenth = 0;          // spnFM (FM)
-    int channel = 0;        // cbxNOAA (NOAA)
+    int wide = kAmLowKhz;  // spnAM: kHz (AM) or whole MHz (FM)
+    int tenth = 0;         // spnFM (FM)
+    int channel = 0;       // cbxNOAA (NOAA)
     // Equal in what the band shows.
     bool sameAs(const Tuning& o) const;
 };
@@ -75,11 +75,11 @@ private:
         QGroupBox* box = nullptr;
         QButtonGroup* bands = nullptr;
         std::array<QToolButton*, 3> bandButtons{};
-        QSpinBox* wide = nullptr;    // spnAM
-        QLabel* point = nullptr;     // between the MHz and the tenth
-        QSpinBox* tenth = nullptr;   // spnFM
+        QSpinBox* wide = nullptr;   // spnAM
+        QLabel* point = nullptr;    // between the MHz and the tenth
+        QSpinBox* tenth = nullptr;  // spnFM
         QLabel* unit = nullptr;
-        QComboBox* noaa = nullptr;   // cbxNOAA
+        QComboBox* noaa = nullptr;  // cbxNOAA
     };
 
     QGroupBox* buildExpansion(int expansion);

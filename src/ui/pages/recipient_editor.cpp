@@ -26,10 +26,7 @@ using link::OperatorHost;
 
 namespace {
 
-QString latin1(const char* s)
-{
-    return QString::fromLatin1(s);
-}
+QString latin1(const char* s) { return QString::fromLatin1(s); }
 
 void say(OperatorHost& host, const QString& title, const QString& text)
 {
@@ -71,7 +68,7 @@ int EditRecipient(const RecipientList& list, ConfigPageContext& c, Twnd_ipdev_cf
         return -1;
     }
     if (dialog.isVisible())
-        return -1;   // the window serves one editor at a time
+        return -1;  // the window serves one editor at a time
 
     PagesDisabled pages(c.host);
     calls.show(dialog, std::as_const(image), place, latin1(adding ? t.addTitle : t.modifyTitle));
@@ -152,7 +149,8 @@ void ConnectRecipientEditor(ConfigPageContext& context, QWidget* page, QTableVie
     if (gestureHook)
         *gestureHook = run;
     else
-        onGridOpen(grid, [run](long long key) { run(key >= 0 ? int(key) : -1); }, true);
+        onGridOpen(
+            grid, [run](long long key) { run(key >= 0 ? int(key) : -1); }, true);
 }
 
 QStringList RecipientCountyItems(const config::ConfigImage& image)
@@ -179,9 +177,8 @@ QStringList RecipientUserItems(const config::ConfigImage& image)
             const ua::Account a = ua::account(accounts, i);
             users.emplace_back(a.name, a.userNumber);
         }
-    std::stable_sort(users.begin(), users.end(), [](const auto& a, const auto& b) {
-        return text::upper(a.first) < text::upper(b.first);
-    });
+    std::stable_sort(users.begin(), users.end(),
+                     [](const auto& a, const auto& b) { return text::upper(a.first) < text::upper(b.first); });
     QStringList items;
     for (const auto& [name, number] : users)
         items << QString::fromLatin1((name + ", (" + text::dec(number, 5) + ")").c_str());
@@ -227,8 +224,8 @@ RecipientList makeOverlayList()
     c.entriesInUse = [](Record r) { return ov::devicesInUse(r); };
     c.show = [](Twnd_ipdev_cfg_gui& d, const config::ConfigImage& image, int place, const QString& title) {
         const Record r = image.record(Section::OverlayConfig);
-        const auto block = shownOr(place >= 0 ? ov::block(r, size_t(place)) : Record{}, ov::kBlockBytes,
-                                   ov::defaultDevice, place);
+        const auto block =
+            shownOr(place >= 0 ? ov::block(r, size_t(place)) : Record{}, ov::kBlockBytes, ov::defaultDevice, place);
         d.ShowOverlayDevice(block, RecipientCountyItems(image), title, RecipientUserItems(image));
     };
     c.validate = [](Twnd_ipdev_cfg_gui& d, Record r, int place) { return d.ValidateOverlayDevice(r, place); };
@@ -283,8 +280,8 @@ RecipientList makeEacList()
     c.entriesInUse = [](Record r) { return dv::serversInUse(r); };
     c.show = [](Twnd_ipdev_cfg_gui& d, const config::ConfigImage& image, int place, const QString&) {
         const Record r = image.record(Section::Dvs168Config);
-        const auto e = shownOr(place >= 0 ? dv::entry(r, size_t(place)) : Record{}, dv::kEntryBytes,
-                               dv::defaultEntry, place);
+        const auto e =
+            shownOr(place >= 0 ? dv::entry(r, size_t(place)) : Record{}, dv::kEntryBytes, dv::defaultEntry, place);
         d.ShowEacServer(e, RecipientCountyItems(image), RecipientUserItems(image));
     };
     c.validate = [](Twnd_ipdev_cfg_gui& d, Record r, int place) { return d.ValidateEacServer(r, place); };
@@ -334,16 +331,12 @@ namespace sc = config::scte18;
 RecipientList makeScte18List()
 {
     RecipientList l;
-    l.texts = {sc::kEntryCount,
-               "A Maximum of 64 SCTE-18 Recipients are Supported.",
-               "Maximum Number of Recipients Reached",
-               "Add a SCTE-18 Recipient",
-               "Modify a SCTE-18 Recipient",
+    l.texts = {sc::kEntryCount, "A Maximum of 64 SCTE-18 Recipients are Supported.",
+               "Maximum Number of Recipients Reached", "Add a SCTE-18 Recipient", "Modify a SCTE-18 Recipient",
                "  The SCTE-18 Recipient Could Not be Added.\n\n  Verify that a valid IP Address & TCP Port are "
                "configured.  \n\n  Also make sure that at least one location is enabled.  \n\n  Duplicates (IP "
                "Address and Port) are Not Allowed.",
-               "Error Adding a SCTE-18 Recipient",
-               "Error Modifying a SCTE-18 Recipient",
+               "Error Adding a SCTE-18 Recipient", "Error Modifying a SCTE-18 Recipient",
                "An Unknown Error Occurred While Adding the Recipient.",
                "An Unknown Error Occurred While Modifying the Recipient.",
                // Compacting moves up to 63 entries of 1572 bytes.
@@ -354,8 +347,8 @@ RecipientList makeScte18List()
     c.entriesInUse = [](Record r) { return sc::devicesInUse(r); };
     c.show = [](Twnd_ipdev_cfg_gui& d, const config::ConfigImage& image, int place, const QString& title) {
         const Record r = image.record(Section::Scte18Config);
-        const auto e = shownOr(place >= 0 ? sc::entry(r, size_t(place)) : Record{}, sc::kEntryBytes,
-                               sc::defaultEntry, place);
+        const auto e =
+            shownOr(place >= 0 ? sc::entry(r, size_t(place)) : Record{}, sc::kEntryBytes, sc::defaultEntry, place);
         d.ShowScte18Recipient(e, RecipientCountyItems(image), title, 0, RecipientUserItems(image));
     };
     c.validate = [](Twnd_ipdev_cfg_gui& d, Record r, int place) { return d.ValidateScte18Recipient(r, place); };
@@ -380,11 +373,20 @@ namespace sn = config::snmp;
 RecipientList makeSnmpList()
 {
     RecipientList l;
-    const char* reject = "  The SNMP Server Could Not be Added\n  Verify that a valid IP Address is configured.\n  "
-                         "Duplicate IP Addresses are Not Allowed.";
+    const char* reject =
+        "  The SNMP Server Could Not be Added\n  Verify that a valid IP Address is configured.\n  "
+        "Duplicate IP Addresses are Not Allowed.";
     const char* error = "An Error Occurred While Configuring the SNMP Server";
-    l.texts = {sn::kMaxServers, sn::kFullMessage, "", "Add a SNMP Server", "SNMP Server Settings", reject, "", "",
-               error, error};
+    l.texts = {sn::kMaxServers,
+               sn::kFullMessage,
+               "",
+               "Add a SNMP Server",
+               "SNMP Server Settings",
+               reject,
+               "",
+               "",
+               error,
+               error};
     auto& c = l.calls;
     c.section = Section::SnmpConfig;
     c.hasEntry = [](Record r, int place) { return sn::serverInUse(r, size_t(place)); };
@@ -413,8 +415,9 @@ namespace ip = config::ip_switch;
 RecipientList makeIpSwitchList()
 {
     RecipientList l;
-    const char* reject = "  The IP Switch Could Not be Added\n  Verify that a valid IP Address is entered and at least "
-                         "one\n  location is enabled. Duplicate IP Addresses are Not Allowed.";
+    const char* reject =
+        "  The IP Switch Could Not be Added\n  Verify that a valid IP Address is entered and at least "
+        "one\n  location is enabled. Duplicate IP Addresses are Not Allowed.";
     const char* error = "An Error Occurred while Configuring the IP Switch";
     l.texts = {ip::kMaxDevices, ip::kFullMessage, "", "", "", reject, "", "", error, error};
     auto& c = l.calls;
@@ -450,9 +453,13 @@ namespace {
 // The fields a recipient has of its own; a settings group shares the rest.
 void copyOwnFields(std::span<const uint8_t> from, std::span<uint8_t> to)
 {
-    for (const auto& [offset, bytes] : std::initializer_list<std::pair<size_t, size_t>>{
-             {sc::kAddress, 4}, {sc::kPort, 2}, {sc::kName, sc::kNameMax + 1}, {sc::kGroup, 1},
-             {sc::kListCount, 1}, {sc::kList, 4 * config::recipients::kListValues}})
+    for (const auto& [offset, bytes] :
+         std::initializer_list<std::pair<size_t, size_t>>{{sc::kAddress, 4},
+                                                          {sc::kPort, 2},
+                                                          {sc::kName, sc::kNameMax + 1},
+                                                          {sc::kGroup, 1},
+                                                          {sc::kListCount, 1},
+                                                          {sc::kList, 4 * config::recipients::kListValues}})
         std::copy_n(from.begin() + std::ptrdiff_t(offset), bytes, to.begin() + std::ptrdiff_t(offset));
 }
 
@@ -494,8 +501,7 @@ bool EditScte18Group(ConfigPageContext& context, Twnd_ipdev_cfg_gui& dialog, int
     {
         const Record r = std::as_const(image).record(Section::Scte18Config);
         dialog.ShowScte18Recipient(sc::entry(r, size_t(place)), RecipientCountyItems(image),
-                                   latin1(Scte18RecipientList().texts.modifyTitle), group,
-                                   RecipientUserItems(image));
+                                   latin1(Scte18RecipientList().texts.modifyTitle), group, RecipientUserItems(image));
     }
     const bool accepted = dialog.waitForAnswer() == EditorAnswer::Accept;
     std::vector<uint8_t> settings(sc::kEntryBytes, 0);

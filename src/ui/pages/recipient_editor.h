@@ -31,7 +31,7 @@ struct RecipientListTexts {
     size_t capacity = 0;
     const char* limitText = "";
     const char* limitTitle = "";
-    const char* addTitle = "";        // the editor's title for a new entry ("" : the editor's own)
+    const char* addTitle = "";  // the editor's title for a new entry ("" : the editor's own)
     const char* modifyTitle = "";
     const char* rejectText = "";
     const char* rejectAddTitle = "";
@@ -51,8 +51,7 @@ struct RecipientListCalls {
     std::function<size_t(std::span<const uint8_t> record)> entriesInUse;
     // Fills the editor with the entry at `place` (the default entry for -1)
     // and shows it under `title`.
-    std::function<void(Twnd_ipdev_cfg_gui& dialog, const config::ConfigImage& image, int place,
-                       const QString& title)>
+    std::function<void(Twnd_ipdev_cfg_gui& dialog, const config::ConfigImage& image, int place, const QString& title)>
         show;
     std::function<bool(Twnd_ipdev_cfg_gui& dialog, std::span<const uint8_t> record, int place)> validate;
     // The entry as the editor holds it, sanitized, in the record module's

@@ -62,10 +62,13 @@ QGroupBox* RecipientListPage::buildList(const RecipientListNames& names, Recipie
     inner->setSpacing(4);
     grid_ = makeConfigGrid(names.grid, model_, group_);
     onDeleteKey(grid_, [this] { deleteSelected(); });
-    onGridOpen(grid_, [this](long long key) {
-        if (editRequested)
-            editRequested(int(key));
-    }, true);
+    onGridOpen(
+        grid_,
+        [this](long long key) {
+            if (editRequested)
+                editRequested(int(key));
+        },
+        true);
     inner->addWidget(grid_, 1);
 
     btnAdd_ = makeGridButton(names.add, "Add", group_);
@@ -74,12 +77,15 @@ QGroupBox* RecipientListPage::buildList(const RecipientListNames& names, Recipie
     btnTest_ = makeGridButton(names.test, "Test", group_);
 
     connect(btnDelete_, &QPushButton::clicked, this, &RecipientListPage::deleteSelected);
-    ConnectRecipientEditor(c_, this, grid_, btnAdd_, btnEdit_, list_, [this](int place) {
-        refresh();
-        selectKey(grid_, place);
-        if (changed)
-            changed();
-    }, &editRequested);
+    ConnectRecipientEditor(
+        c_, this, grid_, btnAdd_, btnEdit_, list_,
+        [this](int place) {
+            refresh();
+            selectKey(grid_, place);
+            if (changed)
+                changed();
+        },
+        &editRequested);
     connect(btnTest_, &QPushButton::clicked, this, [this] {
         if (runTest_)
             runTest_(selectedTarget());

@@ -52,7 +52,8 @@ RomToolsGroup::RomToolsGroup(Context context, QWidget* parent)
     btnMakeFIPS_ = button("btnMakeFIPS", "Make FIPS File", this);
     btnMakeStates_ = button("btnMakeStates", "Make States File", this);
     btnMakeFIPS_->setToolTip(QString::fromLatin1(tools::kFipsSourceName) + QStringLiteral(" in the program folder"));
-    btnMakeStates_->setToolTip(QString::fromLatin1(tools::kStatesSourceName) + QStringLiteral(" in the program folder"));
+    btnMakeStates_->setToolTip(QString::fromLatin1(tools::kStatesSourceName) +
+                               QStringLiteral(" in the program folder"));
     for (QPushButton* b : {btnBuildSRec_, btnMakeFIPS_, btnMakeStates_})
         l->addWidget(b);
     connect(btnBuildSRec_, &QPushButton::clicked, this, &RomToolsGroup::btnBuildSRecClick);
@@ -60,10 +61,7 @@ RomToolsGroup::RomToolsGroup(Context context, QWidget* parent)
     connect(btnMakeStates_, &QPushButton::clicked, this, [this] { btnMakeFIPSClick(true); });
 }
 
-QString RomToolsGroup::folder() const
-{
-    return lastFolder_.isEmpty() ? c_.tool.workspace().root : lastFolder_;
-}
+QString RomToolsGroup::folder() const { return lastFolder_.isEmpty() ? c_.tool.workspace().root : lastFolder_; }
 
 bool RomToolsGroup::waitForOk(const QString& prompt)
 {
@@ -78,7 +76,7 @@ void RomToolsGroup::btnBuildSRecClick()
 {
     TwndTempestamsg& w = c_.wait;
     if (w.isVisible())
-        return;   // the wait window serves one operation at a time
+        return;  // the wait window serves one operation at a time
     if (c_.setWindowEnabled)
         c_.setWindowEnabled(false);
     w.showPanel(TwndTempestamsg::Panel::RomBuilder);
@@ -149,8 +147,9 @@ void RomToolsGroup::btnMakeFIPSClick(bool states)
     const QString path = QDir(c_.tool.workspace().root).filePath(name);
     QString error;
     if (!tools::WriteSourceFile(path, states ? tools::StatesSourceLines() : tools::FipsSourceLines(), &error))
-        c_.host.message(QStringLiteral("Make Source File"), QStringLiteral("%1 could not be written:\n%2").arg(path, error),
-                        OperatorHost::Buttons::Ok, OperatorHost::Icon::Error);
+        c_.host.message(QStringLiteral("Make Source File"),
+                        QStringLiteral("%1 could not be written:\n%2").arg(path, error), OperatorHost::Buttons::Ok,
+                        OperatorHost::Icon::Error);
 }
 
 }  // namespace tempesta::ui

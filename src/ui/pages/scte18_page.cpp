@@ -58,11 +58,11 @@ QString channelText(uint16_t channel)
 // --- Scte18DeviceModel
 
 Scte18DeviceModel::Scte18DeviceModel(QObject* parent)
-    : RecipientModel({QString(), QStringLiteral("Friendly Name"), QStringLiteral("Group"),
-                      QStringLiteral("Transport"), QStringLiteral("IP Address"), QStringLiteral("Port"),
-                      QStringLiteral("PID"), QStringLiteral("Details Source"), QStringLiteral("Audio Source"),
-                      QStringLiteral("Major Channel"), QStringLiteral("Minor Channel"), QStringLiteral("Options"),
-                      QStringLiteral("Locations"), QStringLiteral("User Accounts")},
+    : RecipientModel({QString(), QStringLiteral("Friendly Name"), QStringLiteral("Group"), QStringLiteral("Transport"),
+                      QStringLiteral("IP Address"), QStringLiteral("Port"), QStringLiteral("PID"),
+                      QStringLiteral("Details Source"), QStringLiteral("Audio Source"), QStringLiteral("Major Channel"),
+                      QStringLiteral("Minor Channel"), QStringLiteral("Options"), QStringLiteral("Locations"),
+                      QStringLiteral("User Accounts")},
                      {2, 120, 45, 140, 95, 45, 45, 85, 80, 85, 85, 260, 130, 120}, parent)
 {
 }
@@ -78,16 +78,14 @@ void Scte18DeviceModel::reload(std::span<const uint8_t> r, std::span<const uint8
                 continue;
             const auto values = e.subspan(sc::kList, recipients::kListBytes);
             const uint32_t count = e[sc::kListCount];
-            rows.push_back({(long long)place,
-                            {latin1(sc::name(e)), groupText(e), transportText(e),
-                             recipient_view::addressText(bytes::le32(e, sc::kAddress)),
-                             QString::number(bytes::le16(e, sc::kPort)), pidText(e),
-                             sourceText(bytes::le16(e, sc::kDetailsSource)),
-                             sourceText(bytes::le16(e, sc::kAudioSource)),
-                             channelText(bytes::le16(e, sc::kMajorChannel)),
-                             channelText(bytes::le16(e, sc::kMinorChannel)), latin1(sc::optionsText(e)),
-                             recipient_view::locationsText(values, count),
-                             recipient_view::usersText(values, count, accounts)}});
+            rows.push_back(
+                {(long long)place,
+                 {latin1(sc::name(e)), groupText(e), transportText(e),
+                  recipient_view::addressText(bytes::le32(e, sc::kAddress)), QString::number(bytes::le16(e, sc::kPort)),
+                  pidText(e), sourceText(bytes::le16(e, sc::kDetailsSource)),
+                  sourceText(bytes::le16(e, sc::kAudioSource)), channelText(bytes::le16(e, sc::kMajorChannel)),
+                  channelText(bytes::le16(e, sc::kMinorChannel)), latin1(sc::optionsText(e)),
+                  recipient_view::locationsText(values, count), recipient_view::usersText(values, count, accounts)}});
         }
     }
     setRows(std::move(rows));

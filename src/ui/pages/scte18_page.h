@@ -34,8 +34,20 @@ class Scte18DeviceModel : public RecipientModel {
     Q_OBJECT
 public:
     enum Column {
-        Key, Name, Group, Transport, Address, Port, Pid, DetailsSource, AudioSource, MajorChannel, MinorChannel,
-        Options, Locations, Users
+        Key,
+        Name,
+        Group,
+        Transport,
+        Address,
+        Port,
+        Pid,
+        DetailsSource,
+        AudioSource,
+        MajorChannel,
+        MinorChannel,
+        Options,
+        Locations,
+        Users
     };
     explicit Scte18DeviceModel(QObject* parent = nullptr);
     void reload(std::span<const uint8_t> scte18Config, std::span<const uint8_t> userAccounts) override;

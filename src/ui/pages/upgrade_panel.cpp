@@ -358,9 +358,8 @@ void UpgradePanel::start()
     cb_serial_upgrade_->setEnabled(true);
     report_ = {};
     const app::Workspace& ws = c_.alerts.tool.workspace();
-    firmware::UpgradeStart s =
-        firmware::StartUpgrade(deviceLink(), c_.alerts.tool.image(), firmware::LocatePackage(ws.root, programFile()),
-                               false);
+    firmware::UpgradeStart s = firmware::StartUpgrade(deviceLink(), c_.alerts.tool.image(),
+                                                      firmware::LocatePackage(ws.root, programFile()), false);
     if (!s.ok) {
         showScreen(Screen::Hidden);
         if (!s.message.isEmpty())
@@ -452,8 +451,8 @@ void UpgradePanel::applySerialChoice()
     btnUpgradeComs_->setEnabled(serial);
     edUpgradeComs_->setEnabled(serial);
     comCaption_->setEnabled(serial);
-    serialText_->setText(QString::fromLatin1(serial ? upgrade_panel::kSerialNeededText
-                                                    : upgrade_panel::kSerialNotNeededText));
+    serialText_->setText(
+        QString::fromLatin1(serial ? upgrade_panel::kSerialNeededText : upgrade_panel::kSerialNotNeededText));
     if (serial && edUpgradeComs_->text().isEmpty())
         fillComFromSite();
 
@@ -507,9 +506,9 @@ void UpgradePanel::openAdvanced()
         QString caption = QString::fromLatin1(b.caption);
         const int index = plan.indexOf(b.component);
         if (enabled && index >= 0 && index < int(start_.package.files.size()))
-            caption += QStringLiteral(" %1 (unit %2)")
-                           .arg(start_.package.files[size_t(index)].versionText(),
-                                VersionText(start_.unit.of(b.component)));
+            caption +=
+                QStringLiteral(" %1 (unit %2)")
+                    .arg(start_.package.files[size_t(index)].versionText(), VersionText(start_.unit.of(b.component)));
         box->setText(caption);
     }
     // The selection screen waits until the operator has decided.
@@ -527,8 +526,8 @@ void UpgradePanel::acceptAdvanced()
         checked[size_t(b.component)] = box->isEnabled() && box->isChecked();
     }
     firmware::AcceptAdvanced(start_.plan, start_.package, checked);
-    mmoUpgradeInfo_->setPlainText(MemoText(firmware::ListSelection(
-        start_.plan, start_.package, QString::fromLatin1(up::kUserSelectedHeading))));
+    mmoUpgradeInfo_->setPlainText(
+        MemoText(firmware::ListSelection(start_.plan, start_.package, QString::fromLatin1(up::kUserSelectedHeading))));
     cancelAdvanced();
 }
 

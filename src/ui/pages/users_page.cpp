@@ -1,12 +1,12 @@
 #include "ui/pages/users_page.h"
 
+#include "alerts/eas_header.h"
 #include "app/core/tool.h"
 #include "common/bytes.h"
-#include "config/sections.h"
 #include "config/county_config.h"
+#include "config/sections.h"
 #include "config/user_config.h"
 #include "link/operator_host.h"
-#include "alerts/eas_header.h"
 #include "ui/dialogs/endec_cfg_dialog.h"
 #include "ui/pages/config_models.h"
 
@@ -46,28 +46,29 @@ UsersPage::UsersPage(ConfigPageContext context, QWidget* parent) : QWidget(paren
     buttons->addStretch(1);
     cbViewUserPw_ = new QCheckBox(QStringLiteral("Allow Administrator"), this);
     cbViewUserPw_->setObjectName("cb_view_user_pw");
-    cbViewUserPw_->setToolTip(QStringLiteral("With the Administrator password on the Main tab, the account "
-                                             "editor may show PINs and passwords"));
+    cbViewUserPw_->setToolTip(
+        QStringLiteral("With the Administrator password on the Main tab, the account "
+                       "editor may show PINs and passwords"));
     buttons->addWidget(cbViewUserPw_);
     layout->addLayout(buttons);
 
     connect(btnAdd_, &QPushButton::clicked, this, &UsersPage::addUser);
     connect(btnEdit_, &QPushButton::clicked, this, [this] { editUser(selectedKey(grid_)); });
-    onGridOpen(grid_, [this](long long userNumber) {
-        if (userNumber >= 0)
-            editUser(userNumber);
-        else
-            addUser();
-    }, true);
+    onGridOpen(
+        grid_,
+        [this](long long userNumber) {
+            if (userNumber >= 0)
+                editUser(userNumber);
+            else
+                addUser();
+        },
+        true);
     connect(btnDelete_, &QPushButton::clicked, this, &UsersPage::deleteSelected);
 
     refresh();
 }
 
-void UsersPage::refresh()
-{
-    model_->reload(std::as_const(c_.tool.image()).record(Section::UserAccounts));
-}
+void UsersPage::refresh() { model_->reload(std::as_const(c_.tool.image()).record(Section::UserAccounts)); }
 
 bool UsersPage::administratorLoggedIn() const
 {
@@ -135,9 +136,9 @@ void UsersPage::editAccount(int index)
     // loop ran, and a reload may have moved it.
     const uint16_t shownNumber = bytes::le16(shown, ua::kUserNumber);
     auto currentIndex = [this, index, shownNumber] {
-        return index < 0 ? -1
-                         : ua::find(std::as_const(c_.tool.image()).record(Section::UserAccounts), shownNumber, {}, {},
-                                    {});
+        return index < 0
+                   ? -1
+                   : ua::find(std::as_const(c_.tool.image()).record(Section::UserAccounts), shownNumber, {}, {}, {});
     };
 
     editing_ = true;
@@ -208,6 +209,5 @@ void UsersPage::deleteSelected()
     if (changed)
         changed();
 }
-
 
 }  // namespace tempesta::ui

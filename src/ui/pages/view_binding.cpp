@@ -100,7 +100,9 @@ void ViewBinder::slider(QSlider* sl, config::Section s, size_t offset, int width
 void ViewBinder::check(QCheckBox* box, config::Section s, size_t offset, int width, uint32_t mask, bool inverted)
 {
     add({box, s,
-         [=](std::span<const uint8_t> r, QWidget*) { box->setChecked(((ReadLe(r, offset, width) & mask) != 0) != inverted); },
+         [=](std::span<const uint8_t> r, QWidget*) {
+             box->setChecked(((ReadLe(r, offset, width) & mask) != 0) != inverted);
+         },
          [=](QWidget*, std::span<uint8_t> r) {
              uint32_t v = ReadLe(r, offset, width);
              const bool set = box->isChecked() != inverted;
