@@ -70,12 +70,16 @@ bool SentPages(TransferRun& run, const StepRow& row, const std::vector<QByteArra
 
 const std::span<const uint8_t> Rec(TransferRun& run, Section s) { return run.image().record(s); }
 
-bool SendSystem(TransferRun& r, const StepRow& row) { return Sent(r, row, config::system_info::encode(Rec(r, Section::SystemConfig))); }
-bool SendAudio(TransferRun& r, const StepRow& row) { return Sent(r, row, config::audio_info::encode(Rec(r, Section::AudioConfig))); }
-bool SendDevices(TransferRun& r, const StepRow& row) { return Sent(r, row, config::device_info::encode(Rec(r, Section::DeviceConfig))); }
-bool SendStation(TransferRun& r, const StepRow& row) { return Sent(r, row, config::station_messages::encode(Rec(r, Section::StationMessages))); }
-bool SendEvents(TransferRun& r, const StepRow& row) { return Sent(r, row, config::event_table::encode(Rec(r, Section::EventTable))); }
-bool SendCounties(TransferRun& r, const StepRow& row) { return Sent(r, row, config::county_table::encode(Rec(r, Section::CountyTable))); }
+// A section that goes whole in one command.
+template <QByteArray (*Encode)(std::span<const uint8_t>), Section S>
+bool SendWhole(TransferRun& r, const StepRow& row)
+{
+    return Sent(r, row, Encode(Rec(r, S)));
+}
+bool SendAudio(TransferRun& r, const StepRow& row)
+{
+    return Sent(r, row, config::audio_info::encode(Rec(r, Section::AudioConfig)));
+}
 
 bool SendUsers(TransferRun& r, const StepRow& row)
 {
@@ -93,14 +97,23 @@ bool SendEndMarker(TransferRun& r, const StepRow& row)
     return true;
 }
 
-bool SendCommunications(TransferRun& r, const StepRow& row) { return Sent(r, row, config::network_board::encodeCommunications(Rec(r, Section::NetworkBoardConfig))); }
-bool SendNetwork(TransferRun& r, const StepRow& row) { return Sent(r, row, config::network_board::encodeNetwork(Rec(r, Section::NetworkBoardConfig))); }
+bool SendCommunications(TransferRun& r, const StepRow& row)
+{
+    return Sent(r, row, config::network_board::encodeCommunications(Rec(r, Section::NetworkBoardConfig)));
+}
+bool SendNetwork(TransferRun& r, const StepRow& row)
+{
+    return Sent(r, row, config::network_board::encodeNetwork(Rec(r, Section::NetworkBoardConfig)));
+}
 bool SendSntp(TransferRun& r, const StepRow& row)
 {
     const uint16_t zone = bytes::le16(Rec(r, Section::SystemConfig), config::system_info::kTimeZone);
     return Sent(r, row, config::network_board::encodeSntp(Rec(r, Section::NetworkBoardConfig), zone));
 }
-bool SendDigitalAudio(TransferRun& r, const StepRow& row) { return Sent(r, row, config::network_board::encodeDigitalAudio(Rec(r, Section::NetworkBoardConfig))); }
+bool SendDigitalAudio(TransferRun& r, const StepRow& row)
+{
+    return Sent(r, row, config::network_board::encodeDigitalAudio(Rec(r, Section::NetworkBoardConfig)));
+}
 
 bool SendOverlay(TransferRun& r, const StepRow& row)
 {
@@ -117,7 +130,8 @@ bool SendServers(TransferRun& r, const StepRow& row)
 
 bool SendMiddleware(TransferRun& r, const StepRow& row)
 {
-    const auto pages = config::dvs168::encodePages(Rec(r, Section::Dvs168Config), config::dvs168::ServerKind::TextProtocol);
+    const auto pages =
+        config::dvs168::encodePages(Rec(r, Section::Dvs168Config), config::dvs168::ServerKind::TextProtocol);
     return pages.empty() || Sent(r, row, pages.front());
 }
 
@@ -171,19 +185,24 @@ const ProgramTable& Table()
 {
     static const ProgramTable t = [] {
         ProgramTable t;
-        t.system = Row("system", cmd::kSetSystem, {Section::SystemConfig}, "An Error Occurred while Configuring the System",
-                       "System Configuration Failed", SendSystem, 1);
+        t.system =
+            Row("system", cmd::kSetSystem, {Section::SystemConfig}, "An Error Occurred while Configuring the System",
+                "System Configuration Failed", SendWhole<config::system_info::encode, Section::SystemConfig>, 1);
         t.audio = Row("audio", cmd::kSetAudio, {Section::AudioConfig}, "An Error Occurred while Configuring the Audio",
                       "Audio Configuration Failed", SendAudio, 1);
-        t.devices = Row("devices", cmd::kSetDevices, {Section::DeviceConfig}, "An Error Occurred while Configuring Devices",
-                        "Device Configuration Failed", SendDevices, 1);
-        t.station = Row("station-messages", cmd::kSetStationMessages, {Section::StationMessages},
-                        "An Error Occurred while Configuring the Station ID Message",
-                        "Station Message Configuration Failed", SendStation, 1);
-        t.events = Row("events", cmd::kSetEvents, {Section::EventTable}, "An Error Occurred while Programming the Events",
-                       "Event Configuration Error", SendEvents, 1);
+        t.devices =
+            Row("devices", cmd::kSetDevices, {Section::DeviceConfig}, "An Error Occurred while Configuring Devices",
+                "Device Configuration Failed", SendWhole<config::device_info::encode, Section::DeviceConfig>, 1);
+        t.station =
+            Row("station-messages", cmd::kSetStationMessages, {Section::StationMessages},
+                "An Error Occurred while Configuring the Station ID Message", "Station Message Configuration Failed",
+                SendWhole<config::station_messages::encode, Section::StationMessages>, 1);
+        t.events =
+            Row("events", cmd::kSetEvents, {Section::EventTable}, "An Error Occurred while Programming the Events",
+                "Event Configuration Error", SendWhole<config::event_table::encode, Section::EventTable>, 1);
         t.counties = Row("counties", cmd::kSetCounties, {Section::CountyTable},
-                         "An Error Occurred while Programming the Counties", "County Configuration Error", SendCounties, 1);
+                         "An Error Occurred while Programming the Counties", "County Configuration Error",
+                         SendWhole<config::county_table::encode, Section::CountyTable>, 1);
         t.users = Row("users", cmd::kSetUserAccounts, {Section::UserAccounts},
                       "An Error Occurred while Programming the User Accounts", "User Accounts Configuration Error",
                       SendUsers, 1);
@@ -197,8 +216,8 @@ const ProgramTable& Table()
         t.network = Row("network", cmd::kNetSetNetwork, {Section::NetworkBoardConfig},
                         "An Error Occurred while Configuring the Network Settings", "Network Configuration Failed",
                         SendNetwork, 0);
-        t.sntp = Row("sntp", cmd::kNetSetSntp, {Section::NetworkBoardConfig}, "An Error Occurred while Configuring SNTP",
-                     "SNTP Configuration Failed", SendSntp, 0);
+        t.sntp = Row("sntp", cmd::kNetSetSntp, {Section::NetworkBoardConfig},
+                     "An Error Occurred while Configuring SNTP", "SNTP Configuration Failed", SendSntp, 0);
         t.digitalAudio = Row("digital-audio", cmd::kNetSetDigitalAudio, {Section::NetworkBoardConfig},
                              "An Error Occurred while Configuring the Digital Audio Settings",
                              "Digital Audio Configuration Failed", SendDigitalAudio, 0);
@@ -218,31 +237,34 @@ const ProgramTable& Table()
                            "An Error Occurred while Configuring Middleware Servers",
                            "Middleware Server Configuration Failed", SendMiddleware, 0);
         t.middleware.onFailure = OnFailure::ReportOnly;
-        t.scte18 = Row("scte18", cmd::kNetSetScte18, {Section::Scte18Config},
-                       "An Error Occurred while Configuring SCTE-18 Devices", "SCTE-18 Configuration Failed",
-                       SendScte18, 0);
+        t.scte18 =
+            Row("scte18", cmd::kNetSetScte18, {Section::Scte18Config},
+                "An Error Occurred while Configuring SCTE-18 Devices", "SCTE-18 Configuration Failed", SendScte18, 0);
         t.snmp = Row("snmp", cmd::kNetSetSnmp, {Section::SnmpConfig}, "An Error Occurred while Configuring SNMP",
                      "SNMP Configuration Failed", SendSnmp, 0);
         t.ipSwitches = Row("ip-switches", cmd::kNetSetIpSwitches, {Section::IpSwitchConfig},
                            "An Error Occurred while Configuring IP Switch Devices", "IP Switch Configuration Failed",
                            SendIpSwitches, 0);
-        t.storeFiles = Row("store-files", cmd::kNetStoreFiles, {}, "An Error Occurred while Saving Linkbay Files to FLASH",
-                           "Linkbay File Save Error", StoreFiles, 0);
-        t.ipAddress = Row("ip-address", cmd::kNetSetIpAddress, {}, "An Error Occurred while Configuring the IP Address",
-                          "Set IP Address Failed",
-                          [](TransferRun& r, const StepRow& row) {
-                              return Sent(r, row, config::network_board::encodeIpAddress(Rec(r, Section::NetworkBoardConfig)));
-                          },
-                          1);
+        t.storeFiles =
+            Row("store-files", cmd::kNetStoreFiles, {}, "An Error Occurred while Saving Linkbay Files to FLASH",
+                "Linkbay File Save Error", StoreFiles, 0);
+        t.ipAddress = Row(
+            "ip-address", cmd::kNetSetIpAddress, {}, "An Error Occurred while Configuring the IP Address",
+            "Set IP Address Failed",
+            [](TransferRun& r, const StepRow& row) {
+                return Sent(r, row, config::network_board::encodeIpAddress(Rec(r, Section::NetworkBoardConfig)));
+            },
+            1);
         t.ipAddress.param = Param::Zero;
         t.ipAddress.onFailure = OnFailure::ReportOnly;
-        t.userDefaults = Row("user-defaults", cmd::kUserAccountDefaults, {}, "Error Setting User Account Defaults",
-                             "Set User Account Defaults Failed",
-                             [](TransferRun& r, const StepRow& row) {
-                                 const std::vector<uint8_t> value{0, 0, 0, uint8_t(kUserDefaultsValue)};
-                                 return !r.exchange(row, value).empty();
-                             },
-                             1);
+        t.userDefaults = Row(
+            "user-defaults", cmd::kUserAccountDefaults, {}, "Error Setting User Account Defaults",
+            "Set User Account Defaults Failed",
+            [](TransferRun& r, const StepRow& row) {
+                const std::vector<uint8_t> value{0, 0, 0, uint8_t(kUserDefaultsValue)};
+                return !r.exchange(row, value).empty();
+            },
+            1);
         return t;
     }();
     return t;
@@ -287,7 +309,8 @@ bool ChecksPass(TransferRun& run)
             bytes::le32(nic, config::network_board::kNtpSecondary) == 0)
             return refuse(program_text::kInvalidSntpTitle, program_text::kInvalidSntp);
     }
-    if (!config::county_table::validLocation(config::county_table::locationNumber(image.record(Section::CountyTable), 0)))
+    if (!config::county_table::validLocation(
+            config::county_table::locationNumber(image.record(Section::CountyTable), 0)))
         return refuse(program_text::kInvalidCountyTitle, program_text::kInvalidCounty);
     return true;
 }
@@ -377,9 +400,10 @@ struct Frame {
 QString UserDefaultsQuestion()
 {
     const config::user_accounts::Account admin = config::user_accounts::administrator();
-    return QStringLiteral("All of the User Accounts in the Encoder/Decoder will be Deleted.\n"
-                          "The Administrator Account will be Reset to the Factory Defaults:\n"
-                          "Password \"%1\" and PIN \"%2\".\n\nPress OK to Continue or Cancel to Abort.")
+    return QStringLiteral(
+               "All of the User Accounts in the Encoder/Decoder will be Deleted.\n"
+               "The Administrator Account will be Reset to the Factory Defaults:\n"
+               "Password \"%1\" and PIN \"%2\".\n\nPress OK to Continue or Cancel to Abort.")
         .arg(QString::fromStdString(admin.password), QString::fromStdString(admin.pin));
 }
 
@@ -431,7 +455,8 @@ ProgramResult ProgramConfiguration(link::DeviceLink& link, config::ConfigImage& 
     if (!ChecksPass(run))
         return fail(ProgramResult::Outcome::CheckFailed);
     auto system = image.record(Section::SystemConfig);
-    if (config::board_info::decoderOnly(image.record(Section::BoardInfo)) && system[config::system_info::kAutomaticRwt] != 0) {
+    if (config::board_info::decoderOnly(image.record(Section::BoardInfo)) &&
+        system[config::system_info::kAutomaticRwt] != 0) {
         run.say(QString::fromLatin1(program_text::kDecoderRwtTitle), QString::fromLatin1(program_text::kDecoderRwt),
                 OperatorHost::Icon::Warning);
         system[config::system_info::kAutomaticRwt] = 0;
@@ -459,7 +484,8 @@ ProgramResult ProgramConfiguration(link::DeviceLink& link, config::ConfigImage& 
         }
         if (haveBefore && options.backup && !options.backupFolder.isEmpty()) {
             QDir().mkpath(options.backupFolder);
-            const QString path = options.backupFolder + '/' + options.siteName + '.' + Stamp() + QStringLiteral(".unit.cfg");
+            const QString path =
+                options.backupFolder + '/' + options.siteName + '.' + Stamp() + QStringLiteral(".unit.cfg");
             if (config::SaveConfigFile(before, path)) {
                 QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
                 result.backupPath = path;
@@ -490,12 +516,14 @@ ProgramResult ProgramConfiguration(link::DeviceLink& link, config::ConfigImage& 
         const auto compared = SectionsReadBack(image, run.networkBoard, &unread);
         result.changes = haveBefore ? PreviewLines(Compare(image, before, compared), image, before) : QStringList();
         const QString question =
-            !haveBefore ? QStringLiteral("The Encoder/Decoder's configuration could not be read to show what will "
-                                         "change.\n\nProgram the Encoder/Decoder anyway?")
+            !haveBefore ? QStringLiteral(
+                              "The Encoder/Decoder's configuration could not be read to show what will "
+                              "change.\n\nProgram the Encoder/Decoder anyway?")
             : result.changes.isEmpty()
                 ? QStringLiteral("The Encoder/Decoder already holds this configuration.\n\nProgram it anyway?")
-                : QStringLiteral("Programming will change %1 setting(s) in the Encoder/Decoder:\n\n%2\n\n"
-                                 "Program the Encoder/Decoder?")
+                : QStringLiteral(
+                      "Programming will change %1 setting(s) in the Encoder/Decoder:\n\n%2\n\n"
+                      "Program the Encoder/Decoder?")
                       .arg(result.changes.size())
                       .arg(LimitedLines(result.changes, kPreviewLines).join('\n'));
         if (host.message(QString::fromLatin1(program_text::kConfirmTitle), question, OperatorHost::Buttons::YesNo,
@@ -528,9 +556,10 @@ ProgramResult ProgramConfiguration(link::DeviceLink& link, config::ConfigImage& 
                      SectionList(result.steps, StepResult::Outcome::Failed) + QStringLiteral("; ") +
                          SectionList(result.steps, StepResult::Outcome::Skipped));
         if (!result.backupPath.isEmpty() && link.connected() && !run.linkLost) {
-            const auto answer = host.message(QString::fromLatin1(program_text::kPartialTitle),
-                                             text + QStringLiteral("\n\n") + QString::fromLatin1(program_text::kRestoreQuestion),
-                                             OperatorHost::Buttons::YesNo, OperatorHost::Icon::Warning);
+            const auto answer =
+                host.message(QString::fromLatin1(program_text::kPartialTitle),
+                             text + QStringLiteral("\n\n") + QString::fromLatin1(program_text::kRestoreQuestion),
+                             OperatorHost::Buttons::YesNo, OperatorHost::Icon::Warning);
             if (answer == OperatorHost::Answer::Yes) {
                 TransferRun restore(link, before);
                 restore.retrieving = false;
@@ -542,9 +571,10 @@ ProgramResult ProgramConfiguration(link::DeviceLink& link, config::ConfigImage& 
                 restore.quiet = true;
                 ProgramSteps(restore);
                 result.restoreSteps = restore.results();
-                result.restored = restore.allDone() && !result.restoreSteps.empty() &&
-                                  std::all_of(result.restoreSteps.begin(), result.restoreSteps.end(),
-                                              [](const StepResult& r) { return r.outcome == StepResult::Outcome::Done; });
+                result.restored =
+                    restore.allDone() && !result.restoreSteps.empty() &&
+                    std::all_of(result.restoreSteps.begin(), result.restoreSteps.end(),
+                                [](const StepResult& r) { return r.outcome == StepResult::Outcome::Done; });
                 host.message(QString::fromLatin1(program_text::kRestoredTitle),
                              result.restored ? QStringLiteral("The backup was programmed into the Encoder/Decoder.")
                                              : QStringLiteral("The backup could not be programmed completely."),
@@ -578,7 +608,8 @@ ProgramResult ProgramConfiguration(link::DeviceLink& link, config::ConfigImage& 
             result.verifyError = why.isEmpty() ? QStringLiteral("the unit could not be read back") : why;
             host.message(QString::fromLatin1(program_text::kVerifyTitle),
                          QStringLiteral("The Encoder/Decoder was programmed, but it could not be read back to "
-                                        "check it.\n%1").arg(result.verifyError),
+                                        "check it.\n%1")
+                             .arg(result.verifyError),
                          OperatorHost::Buttons::Ok, OperatorHost::Icon::Warning);
         }
     } else {
