@@ -32,11 +32,16 @@ std::vector<std::string> EncoderLocationItems(std::span<const uint32_t> location
         seen.push_back(number);
         items.push_back(LocationItemText(kLocationTable[size_t(row)]));
     }
+    SortLocationItems(items);
+    return items;
+}
+
+void SortLocationItems(std::vector<std::string>& items)
+{
     std::stable_sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
         const std::string ua = text::upper(a), ub = text::upper(b);
         return ua != ub ? ua < ub : a < b;
     });
-    return items;
 }
 
 uint32_t ItemLocationNumber(std::string_view item)
@@ -124,10 +129,55 @@ bool IsValidEncoderDuration(int hours, int minutes)
     return minutes == 0 || minutes == 30;
 }
 
+std::string RepeatedLocationMessage(std::string_view location)
+{
+    return "Invalid EAS Message - Location Given Twice\n\n" + std::string(location) +
+           " is in the EAS Message more than once.\n\nRemove the repeated location and then try again.";
+}
+
+uint32_t RepeatedLocation(std::span<const uint32_t> locations)
+{
+    for (size_t i = 0; i < locations.size(); ++i)
+        if (std::find(locations.begin(), locations.begin() + std::ptrdiff_t(i), locations[i]) !=
+            locations.begin() + std::ptrdiff_t(i))
+            return locations[i];
+    return 0;
+}
+
+std::string RepeatedHeaderLocation(std::string_view header)
+{
+    // The codes sit between the event code and the duration's "+".
+    const size_t plus = header.find('+');
+    std::string_view codes = header.substr(0, plus);
+    codes.remove_prefix(std::min<size_t>(3, codes.size()));
+    std::vector<std::string_view> seen;
+    while (!codes.empty()) {
+        if (codes.front() == '-')
+            codes.remove_prefix(1);
+        const std::string_view code = codes.substr(0, codes.find('-'));
+        codes.remove_prefix(code.size());
+        if (code.empty())
+            continue;
+        if (std::find(seen.begin(), seen.end(), code) == seen.end()) {
+            seen.push_back(code);
+            continue;
+        }
+        // A whole-county code the table knows is named as the list shows it.
+        const bool digits =
+            code.size() == 6 && std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const uint32_t number = digits && code.front() == '0' ? text::parseDec(code.substr(1)) : 0;
+        const int row = number >= 1000 ? FindLocationIndex({}, number) : -1;
+        return RepeatedLocationMessage(row >= 0 ? LocationItemText(kLocationTable[size_t(row)]) : std::string(code));
+    }
+    return {};
+}
+
 std::string ValidateEncoderHeader(std::string_view header, int hours, int minutes)
 {
     if (header.size() <= 15)
         return std::string(kNoCountyMessage);
+    if (std::string repeated = RepeatedHeaderLocation(header); !repeated.empty())
+        return repeated;
     if (!IsValidEncoderDuration(hours, minutes))
         return std::string(kInvalidDurationMessage);
     return {};
@@ -161,6 +211,12 @@ EncoderHeader ComposeEncoderHeaderFor(std::string_view eventCode, std::span<cons
         }
         out.items.push_back(LocationItemText(kLocationTable[size_t(index)]));
     }
+    if (const uint32_t twice = RepeatedLocation(locations)) {
+        const int index = FindLocationIndex({}, twice);
+        out.problem = RepeatedLocationMessage(LocationItemText(kLocationTable[size_t(index)]));
+        return out;
+    }
+    SortLocationItems(out.items);
     if (out.items.size() > size_t(kMaxHeaderLocations)) {
         out.problem = std::string(kMaxCountiesMessage);
         return out;

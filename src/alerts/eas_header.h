@@ -36,6 +36,10 @@ std::string LocationItemText(const LocationRow& row);
 // location table knows, sorted alphabetically (case ignored); unknown or
 // repeated numbers give no item.
 std::vector<std::string> EncoderLocationItems(std::span<const uint32_t> locationNumbers);
+// Items in the encoder list's order: alphabetical, case ignored. Every path
+// that composes a header orders its locations this way, so the same choice
+// goes on air in the same order whichever way it was made.
+void SortLocationItems(std::vector<std::string>& items);
 // The 5 digits inside an item's final parentheses; 0 when the item has none.
 uint32_t ItemLocationNumber(std::string_view item);
 
@@ -60,20 +64,31 @@ std::string EncoderLocationList(std::span<const std::string> checkedItems);
 std::string ComposeEncoderHeader(std::string_view eventItem, std::span<const std::string> checkedItems, int hours,
                                  int minutes);
 
+// The refusal for a location named twice; `location` is its list item text
+// or, for one the table does not know, its code.
+std::string RepeatedLocationMessage(std::string_view location);
+// The first location number given more than once, or 0.
+uint32_t RepeatedLocation(std::span<const uint32_t> locations);
+// RepeatedLocationMessage for the first location code (PSSCCC) the header
+// names more than once; empty when each is named once.
+std::string RepeatedHeaderLocation(std::string_view header);
+
 // 15 minutes to 6 hours; from one hour on only whole and half hours.
 bool IsValidEncoderDuration(int hours, int minutes);
-// The message to show and refuse the send with, or empty when the header may go.
+// The message to show and refuse the send with, or empty when the header may
+// go: no location, a location named twice, or an invalid duration.
 std::string ValidateEncoderHeader(std::string_view header, int hours, int minutes);
 
 // The encoder page's header for an event code and location numbers, as the
-// page composes it from its lists: `problem` is the text that refuses the
-// send (an event the encoder does not offer, an unknown location, more than
-// 31, or what ValidateEncoderHeader says), empty when the header may go.
+// page composes it from its lists (locations in list order, whatever order
+// they were given in): `problem` is the text that refuses the send (an event
+// the encoder does not offer, an unknown or repeated location, more than 31,
+// or what ValidateEncoderHeader says), empty when the header may go.
 struct EncoderHeader {
     std::string header;
     std::string problem;
     int eventIndex = -1;
-    std::vector<std::string> items;  // the check-list items, in order
+    std::vector<std::string> items;  // the check-list items, in list order
 };
 EncoderHeader ComposeEncoderHeaderFor(std::string_view eventCode, std::span<const uint32_t> locations, int hours,
                                       int minutes);

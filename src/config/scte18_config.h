@@ -78,6 +78,9 @@ constexpr uint16_t kNds = 0xE8E8;
 constexpr uint16_t kVecima = 0xE1E2;
 constexpr size_t kDescriptorBudget = 512;  // sum of (length + 4) over the slots
 constexpr size_t kMaxCustomBytes = 255;
+// The unit-form decode reads a descriptor only while this many bytes remain,
+// so a shorter custom descriptor is sent but never comes back.
+constexpr size_t kMinReadBackCustomBytes = 3;
 // In-band slot.
 constexpr size_t kInBandDetailsGiven = 4;    // u8
 constexpr size_t kInBandCount = 5;           // u8, 0-64

@@ -18,7 +18,7 @@ namespace tempesta::link {
 
 class OperatorHost {
 public:
-    enum class Buttons { Ok, OkCancel, YesNo };
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
     enum class Answer { Ok, Cancel, Yes, No };
     enum class Icon { Information, Warning, Error, Question };
 
@@ -139,7 +139,7 @@ public:
             answers.pop_front();
             return a;
         }
-        return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
     }
     QString openFileName(const QString&, const QString&, const QString&) override { return nextFile(); }
     QString saveFileName(const QString&, const QString&, const QString&) override { return nextFile(); }

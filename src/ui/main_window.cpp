@@ -291,10 +291,15 @@ QWidget* TTempestaWnd::buildConfigPage(const QString& id)
 
 QWidget* TTempestaWnd::buildMainPage()
 {
-    sites_ = std::make_unique<SiteFlows>(SiteFlows::Context{tool_, *host_, wait_, pgcMain_, [this] {
-                                                                btnFlashFirmware_->setProperty("revealed", true);
-                                                                btnFlashFirmware_->show();
-                                                            }});
+    sites_ = std::make_unique<SiteFlows>(
+        SiteFlows::Context{tool_, *host_, wait_, pgcMain_,
+                           [this] {
+                               btnFlashFirmware_->setProperty("revealed", true);
+                               btnFlashFirmware_->show();
+                           },
+                           // Long enough to be read after the dialog closes; the panels return after.
+                           [this](const QString& text) { statusBar()->showMessage(text, 20000); },
+                           [this] { mainPage_->selectAddress(); }});
     mainPage_ = new MainPage({tool_, *binder_, *host_, [this]() -> link::DeviceLink& { return *link_; }, ports_, wait_,
                               pgcMain_, [this](bool deleteMode) { click_select_site(deleteMode); },
                               [this](bool modifyMode) { click_add_site(modifyMode); },
@@ -613,17 +618,21 @@ void TTempestaWnd::showSite(const QString& name)
         link_->setReceiveLogPath(tool_.receiveLogPath());
 }
 
-bool TTempestaWnd::PromptUploadChanges()
+std::optional<link::OperatorHost::Answer> TTempestaWnd::askUploadChanges(link::OperatorHost::Buttons buttons)
 {
     if (!panelConfigChanged_->isVisible())
-        return false;
-    const auto a = host().message(
+        return std::nullopt;
+    return host().message(
         QStringLiteral("Configuration Changes Must Be Uploaded to the Encoder/Decoder"),
         QStringLiteral("Configuration changes have not been uploaded to the Encoder/Decoder.\n\nChanges made to the "
                        "configuration must be uploaded to the Encoder/Decoder before they take effect.\n\nWould you "
                        "like to program the Encoder/Decoder configuration now?"),
-        link::OperatorHost::Buttons::YesNo, link::OperatorHost::Icon::Question);
-    if (a != link::OperatorHost::Answer::Yes)
+        buttons, link::OperatorHost::Icon::Question);
+}
+
+bool TTempestaWnd::PromptUploadChanges()
+{
+    if (askUploadChanges(link::OperatorHost::Buttons::YesNo) != link::OperatorHost::Answer::Yes)
         return false;
     click_program_config();
     return true;
@@ -641,8 +650,16 @@ void TTempestaWnd::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    // Asked before anything stops: an operator who cancels goes back to the
+    // window exactly as it was, running tests and the reminder included.
+    const auto answer = askUploadChanges(link::OperatorHost::Buttons::YesNoCancel);
+    if (answer == link::OperatorHost::Answer::Cancel) {
+        e->ignore();
+        return;
+    }
     stopToggles();
-    PromptUploadChanges();
+    if (answer == link::OperatorHost::Answer::Yes)
+        click_program_config();
     FormDestroy();
     e->accept();
 }

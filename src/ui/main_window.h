@@ -78,6 +78,9 @@ public:
     void click_import_config(bool exportMode);
     // Asks about unsent changes; true when the operator chose to program.
     bool PromptUploadChanges();
+    // The same question with the given buttons; nullopt when nothing is
+    // unsent and so nothing was asked.
+    std::optional<link::OperatorHost::Answer> askUploadChanges(link::OperatorHost::Buttons buttons);
 
     link::DeviceLink& deviceLink() { return *link_; }
     link::ComPortMap& ports() { return ports_; }

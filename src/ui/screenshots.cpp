@@ -19,6 +19,7 @@
 #include "ui/dialogs/ipdev_cfg_dialog.h"
 #include "ui/dialogs/scte18_recipient_panel.h"
 #include "ui/dialogs/wait_dialog.h"
+#include "ui/pages/config_models.h"
 #include "ui/pages/recipient_editor.h"
 
 #include <QComboBox>
@@ -99,7 +100,9 @@ int SaveDialogs(TTempestaWnd& window, const QString& folder, int written)
             endec.addCountiesPanel()->states()->setCurrentText(
                 QString::fromLatin1(state.name.data(), qsizetype(state.name.size())));
     save(&endec, QStringLiteral("Add Counties"));
-    endec.ShowSubdivisions(configured.empty() ? ct::kAllParts : ct::parts(counties, 0));
+    const QString firstCounty =
+        ct::inUse(counties, 0) ? grid_text::locationNameText(ct::locationNumber(counties, 0)) : QString();
+    endec.ShowSubdivisions(configured.empty() ? ct::kAllParts : ct::parts(counties, 0), firstCounty);
     save(&endec, QStringLiteral("County Subdivisions"));
     namespace ua = config::user_accounts;
     const auto accounts = image.record(Section::UserAccounts);

@@ -4,6 +4,7 @@
 
 #include "app/core/tool.h"
 #include "common/wait.h"
+#include "config/sections.h"
 #include "link/operator_host.h"
 
 #include <QApplication>
@@ -89,12 +90,16 @@ void SiteFlows::addSite(bool modifyMode)
     c_.wait->show();
     c_.wait->siteName()->setFocus();
 
+    const QString source =
+        c_.tool.siteName().isEmpty() ? QString::fromLatin1(app::kDefaultSiteName) : c_.tool.siteName();
+    bool added = false;
     for (;;) {
         waitUntil([this] { return c_.wait->siteAcceptState != 0; });
         if (c_.wait->siteAcceptState < 0)
             break;
         const QString typed = c_.wait->siteName()->text();
         const auto r = modifyMode ? c_.tool.modifySite(typed) : c_.tool.addSite(typed);
+        added = !modifyMode && r == app::Tool::AddResult::Added;
         if (r == app::Tool::AddResult::AdvancedUpgrade) {
             c_.revealFlashFirmware();
             break;
@@ -111,6 +116,31 @@ void SiteFlows::addSite(bool modifyMode)
     c_.wait->hide();
     c_.wait->showPanel(TwndTempestamsg::Panel::None);
     c_.pages->setEnabled(true);
+    if (!added)
+        return;
+    // A new site usually is another unit: its address is the first thing to
+    // change, and the operator must see whose settings these are.
+    if (c_.note)
+        c_.note(QStringLiteral("Connection settings copied from %1; the password was not copied.").arg(source));
+    if (c_.selectAddress)
+        c_.selectAddress();
+}
+
+// The imported file brings its own link settings: an operator who does not
+// notice connects to another unit, or to none.
+void SiteFlows::showConnectionChanges(const std::vector<uint8_t>& before)
+{
+    const auto changes = app::ConnectionChanges(before, c_.tool.image().record(config::Section::MainInfo));
+    QString text;
+    if (changes.empty()) {
+        text = QStringLiteral("The imported configuration did not change any connection settings.");
+    } else {
+        text = QStringLiteral("The imported configuration changed these connection settings:\n");
+        for (const auto& ch : changes)
+            text += QStringLiteral("\n%1: %2 %3 %4").arg(ch.setting, ch.before, QChar(0x2192), ch.after);
+    }
+    c_.host.message(QStringLiteral("Configuration Imported"), text, link::OperatorHost::Buttons::Ok,
+                    link::OperatorHost::Icon::Information);
 }
 
 void SiteFlows::importConfig(bool exportMode)
@@ -150,7 +180,10 @@ void SiteFlows::importConfig(bool exportMode)
             c_.tool.importConfig(chosen);
         }
     } else {
-        c_.tool.importConfig(chosen);
+        const auto mainInfo = c_.tool.image().record(config::Section::MainInfo);
+        const std::vector<uint8_t> before(mainInfo.begin(), mainInfo.end());
+        if (c_.tool.importConfig(chosen) == app::Tool::ImportResult::Imported)
+            showConnectionChanges(before);
     }
     c_.wait->setMessage(TwndTempestamsg::kRestMessage);
     c_.wait->hide();

@@ -6,7 +6,9 @@
 // the work itself is the tool's.
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -31,6 +33,10 @@ public:
         QWidget* pages;
         // The name that reveals the Utilities page's firmware button was typed.
         std::function<void()> revealFlashFirmware;
+        // A line for the operator that needs no answer (the status bar).
+        std::function<void(const QString&)> note;
+        // Puts the operator in the Main page's address field, its text selected.
+        std::function<void()> selectAddress;
     };
 
     explicit SiteFlows(Context context) : c_(std::move(context)) {}
@@ -40,6 +46,9 @@ public:
     void importConfig(bool exportMode);
 
 private:
+    // After an import: which connection settings now differ from `before`.
+    void showConnectionChanges(const std::vector<uint8_t>& before);
+
     Context c_;
     // Where the last import or export went: the next one starts there.
     QString lastFolder_;

@@ -24,6 +24,11 @@ WidgetHost::Answer WidgetHost::message(const QString& title, const QString& text
     case Buttons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
+    case Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        // Escape or the title bar's close must not be taken for Yes or No.
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
     }
     switch (box.exec()) {
     case QMessageBox::Cancel:
@@ -33,6 +38,8 @@ WidgetHost::Answer WidgetHost::message(const QString& title, const QString& text
     case QMessageBox::No:
         return Answer::No;
     default:
+        if (buttons == Buttons::YesNoCancel)
+            return Answer::Cancel;
         return buttons == Buttons::OkCancel ? Answer::Ok : (buttons == Buttons::YesNo ? Answer::No : Answer::Ok);
     }
 }

@@ -189,3 +189,62 @@ TEST(EncoderHeader, CapTestHeaderCarriesTheUtcStamp)
     tempesta::clock::setWallSource({});
     EXPECT_EQ(header, "ZCZC-EAS-RMT-018000+0015-0610005-CAP SOFT-");
 }
+
+TEST(EncoderHeader, ALocationNamedTwiceIsRefusedByName)
+{
+    const std::string marionTwice = RepeatedLocationMessage("Marion, IN (18097)");
+    EXPECT_EQ(marionTwice,
+              "Invalid EAS Message - Location Given Twice\n\nMarion, IN (18097) is in the EAS Message "
+              "more than once.\n\nRemove the repeated location and then try again.");
+    struct Case {
+        std::string header;
+        std::string repeated;  // what RepeatedHeaderLocation says
+    };
+    const Case cases[] = {
+        {"RWT-018097-018097+0015-", marionTwice},
+        {"RWT-018097-018000-018097+0015-", marionTwice},
+        {"RWT-018011-018000-018057-018000+0015-", RepeatedLocationMessage("State of Indiana (18000)")},
+        // Another subdivision of a county is another location.
+        {"RWT-018097-118097+0015-", ""},
+        {"RWT-118097-118097+0015-", RepeatedLocationMessage("118097")},
+        {"RWT-018097-018000+0015-", ""},
+        {"RWT-018097+0015-", ""},
+        {"RWT+0015-", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RepeatedHeaderLocation(c.header), c.repeated) << c.header;
+        // The check before sending says so ahead of the duration.
+        EXPECT_EQ(ValidateEncoderHeader(c.header, 0, 0), !c.repeated.empty()     ? c.repeated
+                                                         : c.header.size() <= 15 ? std::string(kNoCountyMessage)
+                                                                                 : std::string(kInvalidDurationMessage))
+            << c.header;
+    }
+
+    const uint32_t twice[] = {18011, 18097, 18000, 18097};
+    EXPECT_EQ(RepeatedLocation(twice), 18097u);
+    const uint32_t once[] = {18011, 18097, 18000};
+    EXPECT_EQ(RepeatedLocation(once), 0u);
+    const EncoderHeader refused = ComposeEncoderHeaderFor("RWT", twice, 0, 15);
+    EXPECT_EQ(refused.problem, marionTwice);
+    EXPECT_TRUE(refused.header.empty());
+}
+
+TEST(EncoderHeader, LocationsGoInTheListsOrderWhateverOrderTheyAreGivenIn)
+{
+    // The panel's list for the same counties, all checked, gives the header
+    // every path sends.
+    const uint32_t configured[] = {18097, 18000, 18057, 18011};
+    const std::vector<std::string> list = EncoderLocationItems(configured);
+    ASSERT_EQ(list, (std::vector<std::string>{"Boone, IN (18011)", "Hamilton, IN (18057)", "Marion, IN (18097)",
+                                              "State of Indiana (18000)"}));
+    const std::string fromList = ComposeEncoderHeader("RWT - Required Weekly Test", list, 0, 15);
+    EXPECT_EQ(fromList, "RWT-018011-018057-018097-018000+0015-");
+    const std::vector<std::vector<uint32_t>> orders = {
+        {18097, 18000, 18057, 18011}, {18000, 18097, 18011, 18057}, {18011, 18057, 18097, 18000}};
+    for (const auto& typed : orders) {
+        const EncoderHeader h = ComposeEncoderHeaderFor("rwt", typed, 0, 15);
+        EXPECT_TRUE(h.problem.empty()) << h.problem;
+        EXPECT_EQ(h.header, fromList);
+        EXPECT_EQ(h.items, list);
+    }
+}

@@ -1,5 +1,6 @@
 // Start-up, the site registry and import/export against temporary workspaces.
 #include "app/core/tool.h"
+#include "common/text.h"
 #include "config/config_file.h"
 #include "config/main_config.h"
 #include "support/file_builders.h"
@@ -337,4 +338,75 @@ TEST_F(Sites, LogsPageText)
     touch("Logs/default_tempesta_config.log", "EAS log\r\n");
     EXPECT_EQ(t->logText(false), "EAS log\r\n");
     EXPECT_EQ(t->logText(true), "");
+}
+
+TEST_F(Sites, AnAddedSiteCopiesTheConnectionButNotTheRememberedPassword)
+{
+    auto t = start();
+    ASSERT_EQ(t->addSite("Ridge"), Tool::AddResult::Added);
+    auto mi = t->image().record(Section::MainInfo);
+    config::main_info::setIpAddress(mi, text::ipv4FromText("10.0.2.7"));
+    config::main_info::setTcpPort(mi, 4100);
+    config::main_info::setTelephone(mi, "5551234");
+    config::main_info::setRememberPassword(mi, true);
+    config::main_info::setPassword(mi, "ridgeSecret9");
+    t->markEdited(Section::MainInfo);
+    ASSERT_TRUE(t->saveChanges().ok);
+
+    ASSERT_EQ(t->addSite("Valley"), Tool::AddResult::Added);
+    // In memory: the copy is the new site's and has no secret.
+    EXPECT_EQ(config::main_info::password(t->image().record(Section::MainInfo)), "");
+    EXPECT_FALSE(config::main_info::rememberPassword(t->image().record(Section::MainInfo)));
+
+    config::ConfigImage valley;
+    ASSERT_NE(config::loadConfigFile(valley, root() + "Configs/Valley.cfg"), config::FileFormat::None);
+    const auto v = valley.record(Section::MainInfo);
+    EXPECT_EQ(config::main_info::siteName(v), "Valley");
+    EXPECT_EQ(text::ipv4ToText(config::main_info::ipAddress(v)), "10.0.2.7");
+    EXPECT_EQ(config::main_info::tcpPort(v), 4100);
+    EXPECT_EQ(config::main_info::telephone(v), "5551234");
+    EXPECT_FALSE(config::main_info::rememberPassword(v));
+    EXPECT_EQ(config::main_info::password(v), "");
+    EXPECT_FALSE(testsupport::readFile(root() + "Configs/Valley.cfg").contains("ridgeSecret9"));
+
+    // The site it came from keeps its own.
+    config::ConfigImage ridge;
+    ASSERT_NE(config::loadConfigFile(ridge, root() + "Configs/Ridge.cfg"), config::FileFormat::None);
+    EXPECT_TRUE(config::main_info::rememberPassword(ridge.record(Section::MainInfo)));
+    EXPECT_EQ(config::main_info::password(ridge.record(Section::MainInfo)), "ridgeSecret9");
+}
+
+TEST(ConnectionChanges, ListsEachDifferingSettingAndNeverAPassword)
+{
+    namespace mi = config::main_info;
+    std::vector<uint8_t> a(mi::kLength), b(mi::kLength);
+    mi::defaults(a);
+    mi::defaults(b);
+    EXPECT_TRUE(ConnectionChanges(a, b).empty());
+    mi::setSiteName(b, "Other");  // not a connection setting
+    EXPECT_TRUE(ConnectionChanges(a, b).empty());
+
+    mi::setDeviceText(b, "Modem on COM3");
+    mi::setComPort(b, 3);
+    mi::setModemComPort(b, 3);
+    mi::setRememberPassword(a, true);
+    mi::setPassword(a, "firstPw11");
+    mi::setRememberPassword(b, true);
+    mi::setPassword(b, "secondPw22");
+    const auto changes = ConnectionChanges(a, b);
+    QStringList settings;
+    for (const auto& c : changes) {
+        settings << c.setting;
+        for (const QString& v : {c.before, c.after}) {
+            EXPECT_FALSE(v.contains("firstPw11"));
+            EXPECT_FALSE(v.contains("secondPw22"));
+        }
+    }
+    EXPECT_EQ(settings, QStringList({"Device", "COM Port", "Modem COM Port", "Password"}));
+    EXPECT_EQ(changes[0].before, QString::fromLatin1(mi::kDefaultDeviceText));
+    EXPECT_EQ(changes[0].after, "Modem on COM3");
+    EXPECT_EQ(changes[1].before, "1");
+    EXPECT_EQ(changes[1].after, "3");
+    EXPECT_EQ(changes[3].before, "remembered");
+    EXPECT_EQ(changes[3].after, "a different one remembered");
 }

@@ -92,10 +92,16 @@ void checkComposed(const std::string& code, const std::vector<uint32_t>& locatio
     FUZZ_REQUIRE(h.items.size() == locations.size());
     FUZZ_REQUIRE(h.header.size() == 3 + 7 * locations.size() + 6);
     FUZZ_REQUIRE(h.header.substr(0, 3) == kEventTable[size_t(h.eventIndex)].code);
-    checkList(h.header.substr(3, 7 * locations.size()), locations);
+    FUZZ_REQUIRE(RepeatedLocation(locations) == 0);
+    // Each location once, in the list's order whatever order they were given in.
+    std::vector<uint32_t> listed;
+    for (const std::string& item : h.items)
+        listed.push_back(ItemLocationNumber(item));
+    FUZZ_REQUIRE(std::is_permutation(listed.begin(), listed.end(), locations.begin(), locations.end()));
+    for (size_t i = 1; i < h.items.size(); ++i)
+        FUZZ_REQUIRE(text::upper(h.items[i - 1]) <= text::upper(h.items[i]));
+    checkList(h.header.substr(3, 7 * locations.size()), listed);
     FUZZ_REQUIRE(h.header.substr(h.header.size() - 6) == "+" + twoDigits(hours) + twoDigits(minutes) + "-");
-    for (size_t i = 0; i < h.items.size(); ++i)
-        FUZZ_REQUIRE(ItemLocationNumber(h.items[i]) == locations[i]);
 }
 
 }  // namespace
@@ -143,8 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_REQUIRE(header.size() >= 6 &&
                      header.substr(header.size() - 6) == "+" + twoDigits(hours) + twoDigits(minutes) + "-");
     const std::string problem = ValidateEncoderHeader(header, hours, minutes);
-    FUZZ_REQUIRE(problem.empty() == (header.size() > 15 && IsValidEncoderDuration(hours, minutes)));
-    FUZZ_REQUIRE(problem.empty() || problem == kNoCountyMessage || problem == kInvalidDurationMessage);
+    const std::string repeated = RepeatedHeaderLocation(header);
+    FUZZ_REQUIRE(problem.empty() == (header.size() > 15 && repeated.empty() && IsValidEncoderDuration(hours, minutes)));
+    FUZZ_REQUIRE(problem.empty() || problem == kNoCountyMessage || problem == repeated ||
+                 problem == kInvalidDurationMessage);
 
     // The configured location numbers as check-list items: known ones only,
     // each once, in alphabetical order.

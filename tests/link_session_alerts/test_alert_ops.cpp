@@ -6,6 +6,9 @@
 #include "alerts/ops/alert_ops.h"
 #include "app/cli/cli_alert.h"
 #include "app/cli/cli_unit.h"
+#include "config/config_file.h"
+#include "config/record_fields.h"
+#include "config/system_config.h"
 
 using namespace tempesta;
 
@@ -73,6 +76,18 @@ TEST_F(AlertOps, TriggerOnTextFramingHasNothingToSend)
     EXPECT_EQ(unit->alertState().triggers, 0);
 }
 
+TEST_F(AlertOps, AHeaderNamingALocationTwiceNeverReachesTheUnit)
+{
+    startTcp();
+    EXPECT_FALSE(alerts::SendAlert(*dev, "1234", "RWT-018097-018000-018097+0015-"));
+    ASSERT_FALSE(host.shown.empty());
+    EXPECT_EQ(host.shown.back().title, "Encode EAS Alert Failed");
+    EXPECT_TRUE(host.shown.back().text.contains("Marion, IN (18097) is in the EAS Message more than once"))
+        << host.shown.back().text.toStdString();
+    EXPECT_EQ(unit->requestsReceived(), 0);
+    EXPECT_EQ(unit->alertState().encodes, 0);
+}
+
 class AlertCli : public clirig::CliRig {
 protected:
     int run(const QStringList& args)
@@ -118,6 +133,73 @@ TEST_F(AlertCli, SendNeedsYesAndAValidHeader)
     EXPECT_EQ(cli::unitCommand(root(), {"reset", "--site", "plant"}, out, err), 2);
     ASSERT_EQ(cli::unitCommand(root(), {"reset", "--site", "plant", "--yes"}, out, err), 0) << err.toStdString();
     EXPECT_EQ(unit->alertState().resets, 1);
+}
+
+TEST_F(AlertCli, SendRefusesRepeatedLocationsAndAnotherOriginatorBeforeConnecting)
+{
+    writeSite("plant", "Ethernet TCP Port", "1234");
+    // The site's originator is the factory's EAS; a second site's is WXR.
+    writeSite("weather", "Ethernet TCP Port", "1234");
+    {
+        config::ConfigImage image;
+        ASSERT_NE(config::loadConfigFile(image, configPath("weather")), config::FileFormat::None);
+        const auto sc = image.record(config::Section::SystemConfig);
+        ASSERT_EQ(config::system_info::originator(sc), "EAS");
+        config::record_fields::setShortString(sc, config::system_info::kOriginator, config::system_info::kOriginatorMax,
+                                              "WXR");
+        ASSERT_TRUE(config::SaveConfigFile(image, configPath("weather")));
+    }
+    const QStringList send{"send", "--event", "RWT", "--duration", "0015", "--yes"};
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* errContains;
+    };
+    const Case refused[] = {
+        {"a location twice",
+         {"--site", "plant", "--location", "18097", "18000", "18097"},
+         "Marion, IN (18097) is in the EAS Message more than once"},
+        {"the same location at once twice",
+         {"--site", "plant", "--location", "18000", "18000"},
+         "State of Indiana (18000) is in the EAS Message more than once"},
+        {"another originator",
+         {"--site", "plant", "--location", "18097", "--originator", "CIV"},
+         "--originator CIV: the unit sends its configured originator EAS"},
+        {"the factory's originator at a site with its own",
+         {"--site", "weather", "--location", "18097", "--originator", "eas"},
+         "--originator EAS: the unit sends its configured originator WXR"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(send + c.args), 2);
+        EXPECT_TRUE(err.contains(c.errContains)) << err.toStdString();
+        EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        EXPECT_EQ(unit->requestsReceived(), 0) << "nothing goes to the unit";
+    }
+
+    // The configured originator, in any case, is accepted and changes nothing.
+    const Case accepted[] = {
+        {"the site's originator", {"--site", "weather", "--location", "18097", "--originator", "wxr"}, ""},
+        {"no originator", {"--site", "weather", "--location", "18097"}, ""},
+    };
+    for (const Case& c : accepted) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(run(send + c.args), 0) << err.toStdString();
+        EXPECT_EQ(unit->alertState().lastEncoded, "RWT-018097+0015-");
+    }
+    EXPECT_EQ(unit->alertState().encodes, 2);
+}
+
+TEST_F(AlertCli, SendPutsTheLocationsInTheListsOrder)
+{
+    writeSite("plant", "Ethernet TCP Port", "1234");
+    // Typed out of the list's (alphabetical) order: Marion, State of Indiana, Boone.
+    ASSERT_EQ(run({"send", "--site", "plant", "--event", "RWT", "--location", "18097", "18000", "18011", "--duration",
+                   "0015", "--yes"}),
+              0)
+        << err.toStdString();
+    EXPECT_EQ(json()["header"].toString(), "RWT-018011-018097-018000+0015-");
+    EXPECT_EQ(unit->alertState().lastEncoded, "RWT-018011-018097-018000+0015-");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/file_builders.h"
 
 #include <QProcess>
+#include <QTcpServer>
 
 using namespace tempesta;
 namespace al = tempesta::alerts;
@@ -29,6 +30,17 @@ QByteArray Pattern(int bytes, int seed)
 QByteArray StreamBytes(const sim::PortStream& s)
 {
     return QByteArray(reinterpret_cast<const char*>(s.bytes.data()), qsizetype(s.bytes.size()));
+}
+
+// A loopback port nothing listens on (the unit's audio port pointed elsewhere).
+quint16 ClosedLoopbackPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
 }
 
 class CapSend : public linkrig::Rig {
@@ -248,6 +260,33 @@ TEST_F(CapSend, ALinkDroppedDuringTheUploadIsLoggedOff)
     }
 }
 
+TEST_F(CapSend, AnAudioPortThatCannotBeReachedIsSaidAndNothingIsStarted)
+{
+    al::CapSendRequest rq = request();
+    rq.audioPort = ClosedLoopbackPort();
+    ASSERT_NE(rq.audioPort, 0);
+    const al::CapSendResult r = al::SendCapAlert(*dev, rq);
+    EXPECT_TRUE(r.uploaded);
+    EXPECT_TRUE(r.audioFailed);
+    EXPECT_FALSE(r.audioAborted);
+    EXPECT_FALSE(r.started) << "an alert announced with audio went on air without it";
+    EXPECT_EQ(r.englishBytes, 0);
+    EXPECT_EQ(r.spanishBytes, 0) << "the Spanish audio is not tried after the English failed";
+    EXPECT_EQ(countOf(link::cmd::kCapStart), 0);
+    EXPECT_EQ(unitState().capStarts, 0);
+    EXPECT_TRUE(unitState().portStreams.empty());
+    EXPECT_TRUE(r.message.startsWith(
+        QStringLiteral("The audio port %1 of the unit at 127.0.0.1 could not be reached.\n0 of 40000 bytes")
+            .arg(rq.audioPort)))
+        << r.message.toStdString();
+    EXPECT_TRUE(r.message.endsWith("The CAP alert was not started.")) << r.message.toStdString();
+    ASSERT_FALSE(host.shown.empty());
+    EXPECT_EQ(host.shown.back().text, r.message);
+    EXPECT_TRUE(linkrig::waitFor([&] { return unit->openSessions() == 0; }));
+    EXPECT_TRUE(host.pagesAreEnabled);
+    EXPECT_FALSE(host.waitIsVisible);
+}
+
 class CapSerial : public linkrig::Rig {};
 
 TEST_F(CapSerial, IsEthernetOnly)
@@ -297,6 +336,29 @@ TEST_F(CapCli, SendNeedsYesAndCarriesConvertedAudio)
     EXPECT_EQ(state.cap->callLetters, "") << "one call letter is left out";
     EXPECT_EQ(state.cap->englishAudioBytes, 48000u);
     EXPECT_EQ(testsupport::readFile(root() + "cap_eng_audio.raw").size(), 48000);
+}
+
+TEST_F(CapCli, SendFailsWhenTheAudioPortCannotBeReached)
+{
+    writeSite("plant", "Ethernet TCP Port", "1234");
+    const QString wav = root() + "tone.wav";
+    QProcess sox;
+    sox.start("sox", {"-n", "-r", "16000", "-c", "1", "-b", "16", wav, "synth", "3", "sine", "700"});
+    ASSERT_TRUE(sox.waitForFinished(60000));
+    ASSERT_EQ(sox.exitCode(), 0);
+    const quint16 closed = ClosedLoopbackPort();
+    ASSERT_NE(closed, 0);
+    EXPECT_EQ(run({"send", "--site", "plant", "--header", kHeader42, "--english-audio", wav, "--audio-port",
+                   QString::number(closed), "--yes"}),
+              1);
+    EXPECT_FALSE(json()["started"].toBool());
+    EXPECT_TRUE(json()["audioFailed"].toBool());
+    EXPECT_EQ(json()["englishAudioBytes"].toInt(), 0);
+    EXPECT_TRUE(err.contains(
+        QStringLiteral("The audio port %1 of the unit at 127.0.0.1 could not be reached").arg(closed).toUtf8()))
+        << err.toStdString();
+    EXPECT_EQ(unit->alertControls().capStarts, 0);
+    EXPECT_TRUE(unit->alertControls().portStreams.empty());
 }
 
 }  // namespace

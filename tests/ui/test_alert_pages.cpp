@@ -6,6 +6,8 @@
 #include "config/county_config.h"
 #include "config/main_config.h"
 #include "config/nic_config.h"
+#include "config/record_fields.h"
+#include "config/system_config.h"
 #include "link/coms.h"
 #include "link/device_link.h"
 #include "sim_unit.h"
@@ -143,6 +145,31 @@ TEST_F(AlertPagesTest, EncoderRefusesAHeaderWithoutCountiesAndSendsTheShownHeade
     ASSERT_TRUE(w->tool().SwitchSite("No Counties"));
     EXPECT_EQ(encoder().counties()->count(), 0);
     EXPECT_EQ(encoder().headerView()->text(), "RWT+0015-");
+}
+
+TEST_F(AlertPagesTest, EncoderShowsTheOriginatorTheUnitSendsAndOffersNoOther)
+{
+    w->findChild<QPushButton*>("btnEncoder")->click();
+    QLineEdit* originator = encoder().originatorView();
+    ASSERT_EQ(encoder().findChild<QLineEdit*>("edEncOriginator"), originator);
+    EXPECT_TRUE(originator->isReadOnly());
+    EXPECT_EQ(encoder().findChild<QComboBox*>("cbxEncOriginator"), nullptr) << "no choice that changes nothing";
+    const auto sc = w->tool().image().record(config::Section::SystemConfig);
+    EXPECT_EQ(originator->text().left(3).toStdString(), config::system_info::originator(sc));
+
+    // The site's setting, not a default of the panel's, whenever it opens.
+    const struct {
+        const char* code;
+        const char* shown;
+    } cases[] = {{"WXR", "WXR - National Weather Service"}, {"CIV", "CIV - Civil Authorities"}};
+    for (const auto& c : cases) {
+        config::record_fields::setShortString(sc, config::system_info::kOriginator, config::system_info::kOriginatorMax,
+                                              c.code);
+        encoder().closeButton()->click();
+        w->findChild<QPushButton*>("btnEncoder")->click();
+        EXPECT_EQ(originator->text(), QString::fromLatin1(c.shown));
+    }
+    EXPECT_TRUE(unit.requestLog().empty());
 }
 
 TEST_F(AlertPagesTest, TheThirtySecondCountyIsRefusedAndUnchecked)

@@ -324,6 +324,74 @@ TEST_F(ConfigGridsTest, DeleteRemovesTheSelectedCountyByButtonOrKey)
     }
 }
 
+TEST_F(ConfigGridsTest, DeletingTheCountyOfLicenseSaysWhichCountyTakesItsPlace)
+{
+    auto entryLocation = [this](size_t i) {
+        const auto t = record(Section::CountyTable);
+        uint32_t v = 0;
+        for (int k = 0; k < 4; ++k)
+            v |= uint32_t(t[i * kCountyEntry + size_t(k)]) << (8 * k);
+        return v;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<size_t, uint32_t>> counties;  // entry, location
+        uint32_t deleted;
+        uint32_t licensedAfter;  // entry 0 afterwards, 0 for none
+        const char* label;
+        const char* message;  // empty: nothing is said
+    } cases[] = {
+        {"the first county in use takes entry 0",
+         {{0, 18097}, {3, 1001}, {10, 1003}},
+         18097,
+         1001,
+         "Autauga, AL",
+         "The County of License was deleted.\n\nAutauga, AL is now the County of License."},
+        {"the last county",
+         {{0, 18097}},
+         18097,
+         0,
+         "",
+         "The County of License was deleted and no county is left.\n\n"
+         "There is no County of License now; programming the Encoder/Decoder\n"
+         "will be refused until a county is added as the County of License."},
+        {"another county", {{0, 18097}, {3, 1001}, {10, 1003}}, 1003, 18097, "Marion, IN", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        clear(Section::CountyTable);
+        for (const auto& [index, location] : k.counties)
+            PutCounty(record(Section::CountyTable), index, location, 0x1FF);
+        host.shown.clear();
+        ui::CountiesPage page(context, nullptr);
+        select(page.grid(), k.deleted);
+        page.deleteButton()->click();
+
+        EXPECT_EQ(page.model()->rowOfKey(k.deleted), -1);
+        EXPECT_EQ(page.model()->rowCount(), int(k.counties.size()) - 1);
+        EXPECT_EQ(entryLocation(0), k.licensedAfter);
+        EXPECT_EQ(page.licensedCountyLabel()->text(), k.label);
+        if (*k.message == 0) {
+            EXPECT_TRUE(host.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(host.shown.size(), 1u);
+        EXPECT_EQ(host.shown[0].title, "County of License");
+        EXPECT_EQ(host.shown[0].text, k.message);
+    }
+    // The county that moved up left its own entry free.
+    clear(Section::CountyTable);
+    PutCounty(record(Section::CountyTable), 0, 18097, 0x1FF);
+    PutCounty(record(Section::CountyTable), 3, 1001, 0x011);
+    ui::CountiesPage page(context, nullptr);
+    select(page.grid(), 18097);
+    page.deleteButton()->click();
+    EXPECT_EQ(entryLocation(3), 0u);
+    const auto t = record(Section::CountyTable);
+    EXPECT_EQ(t[6], 0x11) << "its subdivisions came with it";
+    EXPECT_TRUE(image().changed(Section::CountyTable));
+}
+
 TEST_F(ConfigGridsTest, UserRowsShowWordsNeverSecretsSortedByName)
 {
     writeUsers();

@@ -129,7 +129,8 @@ TEST(CountyPicker, StateListsItsCountiesAndAMarineAreaItsOneItem)
 TEST(Subdivisions, BoxNIsBitN)
 {
     ui::SubdivisionsPanel panel;
-    panel.show(0x0105);  // boxes 0, 2 and 8
+    panel.show(0x0105, "Marion, IN");  // boxes 0, 2 and 8
+    EXPECT_EQ(panel.countyLabel()->text(), "Marion, IN");
     ASSERT_EQ(panel.boxes()->count(), 9);
     EXPECT_EQ(panel.boxes()->item(0)->text(), "Northwest");
     EXPECT_EQ(panel.boxes()->item(8)->text(), "Southeast");
@@ -503,6 +504,46 @@ TEST_F(EditorPagesTest, CountiesAddAndEditGoThroughTheWindow)
     }
     EXPECT_EQ(ct::parts(table, size_t(ct::find(table, 56001))), ct::kAllParts & ~1u);
     EXPECT_EQ(changedCalls, 2);
+}
+
+TEST_F(EditorPagesTest, SubdivisionsNameTheirCountyAsTheCountiesPageShowsIt)
+{
+    ct::defaults(record(Section::CountyTable));
+    struct Case {
+        uint32_t location;
+        const char* shown;
+    } cases[] = {
+        {18097, "Marion, IN"},
+        {56001, "Albany, WY"},
+        // A location without a state shows its name alone.
+        {98000, "St Lawrence River above St Regis"},
+    };
+    for (const Case& k : cases)
+        ASSERT_GE(ct::put(record(Section::CountyTable), k.location, ct::kAllParts), 0);
+    ui::CountiesPage page(context, nullptr);
+    EXPECT_EQ(page.licensedCountyLabel()->text(), "Marion, IN");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.shown);
+        // The grid's own cells: name, and state when there is one.
+        const int row = page.model()->rowOfKey(k.location);
+        ASSERT_GE(row, 0);
+        QString cells = page.model()->index(row, 1).data().toString();
+        const QString state = page.model()->index(row, 2).data().toString();
+        if (!state.isEmpty())
+            cells += ", " + state;
+        ASSERT_EQ(cells, k.shown);
+
+        QString seen;
+        Operator op(dialog, {[&seen](ui::Twnd_endec_cfg_gui& d) {
+                        EXPECT_TRUE(d.subdivisionsPanel()->isVisibleTo(&d));
+                        const QLabel* label = d.subdivisionsPanel()->countyLabel();
+                        seen = label->isVisibleTo(&d) ? label->text() : QString();
+                        d.subdivisionsPanel()->cancelButton()->click();
+                    }});
+        page.editCounty(k.location);
+        EXPECT_EQ(op.done(), 1u);
+        EXPECT_EQ(seen, k.shown);
+    }
 }
 
 TEST_F(EditorPagesTest, CountyLimitIsTheWindowsOwnMessage)

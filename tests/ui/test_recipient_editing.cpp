@@ -326,4 +326,58 @@ TEST_F(RecipientEditingTest, Scte18GroupsShareTheirSettingsAndNothingElse)
     EXPECT_FALSE(dialog.isVisible());
 }
 
+TEST_F(RecipientEditingTest, Scte18EditGroupWithoutAGroupNamesTheRecipient)
+{
+    namespace sc = config::scte18;
+    auto r = record(Section::Scte18Config);
+    sc::defaults(r);
+    struct Case {
+        const char* name;
+        const char* address;
+        uint16_t port;
+        const char* named;  // how the message names it
+    } cases[] = {
+        {"Lone C", "10.0.0.3", 5003, "Lone C"},
+        // No name: the address and port it is listed with.
+        {"", "10.0.0.4", 6004, "10.0.0.4:6004"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.named);
+        std::vector<uint8_t> e(sc::kEntryBytes, 0);
+        sc::defaultEntry(e);
+        bytes::setLe32(e, sc::kAddress, text::ipv4FromText(k.address));
+        bytes::setLe16(e, sc::kPort, k.port);
+        e[sc::kName] = uint8_t(strlen(k.name));
+        memcpy(&e[sc::kName + 1], k.name, strlen(k.name));
+        const int place = sc::put(r, e, -1);
+        ASSERT_GE(place, 0);
+        ASSERT_EQ(sc::entry(r, size_t(place))[sc::kGroup], 0);
+        const auto before = copy(Section::Scte18Config);
+
+        host.shown.clear();
+        EXPECT_FALSE(ui::EditScte18Group(context, dialog, place));
+        ASSERT_EQ(host.shown.size(), 1u);
+        EXPECT_EQ(host.shown[0].title, "Edit Group");
+        EXPECT_EQ(host.shown[0].text, QString("The SCTE-18 Recipient \"%1\" belongs to no settings group.\n\n"
+                                              "Give it a Settings Group (1-31) with Edit, then use Edit Group.")
+                                          .arg(k.named));
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(copy(Section::Scte18Config), before);
+        EXPECT_FALSE(tool.image().changed(Section::Scte18Config));
+    }
+
+    // A member of a group gets its editor, not the message.
+    std::vector<uint8_t> e(sc::kEntryBytes, 0);
+    sc::defaultEntry(e);
+    bytes::setLe32(e, sc::kAddress, 0x0A000005);
+    e[sc::kGroup] = 7;
+    const int grouped = sc::put(r, e, -1);
+    ASSERT_GE(grouped, 0);
+    host.shown.clear();
+    Operator op(dialog, {[](auto& d) { d.scte18Panel()->cancelButton()->click(); }});
+    EXPECT_FALSE(ui::EditScte18Group(context, dialog, grouped));
+    EXPECT_EQ(op.done(), 1u);
+    EXPECT_TRUE(host.shown.empty());
+}
+
 }  // namespace

@@ -511,9 +511,9 @@ TEST_F(Scte18PanelTest, CustomTextWithAnInvalidDigitIsMarkedAndStaysOpen)
     EXPECT_EQ(panel.currentPage(), desc);
     EXPECT_EQ(desc->inUse(), 0u);
 
-    // An odd last digit is dropped: two bytes 0x0A 0x1B in slot 0.
+    // An odd last digit is dropped: three bytes 0x0A 0x1B 0x2C in slot 0.
     messages.clear();
-    desc->customText()->setText("0A1B2");
+    desc->customText()->setText("0a1b2c3");
     desc->okButton()->click();
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(panel.currentPage()->objectName(), "page_scte18_editor");
@@ -522,15 +522,80 @@ TEST_F(Scte18PanelTest, CustomTextWithAnInvalidDigitIsMarkedAndStaysOpen)
     const Bytes e = Read();
     EXPECT_EQ(Le16(e, kDescCount), 1);
     EXPECT_EQ(Le16(e, 452), 0x4355);
-    EXPECT_EQ(Le16(e, 454), 2);
+    EXPECT_EQ(Le16(e, 454), 3);
     EXPECT_EQ(e[456], 0x0A);
     EXPECT_EQ(e[457], 0x1B);
-    EXPECT_EQ(e[458], 0);
+    EXPECT_EQ(e[458], 0x2C);
+    EXPECT_EQ(e[459], 0);
 
     // Editing it again shows upper-case digits.
     EditDescriptor(1);
     EXPECT_EQ(desc->typeList()->currentIndex(), Scte18DescriptorsPanel::kTypeCustom);
-    EXPECT_EQ(desc->customText()->text(), "0A1B");
+    EXPECT_EQ(desc->customText()->text(), "0A1B2C");
+}
+
+const QString kCustomTooShort =
+    "The custom private descriptor is too short\n\n"
+    "A custom descriptor must be at least 3 bytes (6 hexadecimal digits).\n"
+    "The Encoder/Decoder hands back only descriptors of 3 bytes or more,\n"
+    "a shorter one would be lost on the next retrieve.";
+
+TEST_F(Scte18PanelTest, CustomDescriptorOfFewerThanThreeBytesIsRefusedAndStaysOpen)
+{
+    // An odd last digit does not count towards the length.
+    for (const char* text : {"", "0", "0A", "0A1", "0A1B", "0A1B2"}) {
+        SCOPED_TRACE(text);
+        messages.clear();
+        Show(DefaultEntry());
+        AddDescriptor();
+        desc->typeList()->setCurrentIndex(Scte18DescriptorsPanel::kTypeCustom);
+        desc->customText()->setText(text);
+        desc->okButton()->click();
+        EXPECT_EQ(messages, QStringList{kCustomTooShort});
+        EXPECT_EQ(panel.currentPage(), desc);
+        EXPECT_EQ(desc->customText()->text(), text);
+        EXPECT_EQ(desc->inUse(), 0u);
+        EXPECT_EQ(desc->slotBytes(0)[0] | desc->slotBytes(0)[1], 0) << "the slot stays empty";
+    }
+
+    // A stored two-byte descriptor cannot be accepted again unchanged; the
+    // refusal leaves the slot as it was.
+    Bytes e = DefaultEntry();
+    SetLe16(e, kDescCount, 1);
+    PutCustom(e, 0, 2);
+    Show(e);
+    messages.clear();
+    EditDescriptor(1);
+    EXPECT_EQ(desc->customText()->text(), "0102");
+    desc->okButton()->click();
+    EXPECT_EQ(messages, QStringList{kCustomTooShort});
+    EXPECT_EQ(panel.currentPage(), desc);
+    EXPECT_EQ(desc->inUse(), 1u);
+    EXPECT_EQ(desc->slotBytes(0)[2], 2) << "still two bytes long";
+}
+
+TEST_F(Scte18PanelTest, ThreeByteCustomDescriptorIsAcceptedAndComesBackFromTheUnit)
+{
+    Show(DefaultEntry());
+    panel.address()->setText("10.1.2.3");
+    AddDescriptor();
+    desc->typeList()->setCurrentIndex(Scte18DescriptorsPanel::kTypeCustom);
+    desc->customText()->setText("C00155");
+    desc->okButton()->click();
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(panel.currentPage()->objectName(), "page_scte18_editor");
+    EXPECT_EQ(Items(panel.descriptorList()), (QStringList{"Add Descriptor", "Custom"}));
+
+    const Bytes e = Read();
+    ASSERT_EQ(Le16(e, kDescCount), 1);
+    const QByteArray unit = config::scte18::encodeDevice(e);
+    Bytes back(kEntry, 0);
+    ASSERT_TRUE(config::scte18::decodeDevice(
+        back, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(unit.constData()), size_t(unit.size()))));
+    EXPECT_EQ(Le16(back, kDescCount), 1);
+    EXPECT_EQ(Le16(back, 452), 0x4355);
+    EXPECT_EQ(Le16(back, 454), 3);
+    EXPECT_EQ((Bytes(back.begin() + 456, back.begin() + 459)), (Bytes{0xC0, 0x01, 0x55}));
 }
 
 // ---- descriptors: refusals ------------------------------------------------------------

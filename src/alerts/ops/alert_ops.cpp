@@ -1,5 +1,7 @@
 #include "alerts/ops/alert_ops.h"
 
+#include "alerts/eas_header.h"
+
 #include "config/eas_config.h"
 
 #include "common/bytes.h"
@@ -379,6 +381,13 @@ OperationOutcome RunOperation(link::DeviceLink& link, const QString& password,
 
 bool SendAlert(link::DeviceLink& link, const QString& password, std::string_view header, SendOptions options)
 {
+    // Whoever composed the header, a location named twice never reaches the
+    // unit: it would go on air as given.
+    if (const std::string repeated = RepeatedHeaderLocation(header); !repeated.empty()) {
+        link.host().message(QString::fromLatin1(kEncodeTitle), QString::fromStdString(repeated),
+                            OperatorHost::Buttons::Ok, OperatorHost::Icon::Error);
+        return false;
+    }
     ControlValues v;
     v.header = std::string(header);
     v.sendSwitches = options.activateAudioSwitches;

@@ -74,8 +74,18 @@ StreamResult StreamAudioToPort(link::DeviceLink& link, const StreamRequest& rq)
     };
     while (sent < length) {
         if (!link.tcp().isOpen()) {
-            link.OpenTcp(address, rq.audioPort, link::limits::kTcpOpenMs);
             host.terminalAppendLine(QStringLiteral("Open Audio Port"));
+            if (!link.OpenTcp(address, rq.audioPort, link::limits::kTcpOpenMs)) {
+                // Said here, where the port is known: otherwise the send
+                // would look finished with no audio behind it.
+                say(QStringLiteral("The audio port %1 of the unit at %2 could not be reached.\n%3 of %4 bytes "
+                                   "of audio were sent.")
+                        .arg(rq.audioPort)
+                        .arg(address)
+                        .arg(r.bytesWritten)
+                        .arg(length));
+                break;
+            }
         }
         const bool bounded = rq.loop && rq.loopLimitMs > 0 && clock::elapsedMs(started) >= rq.loopLimitMs;
         if (abortPressed() || bounded) {
@@ -105,6 +115,12 @@ StreamResult StreamAudioToPort(link::DeviceLink& link, const StreamRequest& rq)
             continue;
         if (!port.isOpen() || !port.send(block)) {
             qCWarning(lcAlerts) << "audio stream write failed after" << r.bytesWritten << "bytes";
+            say(QStringLiteral("The audio stream to port %1 of the unit at %2 broke off.\n%3 of %4 bytes of audio "
+                               "were sent.")
+                    .arg(rq.audioPort)
+                    .arg(address)
+                    .arg(r.bytesWritten)
+                    .arg(length));
             break;
         }
         sent += want;

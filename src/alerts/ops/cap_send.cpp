@@ -225,6 +225,17 @@ CapSendResult SendCapAlert(link::DeviceLink& link, const CapSendRequest& rq)
             r.audioAborted = true;
             break;
         }
+        if (!sr.ok) {
+            r.audioFailed = true;
+            break;
+        }
+    }
+    if (r.audioFailed) {
+        // The record announces its audio; started without it, the unit
+        // would put an alert on air that is silent or cut short.
+        const QString notStarted = QStringLiteral("The CAP alert was not started.");
+        say(r.message.isEmpty() ? notStarted : r.message + QLatin1Char('\n') + notStarted);
+        return r;
     }
 
     // Start, also after an aborted audio step.

@@ -43,6 +43,9 @@ struct CapSendResult {
     bool uploaded = false;         // the unit took the record (or the 2 minutes of "not yet" ran out)
     bool pendingTimedOut = false;  // the unit never confirmed; the tool went on
     bool audioAborted = false;
+    // Audio the record announced did not all reach the unit (its audio port
+    // could not be reached, the stream broke off): the start is not sent.
+    bool audioFailed = false;
     bool started = false;  // the start command was accepted
     uint32_t identifier = 0;
     qint64 englishBytes = 0, spanishBytes = 0;  // audio written to the port

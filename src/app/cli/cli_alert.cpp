@@ -4,6 +4,7 @@
 #include "alerts/eas_header.h"
 #include "alerts/ops/alert_ops.h"
 #include "app/cli/cli_site_link.h"
+#include "config/system_config.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,8 +36,9 @@ bool IsDuration(const QString& hhmm)
     return hhmm.size() == 4 && okH && okM;
 }
 
-// The unit puts its own originator into the header; the option only checks
-// that the code is one.
+// The unit puts its own originator into the header, so the option can only
+// confirm the site's: a different code is refused rather than seeming to
+// change what goes on air.
 bool IsOriginator(const QString& code) { return alerts::findOriginator(code.toUpper().toStdString()) != nullptr; }
 
 const CommandSpec kAlertSpec = {
@@ -108,6 +110,11 @@ int alertCommand(const QString& workspaceRoot, const QStringList& argsIn, QByteA
         std::vector<uint32_t> locations;
         for (const QString& n : parsed->list(QStringLiteral("--location")))
             locations.push_back(n.toUInt());
+        if (const uint32_t twice = alerts::RepeatedLocation(locations)) {
+            const int row = alerts::FindLocationIndex({}, twice);
+            return o.refuse(QString::fromStdString(alerts::RepeatedLocationMessage(
+                row >= 0 ? alerts::LocationItemText(alerts::kLocationTable[size_t(row)]) : std::to_string(twice))));
+        }
         composed = alerts::ComposeEncoderHeaderFor(parsed->value(QStringLiteral("--event")).toStdString(), locations,
                                                    duration.left(2).toInt(), duration.mid(2).toInt());
         if (!composed.problem.empty())
@@ -126,6 +133,14 @@ int alertCommand(const QString& workspaceRoot, const QStringList& argsIn, QByteA
     const std::unique_ptr<SiteLink> siteLink = SiteLink::open(workspaceRoot, site, &error);
     if (!siteLink)
         return o.fail(error);
+    if (const QString given = parsed->value(QStringLiteral("--originator")).toUpper();
+        command == QLatin1String("send") && !given.isEmpty()) {
+        const QString configured = QString::fromStdString(
+            config::system_info::originator(siteLink->image().record(config::Section::SystemConfig)));
+        if (given != configured)
+            return o.refuse(
+                QStringLiteral("--originator %1: the unit sends its configured originator %2").arg(given, configured));
+    }
     link::DeviceLink& device = siteLink->device();
     alerts::SendOptions options;
     options.activateAudioSwitches = parsed->has(QStringLiteral("--audio-switches"));

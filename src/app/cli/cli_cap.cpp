@@ -152,6 +152,7 @@ int sendCommand(CliOutput& o, const QString& workspaceRoot, const CommandArgs& a
     json["englishAudioBytes"] = r.englishBytes;
     json["spanishAudioBytes"] = r.spanishBytes;
     json["audioStopped"] = r.audioAborted;
+    json["audioFailed"] = r.audioFailed;
     json["started"] = r.started;
     json["eanMode"] = rq.eanMode;
     json["audioPort"] = int(rq.audioPort);

@@ -72,7 +72,9 @@ link::OperatorHost::Answer CliHost::message(const QString& title, const QString&
     shown.push_back({title, text});
     if (buttons == Buttons::Ok)
         return Answer::Ok;
-    const Answer yes = buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    const bool yesNo = buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel;
+    const Answer yes = yesNo ? Answer::Yes : Answer::Ok;
+    // A three-way question is declined by its Cancel: nothing is done.
     const Answer no = buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
     for (const CliQuestion& q : CliQuestions())
         if (answers_.command == QLatin1String(q.command) && title == QLatin1String(q.title) &&
@@ -117,6 +119,12 @@ int CliOutput::unanswered(const CliHost& host)
     for (const CliHost::Shown& q : host.unanswered())
         err += "tempesta-cli: a question this command has no answer for: " + oneLine(q.title).toLocal8Bit() + ": " +
                oneLine(q.text).toLocal8Bit() + '\n';
+    return 2;
+}
+
+int CliOutput::refuse(const QString& message)
+{
+    err += "tempesta-cli: " + oneLine(message).toLocal8Bit() + '\n';
     return 2;
 }
 

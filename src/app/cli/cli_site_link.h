@@ -85,6 +85,9 @@ struct CliOutput {
     int unanswered(const CliHost& host);
     // One line and the help on stderr; exit status 2.
     int usage(const QString& message);
+    // One line on stderr; exit status 2: what was asked is refused as given,
+    // before anything reaches the unit.
+    int refuse(const QString& message);
 };
 
 // Runs a command that collects what it prints, then writes its stdout and

@@ -15,6 +15,42 @@
 
 namespace tempesta::app {
 
+std::vector<ConnectionChange> ConnectionChanges(std::span<const uint8_t> before, std::span<const uint8_t> after)
+{
+    namespace mi = config::main_info;
+    std::vector<ConnectionChange> changes;
+    if (before.size() < mi::kLength || after.size() < mi::kLength)
+        return changes;
+    auto add = [&](const char* setting, const QString& was, const QString& now) {
+        if (was != now)
+            changes.push_back({QString::fromLatin1(setting), was, now});
+    };
+    auto shown = [](const std::string& s) {
+        return s.empty() ? QStringLiteral("(none)") : QString::fromLatin1(s.c_str());
+    };
+    auto number = [](unsigned n) { return QString::number(n); };
+    add("Device", shown(mi::deviceText(before)), shown(mi::deviceText(after)));
+    add("IP Address", QString::fromStdString(text::ipv4ToText(mi::ipAddress(before))),
+        QString::fromStdString(text::ipv4ToText(mi::ipAddress(after))));
+    add("TCP Port", number(mi::tcpPort(before)), number(mi::tcpPort(after)));
+    add("COM Port", number(mi::comPort(before)), number(mi::comPort(after)));
+    add("Modem COM Port", number(mi::modemComPort(before)), number(mi::modemComPort(after)));
+    add("Telephone", shown(mi::telephone(before)), shown(mi::telephone(after)));
+    auto yesNo = [](bool on) { return on ? QStringLiteral("Yes") : QStringLiteral("No"); };
+    add("Remember Password", yesNo(mi::rememberPassword(before)), yesNo(mi::rememberPassword(after)));
+    // Only whether a password is kept, and whether it is the same one.
+    const std::string pwBefore = mi::password(before), pwAfter = mi::password(after);
+    if (pwBefore != pwAfter) {
+        auto kept = [](const std::string& pw) {
+            return pw.empty() ? QStringLiteral("none remembered") : QStringLiteral("remembered");
+        };
+        changes.push_back(
+            {QStringLiteral("Password"), kept(pwBefore),
+             !pwBefore.empty() && !pwAfter.empty() ? QStringLiteral("a different one remembered") : kept(pwAfter)});
+    }
+    return changes;
+}
+
 using config::Section;
 
 namespace {
@@ -353,9 +389,22 @@ Tool::AddResult Tool::addSite(const QString& typedName)
     }
     if (QFileInfo::exists(ws_.configDir() + name + ".cfg"))
         return AddResult::Invalid;
-    if (!becomeSite(name))
+    // The new site starts as a copy of this one, but the remembered password
+    // is the other unit's secret: it stays with the site it belongs to.
+    const SiteState before = siteState();
+    auto mainInfo = image_.record(Section::MainInfo);
+    config::main_info::setPassword(mainInfo, {});
+    config::main_info::setRememberPassword(mainInfo, false);
+    if (!becomeSite(name)) {
+        restoreSiteState(before);
         return AddResult::Failed;
+    }
     writeMainInfoHome();
+    // The connection fields still hold the password; they show the copy.
+    siteSwitching_ = true;
+    if (refreshViews)
+        refreshViews();
+    siteSwitching_ = false;
     return AddResult::Added;
 }
 

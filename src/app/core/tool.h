@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace tempesta::app {
@@ -26,6 +27,14 @@ QString CleanSiteName(const QString& text);
 bool IsUsableSiteName(const QString& name);
 // The window's rule for a chosen import or export file name.
 bool IsUsableChosenFileName(const QString& chosen);
+
+// One connection setting (of MainInfo) whose value differs between two
+// records, as the operator reads it. A password is never given as text, only
+// whether one is remembered.
+struct ConnectionChange {
+    QString setting, before, after;
+};
+std::vector<ConnectionChange> ConnectionChanges(std::span<const uint8_t> before, std::span<const uint8_t> after);
 
 // How long a second writer waits for the workspace before giving up.
 inline constexpr uint32_t kWorkspaceLockWaitMs = 10000;

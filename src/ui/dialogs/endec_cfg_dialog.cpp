@@ -60,9 +60,9 @@ void Twnd_endec_cfg_gui::ShowAddCounties(std::vector<uint32_t> configuredLocatio
 
 std::vector<uint32_t> Twnd_endec_cfg_gui::AddedCounties() const { return addCountiesPanel_->plan().added; }
 
-void Twnd_endec_cfg_gui::ShowSubdivisions(uint16_t parts)
+void Twnd_endec_cfg_gui::ShowSubdivisions(uint16_t parts, const QString& county)
 {
-    subdivisionsPanel_->show(parts);
+    subdivisionsPanel_->show(parts, county);
     showPanel(subdivisionsPanel_, kDefaultSize);
 }
 

@@ -49,7 +49,7 @@ public:
     std::vector<uint32_t> AddedCounties() const;
 
     // The covered parts of one county entry (bits 0-8).
-    void ShowSubdivisions(uint16_t parts);
+    void ShowSubdivisions(uint16_t parts, const QString& county);
     uint16_t ReadSubdivisions() const;
 
     // One 128-byte account of UserAccounts.

@@ -61,6 +61,11 @@ const char kVecimaTypeText[] =
     "You must remove all other descriptors before selcting Vecima";
 const char kCustomErrorText[] =
     "The custom private descriptor contains errors\n\nInvalid characters have been replaced with \"*\"";
+const char kCustomShortText[] =
+    "The custom private descriptor is too short\n\n"
+    "A custom descriptor must be at least 3 bytes (6 hexadecimal digits).\n"
+    "The Encoder/Decoder hands back only descriptors of 3 bytes or more,\n"
+    "a shorter one would be lost on the next retrieve.";
 const char kMaxExceptionsText[] = "Cannot add any more Exceptions\nMaximum number of Exceptions has been reached";
 const char kUpdateErrorText[] = "Error encountered while updating the Exception";
 
@@ -455,18 +460,20 @@ void Scte18DescriptorsPanel::acceptClicked()
             return;
         }
     }
+    if (type == kTypeCustom && size_t(custom.size()) / 2 < sc::kMinReadBackCustomBytes) {
+        say(QString::fromLatin1(kCustomShortText));
+        return;
+    }
 
     auto s = edited();
     switch (type) {
     case kTypeCustom: {
         std::fill(s.begin(), s.end(), uint8_t(0));
-        if (custom.size() > 3) {
-            const size_t n = size_t(custom.size()) / 2;  // an odd last digit is dropped
-            bytes::setLe16(s, sc::kSlotKind, sc::kCustom);
-            bytes::setLe16(s, sc::kSlotLength, uint16_t(n));
-            for (size_t i = 0; i < n; ++i)
-                s[sc::kSlotData + i] = uint8_t(text::parseHex(custom.mid(qsizetype(2 * i), 2).toStdString()));
-        }
+        const size_t n = size_t(custom.size()) / 2;  // an odd last digit is dropped
+        bytes::setLe16(s, sc::kSlotKind, sc::kCustom);
+        bytes::setLe16(s, sc::kSlotLength, uint16_t(n));
+        for (size_t i = 0; i < n; ++i)
+            s[sc::kSlotData + i] = uint8_t(text::parseHex(custom.mid(qsizetype(2 * i), 2).toStdString()));
         break;
     }
     case kTypeInBand: {

@@ -92,12 +92,17 @@ StationMessagePanel::StationMessagePanel(QWidget* parent) : QWidget(parent)
 
 void StationMessagePanel::enforceTextLimit()
 {
+    // Text beyond a caption's limit that was typed for a crawl stays in the
+    // box until OK cuts what is stored: toggling the mode to compare loses
+    // nothing. It only may not grow there.
     const QString t = memoText_->toPlainText();
-    if (t.size() <= textLimit_)
-        return;
-    const QSignalBlocker block(memoText_);
-    memoText_->setPlainText(t.left(textLimit_));
-    memoText_->moveCursor(QTextCursor::End);
+    const int allowed = std::max(textLimit_, keptLength_);
+    if (t.size() > allowed) {
+        const QSignalBlocker block(memoText_);
+        memoText_->setPlainText(t.left(allowed));
+        memoText_->moveCursor(QTextCursor::End);
+    }
+    keptLength_ = int(memoText_->toPlainText().size());
 }
 
 void StationMessagePanel::applyMode()
@@ -134,7 +139,6 @@ void StationMessagePanel::applyMode()
     comboJustify_->setEnabled(caption);
     spinDuration_->setEnabled(caption);
     memoText_->setEnabled(shown);
-    enforceTextLimit();
 }
 
 void StationMessagePanel::show(std::span<const uint8_t> record)

@@ -34,7 +34,8 @@ public:
     QPlainTextEdit* text() const { return memoText_; }
     QLabel* description() const { return labelDescription_; }
     QLabel* textLabel() const { return labelText_; }
-    // The most characters the text box takes in the current mode.
+    // The most characters the current mode stores; typing stops there, but
+    // a longer text typed in another mode stays in the box until read.
     int textLimit() const { return textLimit_; }
     QPushButton* testButton() const { return btnTest_; }
     QPushButton* acceptButton() const { return btnAccept_; }
@@ -56,6 +57,8 @@ private:
     QPushButton* btnAccept_;
     QPushButton* btnCancel_;
     int textLimit_ = 25;
+    // The text's length as last accepted: a mode change never cuts below it.
+    int keptLength_ = 0;
     // The stored line as shown: 12 (the unit's own place) is beyond the box.
     int shownLine_ = 1;
 };

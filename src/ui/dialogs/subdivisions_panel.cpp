@@ -15,6 +15,12 @@ SubdivisionsPanel::SubdivisionsPanel(QWidget* parent) : QWidget(parent)
     setObjectName("panel_county_config");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("County Subdivisions", this));
+    labelCounty_ = new QLabel(this);
+    labelCounty_->setObjectName("label_subdiv_county");
+    QFont bold = labelCounty_->font();
+    bold.setBold(true);
+    labelCounty_->setFont(bold);
+    layout->addWidget(labelCounty_);
     list_ = new QListWidget(this);
     list_->setObjectName("cblist_subdiv");
     for (const std::string_view name : alerts::kSubdivisionNames) {
@@ -37,8 +43,9 @@ SubdivisionsPanel::SubdivisionsPanel(QWidget* parent) : QWidget(parent)
     layout->addLayout(buttons);
 }
 
-void SubdivisionsPanel::show(uint16_t parts)
+void SubdivisionsPanel::show(uint16_t parts, const QString& county)
 {
+    labelCounty_->setText(county);
     for (int i = 0; i < list_->count(); ++i)
         list_->item(i)->setCheckState((parts >> i) & 1 ? Qt::Checked : Qt::Unchecked);
 }

@@ -4,6 +4,7 @@
 #include "common/bytes.h"
 #include "config/county_config.h"
 #include "config/sections.h"
+#include "link/operator_host.h"
 #include "ui/dialogs/endec_cfg_dialog.h"
 #include "ui/pages/config_models.h"
 
@@ -71,22 +72,28 @@ CountiesPage::CountiesPage(ConfigPageContext context, QWidget* parent) : QWidget
     refresh();
 }
 
+namespace {
+
+// Entry 0 is the county of license; a table whose entry 0 is free has its
+// first entry in use taken, which is what the unit would take. -1 for none.
+long long countyOfLicense(std::span<const uint8_t> table)
+{
+    if (table.size() < ct::kLength)
+        return -1;
+    for (size_t i = 0; i < ct::kEntryCount; ++i)
+        if (ct::inUse(table, i))
+            return ct::locationNumber(table, i);
+    return -1;
+}
+
+}  // namespace
+
 void CountiesPage::refresh()
 {
     const auto table = std::as_const(c_.tool.image()).record(Section::CountyTable);
     model_->reload(table);
-    // Entry 0 is the county of license; a table whose entry 0 is free shows
-    // its first entry in use, which is what the unit would take.
-    QString licensed;
-    if (table.size() >= ct::kLength) {
-        for (size_t i = 0; i < ct::kEntryCount; ++i) {
-            if (ct::inUse(table, i)) {
-                licensed = grid_text::locationNameText(ct::locationNumber(table, i));
-                break;
-            }
-        }
-    }
-    labelLicensed_->setText(licensed);
+    const long long licensed = countyOfLicense(table);
+    labelLicensed_->setText(licensed < 0 ? QString() : grid_text::locationNameText(uint32_t(licensed)));
 }
 
 void CountiesPage::addCounties()
@@ -127,7 +134,8 @@ void CountiesPage::editCounty(long long location)
         return;
     editing_ = true;
     Twnd_endec_cfg_gui* dialog = EndecDialogFor(c_, this);
-    dialog->ShowSubdivisions(ct::parts(std::as_const(c_.tool.image()).record(Section::CountyTable), size_t(index)));
+    dialog->ShowSubdivisions(ct::parts(std::as_const(c_.tool.image()).record(Section::CountyTable), size_t(index)),
+                             grid_text::locationNameText(uint32_t(location)));
     const EditorAnswer result = dialog->waitForAnswer();
     const uint16_t parts = dialog->ReadSubdivisions() & ct::kAllParts;
     dialog->hide();
@@ -147,9 +155,33 @@ void CountiesPage::deleteSelected()
     const long long location = selectedKey(grid_);
     if (location < 0 || !ct::validLocation(uint32_t(location)))
         return;
+    const bool wasLicensed = countyOfLicense(std::as_const(c_.tool.image()).record(Section::CountyTable)) == location;
     if (!ct::remove(c_.tool.image().record(Section::CountyTable), uint32_t(location)))
         return;
+    long long next = -1;
+    if (wasLicensed) {
+        // Removing leaves entry 0 free, and programming refuses a table whose
+        // entry 0 is free: the county the page already shows as the county of
+        // license takes the place for real.
+        auto table = c_.tool.image().record(Section::CountyTable);
+        next = countyOfLicense(table);
+        if (next >= 0)
+            ct::setCountyOfLicense(table, size_t(ct::find(table, uint32_t(next))));
+    }
     recordChanged(-1);
+    if (!wasLicensed)
+        return;
+    // The county of license changed without being chosen: the operator
+    // learns which county the unit is now licensed for, or that none is.
+    const QString text = next < 0
+                             ? QStringLiteral(
+                                   "The County of License was deleted and no county is left.\n\n"
+                                   "There is no County of License now; programming the Encoder/Decoder\n"
+                                   "will be refused until a county is added as the County of License.")
+                             : QStringLiteral("The County of License was deleted.\n\n%1 is now the County of License.")
+                                   .arg(grid_text::locationNameText(uint32_t(next)));
+    c_.host.message(QStringLiteral("County of License"), text, link::OperatorHost::Buttons::Ok,
+                    next < 0 ? link::OperatorHost::Icon::Warning : link::OperatorHost::Icon::Information);
 }
 
 void CountiesPage::setCountyOfLicense()

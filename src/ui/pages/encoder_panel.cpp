@@ -4,6 +4,7 @@
 #include "alerts/eas_header.h"
 #include "app/core/tool.h"
 #include "config/county_config.h"
+#include "config/system_config.h"
 #include "link/operator_host.h"
 
 #include <QComboBox>
@@ -53,13 +54,13 @@ EncoderPanel::EncoderPanel(AlertContext context, QWidget* parent) : QWidget(pare
     grid->addWidget(new QLabel(QStringLiteral("Event"), this), 1, 0);
     grid->addWidget(events_, 1, 1, 1, 3);
 
-    // Shown for the operator: the unit puts its own originator into the header.
-    originators_ = new QComboBox(this);
-    originators_->setObjectName("cbxEncOriginator");
-    for (const alerts::OriginatorRow& row : alerts::kOriginatorTable)
-        originators_->addItem(Latin1(row.code) + QStringLiteral(" - ") + Latin1(row.name));
+    // Read-only: the unit puts its own configured originator into the header,
+    // so a choice here would change nothing that goes on air.
+    originator_ = new QLineEdit(this);
+    originator_->setObjectName("edEncOriginator");
+    originator_->setReadOnly(true);
     grid->addWidget(new QLabel(QStringLiteral("Originator"), this), 2, 0);
-    grid->addWidget(originators_, 2, 1, 1, 3);
+    grid->addWidget(originator_, 2, 1, 1, 3);
 
     hours_ = new QSpinBox(this);
     hours_->setObjectName("spnEncHours");
@@ -107,6 +108,7 @@ EncoderPanel::EncoderPanel(AlertContext context, QWidget* parent) : QWidget(pare
     connect(btnEncUp_, &QPushButton::clicked, this, &EncoderPanel::sendEvent);
     connect(btnEOMencode_, &QPushButton::clicked, this, &EncoderPanel::sendEom);
     connect(close_, &QPushButton::clicked, this, &QWidget::hide);
+    showOriginator();
     compose();
 }
 
@@ -119,8 +121,16 @@ void EncoderPanel::open()
 
 void EncoderPanel::setDebugMode(bool on) { btnEOMencode_->setVisible(on); }
 
+void EncoderPanel::showOriginator()
+{
+    const std::string code = config::system_info::originator(c_.tool.image().record(config::Section::SystemConfig));
+    const alerts::OriginatorRow* row = alerts::findOriginator(code);
+    originator_->setText(row ? Latin1(row->code) + QStringLiteral(" - ") + Latin1(row->name) : Latin1(code));
+}
+
 void EncoderPanel::loadCounties()
 {
+    showOriginator();
     const auto table = c_.tool.image().record(config::Section::CountyTable);
     std::vector<uint32_t> numbers;
     for (size_t i = 0; i < config::county_table::kEntryCount; ++i)

@@ -24,7 +24,8 @@ public:
     EncoderPanel(AlertContext context, QWidget* parent = nullptr);
 
     QComboBox* eventList() const { return events_; }
-    QComboBox* originatorList() const { return originators_; }
+    // The unit's configured originator, which it puts into every header it sends.
+    QLineEdit* originatorView() const { return originator_; }
     QSpinBox* hours() const { return hours_; }
     QComboBox* minutes() const { return minutes_; }
     QListWidget* counties() const { return counties_; }
@@ -37,8 +38,9 @@ public:
     // counties still listed are kept) and shows the panel.
     void open();
     void setDebugMode(bool on);
-    // The county list again from the county table (another site, a new
-    // configuration); checks of counties still listed are kept.
+    // The county list again from the county table and the originator from the
+    // system settings (another site, a new configuration); checks of counties
+    // still listed are kept.
     void loadCounties();
     // The header as composed from the controls now.
     std::string header() const;
@@ -50,11 +52,12 @@ private:
     std::vector<bool> checkedStates() const;
     void countyChanged(QListWidgetItem* item);
     void compose();
+    void showOriginator();
     int minutesValue() const;
 
     AlertContext c_;
     QComboBox* events_;
-    QComboBox* originators_;
+    QLineEdit* originator_;
     QSpinBox* hours_;
     QComboBox* minutes_;
     QListWidget* counties_;

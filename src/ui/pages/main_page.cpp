@@ -203,6 +203,12 @@ QString MainPage::password() const { return editPassword_->text(); }
 
 void MainPage::showSiteName(const QString& shown) { labelCurrSite_->setText(shown); }
 
+void MainPage::selectAddress()
+{
+    editIp_->setFocus(Qt::OtherFocusReason);
+    editIp_->selectAll();
+}
+
 void MainPage::selectCommDevice()
 {
     auto r = c_.tool.image().record(Section::MainInfo);

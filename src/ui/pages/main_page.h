@@ -67,6 +67,8 @@ public:
     void setCommDevice(const QString& device);
     // The site's name as the page shows it.
     void showSiteName(const QString& shown);
+    // The address field focused with its text selected, ready to be typed over.
+    void selectAddress();
 
     QString password() const;
     QLabel* labelManualMode() const { return labelManualMode_; }

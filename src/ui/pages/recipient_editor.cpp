@@ -14,6 +14,7 @@
 #include "link/operator_host.h"
 #include "ui/dialogs/ipdev_cfg_dialog.h"
 #include "ui/pages/config_models.h"
+#include "ui/pages/recipient_list_page.h"
 
 #include <QPushButton>
 #include <QTableView>
@@ -493,8 +494,23 @@ bool EditScte18Group(ConfigPageContext& context, Twnd_ipdev_cfg_gui& dialog, int
         if (place < 0 || size_t(place) >= sc::kEntryCount || !sc::inUse(sc::entry(r, size_t(place))))
             return false;
     }
-    const int group = sc::entry(std::as_const(image).record(Section::Scte18Config), size_t(place))[sc::kGroup];
-    if (group < 1 || group > 31 || dialog.isVisible())
+    const auto chosen = sc::entry(std::as_const(image).record(Section::Scte18Config), size_t(place));
+    const int group = chosen[sc::kGroup];
+    if (group < 1 || group > 31) {
+        // Without a group there is nothing to edit as one; silence here reads
+        // as a broken button.
+        QString who = latin1(sc::name(chosen).c_str());
+        if (who.isEmpty())
+            who = recipient_view::addressText(bytes::le32(chosen, sc::kAddress)) + u':' +
+                  QString::number(bytes::le16(chosen, sc::kPort));
+        context.host.message(QStringLiteral("Edit Group"),
+                             QStringLiteral("The SCTE-18 Recipient \"%1\" belongs to no settings group.\n\n"
+                                            "Give it a Settings Group (1-31) with Edit, then use Edit Group.")
+                                 .arg(who),
+                             OperatorHost::Buttons::Ok, OperatorHost::Icon::Information);
+        return false;
+    }
+    if (dialog.isVisible())
         return false;
 
     PagesDisabled pages(context.host);
