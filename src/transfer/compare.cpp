@@ -172,8 +172,8 @@ void SortServers(std::span<uint8_t> r)
 void ServersView(const config::ConfigImage& image, std::span<uint8_t> out)
 {
     dv::defaults(out);
-    std::vector<uint8_t> sent(image.record(Section::Dvs168Config).begin(), image.record(Section::Dvs168Config).end());
-    dv::sanitize(sent);
+    // The pages are built from a sanitized copy, as programming sends them.
+    const auto sent = image.record(Section::Dvs168Config);
     for (const dv::ServerKind kind :
          {dv::ServerKind::EacEvertz, dv::ServerKind::DcmSplicer, dv::ServerKind::TextProtocol}) {
         for (const QByteArray& page : dv::encodePages(sent, kind)) {

@@ -339,17 +339,6 @@ bool ReadQuietly(TransferRun& run, config::ConfigImage& into, QString* firstFail
     return read.allDone();
 }
 
-// An image that holds nothing of the unit's yet: the defaults, with the
-// site's connection settings and the identity just read.
-config::ConfigImage FreshFor(const config::ConfigImage& image)
-{
-    config::ConfigImage fresh;
-    fresh.setAllDefaults();
-    for (const Section s : {Section::MainInfo, Section::BoardInfo})
-        std::copy(image.record(s).begin(), image.record(s).end(), fresh.record(s).begin());
-    return fresh;
-}
-
 QString SectionList(const std::vector<StepResult>& steps, StepResult::Outcome outcome)
 {
     QStringList names;
@@ -470,7 +459,7 @@ ProgramResult ProgramConfiguration(link::DeviceLink& link, config::ConfigImage& 
 
     // One read before anything goes: it is the backup, and what the preview
     // compares with.
-    config::ConfigImage before = FreshFor(image);
+    config::ConfigImage before = FreshImageFor(image);
     bool haveBefore = false;
     if (options.backup || options.preview) {
         QString why;
@@ -591,7 +580,7 @@ ProgramResult ProgramConfiguration(link::DeviceLink& link, config::ConfigImage& 
 
     if (options.verify) {
         // A fresh image, so nothing sent can stand in for what the unit holds.
-        config::ConfigImage readBack = FreshFor(image);
+        config::ConfigImage readBack = FreshImageFor(image);
         QString why;
         const bool read = ReadQuietly(run, readBack, &why);
         const auto compared = SectionsReadBack(image, run.networkBoard, &result.notReadBack);

@@ -474,6 +474,15 @@ std::vector<Section> SectionsReadBack(const config::ConfigImage& image, bool net
     return read;
 }
 
+config::ConfigImage FreshImageFor(const config::ConfigImage& image)
+{
+    config::ConfigImage fresh;
+    fresh.setAllDefaults();
+    for (const Section s : {Section::MainInfo, Section::BoardInfo})
+        std::copy(image.record(s).begin(), image.record(s).end(), fresh.record(s).begin());
+    return fresh;
+}
+
 bool CurrentUnit(const config::ConfigImage& image)
 {
     return BoardWord(image, bi::kApplicationVersion) > kCurrentUnitsAbove;

@@ -34,6 +34,11 @@ inline constexpr int kProgressWithoutBoard = 9;
 bool NetworkBoardReachable(const link::DeviceLink& link, const config::ConfigImage& image);
 bool CurrentUnit(const config::ConfigImage& image);
 
+// An image that holds nothing of the unit's yet, for a read to prove
+// something: the defaults, with the site's connection settings and the
+// identity just read.
+config::ConfigImage FreshImageFor(const config::ConfigImage& image);
+
 // The sections a read of this unit answers, for a comparison; those a
 // program sends but a read may not ask for go to `notReadBack`.
 std::vector<config::Section> SectionsReadBack(const config::ConfigImage& image, bool networkBoard,

@@ -166,10 +166,7 @@ int transferCommand(const QString& workspaceRoot, const QStringList& args, QByte
 
     if (command == QLatin1String("diff")) {
         // The same read and comparison as a program's verify.
-        config::ConfigImage unit;
-        unit.setAllDefaults();
-        for (const config::Section s : {config::Section::MainInfo, config::Section::BoardInfo})
-            std::copy(image.record(s).begin(), image.record(s).end(), unit.record(s).begin());
+        config::ConfigImage unit = transfer::FreshImageFor(image);
         bool board = false;
         const bool read = transfer::ReadUnit(device, unit, *password, &error, &board, true);
         siteLink->close();

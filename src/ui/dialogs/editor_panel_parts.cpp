@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -78,6 +79,19 @@ std::string latin1(const QString& s) { return s.toLatin1().toStdString(); }
 QString fromLatin1(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
 uint32_t portOr(uint32_t stored, uint32_t fallback) { return rl::validPort(stored) ? stored : fallback; }
+
+void say(QWidget* parent, const std::function<void(const QString&)>& handler, const QString& text)
+{
+    if (handler) {
+        handler(text);
+        return;
+    }
+    QMessageBox box(parent);
+    box.setWindowTitle("Encoder/Decoder Configuration");
+    box.setIcon(QMessageBox::Information);
+    box.setText(text);
+    box.exec();
+}
 
 }  // namespace editor_parts
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QCheckBox;
@@ -43,6 +44,10 @@ std::string latin1(const QString& s);
 QString fromLatin1(const std::string& s);
 // A stored port the list would refuse shows as `fallback`.
 uint32_t portOr(uint32_t stored, uint32_t fallback);
+
+// A panel's notice: through `handler` when the window gave one (so the
+// operator host sees it), else in a box over `parent`.
+void say(QWidget* parent, const std::function<void(const QString&)>& handler, const QString& text);
 
 }  // namespace editor_parts
 

@@ -265,18 +265,7 @@ Scte18DescriptorsPanel::Scte18DescriptorsPanel(QWidget* parent) : QWidget(parent
     groups_->setCurrentIndex(kTypeNone);
 }
 
-void Scte18DescriptorsPanel::say(const QString& text)
-{
-    if (message) {
-        message(text);
-        return;
-    }
-    QMessageBox box(window());
-    box.setWindowTitle("Encoder/Decoder Configuration");
-    box.setIcon(QMessageBox::Information);
-    box.setText(text);
-    box.exec();
-}
+void Scte18DescriptorsPanel::say(const QString& text) { editor_parts::say(window(), message, text); }
 
 // ---- working copy ------------------------------------------------------------------
 

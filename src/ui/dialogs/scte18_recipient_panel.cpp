@@ -218,18 +218,7 @@ void Scte18RecipientPanel::setMessageHandler(std::function<void(const QString& t
     descriptors_->message = std::move(handler);
 }
 
-void Scte18RecipientPanel::say(const QString& text) const
-{
-    if (message_) {
-        message_(text);
-        return;
-    }
-    QMessageBox box(window());
-    box.setWindowTitle("Encoder/Decoder Configuration");
-    box.setIcon(QMessageBox::Information);
-    box.setText(text);
-    box.exec();
-}
+void Scte18RecipientPanel::say(const QString& text) const { editor_parts::say(window(), message_, text); }
 
 QWidget* Scte18RecipientPanel::currentPage() const { return pages_->currentWidget(); }
 
